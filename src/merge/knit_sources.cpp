@@ -1,0 +1,60 @@
+#include "merge/knit_sources.h"
+
+#include "merge/label_scan.h"
+#include "merge/rename.h"
+#include "textio/console.h"
+
+namespace merge {
+
+namespace {
+
+[[noreturn]] void cantRead(const std::string& path) { textio::fatal("knitSources: can't read file " + path); }
+[[noreturn]] void cantWrite(std::string_view outputName) {
+  textio::fatal("knitSources: can't write file " + std::string(outputName));
+}
+
+// The second pass: every line, rewritten, to the output.  A failed read
+// stops the run before the line it cut short is passed on.
+void copyRewritten(textio::TextFile& input, const std::string& path, RenameTable& table,
+                   textio::TextFile& output) {
+  std::string line;
+  while (!textio::atEnd(input)) {
+    textio::readLine(input, line);
+    if (input.failed) cantRead(path);
+    rewriteLine(line, table);
+    textio::writeText(output, line);
+  }
+}
+
+}  // namespace
+
+std::array<std::string, 7> inputPaths() {
+  std::array<std::string, 7> paths;
+  for (std::size_t k = 0; k < paths.size(); ++k) paths[k] = std::string(InputPrefix) + std::string(InputNames[k]);
+  return paths;
+}
+
+std::int64_t processSource(const std::string& path, std::int64_t labelCounter, textio::TextFile& output) {
+  textio::TextFile* input = textio::openText(path, textio::modeReadText);
+  if (input == nullptr) textio::fatal("knitSources: can't open file " + path);
+
+  std::vector<std::string> labels = collectLabels(*input);
+  if (input->failed) cantRead(path);
+  if (!textio::rewind(*input)) textio::fatal("knitSources: seek failed");
+
+  const std::int64_t found = static_cast<std::int64_t>(labels.size());
+  RenameTable table = numberLabels(orderLabels(std::move(labels)), labelCounter);
+  copyRewritten(*input, path, table, output);
+  if (!textio::closeText(*input)) cantRead(path);
+  return labelCounter + found;
+}
+
+void knitSources(std::span<const std::string> paths, std::string_view outputName) {
+  textio::TextFile* output = textio::openText(outputName, textio::modeAppendText);
+  if (output == nullptr) textio::fatal("knitSources: can't open file " + std::string(outputName));
+  std::int64_t labelCounter = 0;
+  for (const std::string& path : paths) labelCounter = processSource(path, labelCounter, *output);
+  if (!textio::closeText(*output)) cantWrite(outputName);
+}
+
+}  // namespace merge

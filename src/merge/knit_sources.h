@@ -1,0 +1,31 @@
+// The merge driver: the output is opened for appending, each source in
+// table order is read twice (labels, then the rewritten lines) and the
+// output is closed.  Every failure ends the run through a fatal stop.
+#pragma once
+
+#include <array>
+#include <cstdint>
+#include <span>
+#include <string>
+#include <string_view>
+
+#include "textio/text_file.h"
+
+namespace merge {
+
+inline constexpr std::array<std::string_view, 7> InputNames = {
+    "add_n.s", "addmul_1.s", "lshift.s", "mul_1.s", "rshift.s", "sub_n.s", "submul_1.s",
+};
+inline constexpr std::string_view InputPrefix = "gmp-2.0.2\\mpn\\tmp-";
+inline constexpr std::string_view OutputName = "gmp2.s";
+
+// The seven input paths: InputPrefix followed by each name.
+std::array<std::string, 7> inputPaths();
+
+void knitSources(std::span<const std::string> paths, std::string_view outputName);
+
+// Both passes over one source; returns `labelCounter` plus the number of
+// labels the source defines.
+std::int64_t processSource(const std::string& path, std::int64_t labelCounter, textio::TextFile& output);
+
+}  // namespace merge

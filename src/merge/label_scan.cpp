@@ -1,0 +1,52 @@
+#include "merge/label_scan.h"
+
+#include <cstring>
+#include <utility>
+
+namespace merge {
+
+std::ptrdiff_t findWord(std::string_view text, std::string_view pattern, std::size_t from) {
+  if (pattern.empty() || pattern.size() > text.size()) return -1;
+  const std::size_t last = text.size() - pattern.size();
+  const char first = pattern[0];
+  const char* base = text.data();
+  std::size_t i = from;
+  while (i <= last) {
+    const void* hit = std::memchr(base + i, first, last - i + 1);
+    if (hit == nullptr) return -1;
+    i = static_cast<std::size_t>(static_cast<const char*>(hit) - base);
+    std::size_t after = i + pattern.size();
+    if (std::memcmp(base + i + 1, pattern.data() + 1, pattern.size() - 1) == 0 &&
+        (after == text.size() || !isWordChar(static_cast<unsigned char>(text[after]))))
+      return static_cast<std::ptrdiff_t>(i);
+    ++i;
+  }
+  return -1;
+}
+
+std::string_view definedLabel(std::string_view line) {
+  if (line.size() < 3 || line[0] != 'L') return {};
+  std::ptrdiff_t colon = findWord(line, ":");
+  if (colon < 0) return {};
+  return line.substr(0, static_cast<std::size_t>(colon));
+}
+
+std::string nextLabel(textio::TextFile& file, std::string& line) {
+  while (!textio::atEnd(file)) {
+    textio::readLine(file, line);
+    std::string_view label = definedLabel(line);
+    if (!label.empty()) return std::string(label);
+  }
+  return {};
+}
+
+std::vector<std::string> collectLabels(textio::TextFile& file) {
+  std::vector<std::string> labels;
+  std::string line;
+  for (std::string label = nextLabel(file, line); !label.empty(); label = nextLabel(file, line))
+    labels.push_back(std::move(label));
+  // Kept in reverse order of definition: the last definition comes first.
+  return {labels.rbegin(), labels.rend()};
+}
+
+}  // namespace merge

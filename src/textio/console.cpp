@@ -1,0 +1,97 @@
+#include "textio/console.h"
+
+#include <cstdlib>
+
+namespace textio {
+
+namespace {
+RunState state;
+
+void writeAll(Handle handle, const char* bytes, std::size_t count) {
+  while (count > 0) {
+    std::uint32_t chunk = count > 0x40000000u ? 0x40000000u : static_cast<std::uint32_t>(count);
+    std::uint32_t put = 0;
+    if (!sys().writeFile(handle, bytes, chunk, put) || put == 0) return;  // a lost message
+    bytes += put;
+    count -= put;
+  }
+}
+
+void refetch(Handle& handle, StdStream stream) {
+  if (handle == noHandle) handle = sys().stdHandle(stream);
+}
+}  // namespace
+
+RunState& runState() { return state; }
+
+void startRun() {
+  state = RunState{};
+  state.standardInput = sys().stdHandle(StdStream::input);
+  state.standardOutput = sys().stdHandle(StdStream::output);
+  state.standardError = sys().stdHandle(StdStream::error);
+}
+
+void ensureConsole() {
+  if (state.consoleReady) return;
+  sys().allocConsole();
+  // Streams the starter attached stay in use; only missing ones are fetched.
+  refetch(state.standardInput, StdStream::input);
+  refetch(state.standardOutput, StdStream::output);
+  refetch(state.standardError, StdStream::error);
+  state.consoleReady = true;
+}
+
+void writeConsole(Handle handle, std::string_view bytes) {
+  ensureConsole();
+  if (handle == noHandle) return;  // no console to be had: the message is lost
+  std::size_t start = 0;
+  for (std::size_t i = 0; i < bytes.size(); ++i) {
+    if (bytes[i] != '\n') continue;
+    writeAll(handle, bytes.data() + start, i - start);
+    writeAll(handle, "\r", 1);
+    start = i;  // the LF begins the next run
+  }
+  writeAll(handle, bytes.data() + start, bytes.size() - start);
+}
+
+void fatal(std::string_view message) {
+  ensureConsole();  // first, so that a stream fetched for the console is used
+  writeConsole(state.standardOutput, message);
+  fatalStop();
+}
+
+void ioFatal(std::string_view message) {
+  ensureConsole();
+  writeConsole(state.standardError, "IO error: ");
+  writeConsole(state.standardError, message);
+  writeConsole(state.standardError, "\n");
+  fatalStop();
+}
+
+void fatalStop() {
+  state.runFailed = true;
+  endOfRun();
+}
+
+void endOfRun() {
+  if (state.runFailed) waitForKey();
+  if (state.runFailed && state.exitStatus == 0) state.exitStatus = -1;
+  sys().exitProcess(state.exitStatus);
+  std::abort();  // a backend's exit does not return
+}
+
+void waitForKey() {
+  sys().setConsoleTitle(keyWaitTitle);
+  Handle input = state.standardInput;
+  std::uint32_t mode = 0;
+  bool changed = false;
+  if (input != noHandle && sys().getConsoleMode(input, mode)) {
+    changed = sys().setConsoleMode(input, mode & ~(consoleLineInput | consoleEchoInput));
+  }
+  char key;
+  std::uint32_t got;
+  if (input != noHandle) sys().readFile(input, &key, 1, got);
+  if (changed) sys().setConsoleMode(input, mode);
+}
+
+}  // namespace textio

@@ -1,0 +1,77 @@
+// The one seam between this program and the operating system.
+//
+// Everything the program asks of the system goes through `System`: files,
+// fixed-memory blocks, the standard streams, the console and process exit.
+// Each platform has one backend file (system_posix.cpp, system_win32.cpp);
+// no other file includes a system header.  Tests install their own backend
+// (a fake, or a wrapper that fails chosen calls) with `installSystem`.
+//
+// The calls are shaped after the Windows file and console functions, so the
+// Windows backend is a thin pass-through and the POSIX backend emulates them.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+
+namespace textio {
+
+// A system file or stream handle.  `noHandle` stands for "none": a failed
+// open, or a standard stream that is not attached.
+using Handle = std::intptr_t;
+inline constexpr Handle noHandle = -1;
+
+enum class Access { read, write, readWrite };
+enum class Creation {
+  openExisting,  // the file must exist
+  createAlways,  // created, or emptied if it exists
+  openAlways,    // opened unchanged, or created if missing
+};
+enum class SeekFrom { begin, end };
+enum class StdStream { input, output, error };
+
+// Console input mode bits, as the key wait reads and sets them.
+inline constexpr std::uint32_t consoleLineInput = 0x2;
+inline constexpr std::uint32_t consoleEchoInput = 0x4;
+
+class System {
+ public:
+  // Opens `name` (a 0-terminated byte string, directories separated by
+  // backslashes) for exclusive use: while this handle is open no other opener
+  // gets the file, and a file that another opener holds is refused.
+  virtual Handle openFile(const char* name, Access access, Creation creation) = 0;
+  virtual bool fileSize(Handle file, std::uint64_t& size) = 0;
+  // Moves the file position to `from` + 0 and reports the new offset.
+  virtual bool seekFile(Handle file, SeekFrom from, std::uint64_t& offset) = 0;
+  virtual bool readFile(Handle file, void* into, std::uint32_t count,
+                        std::uint32_t& got) = 0;
+  virtual bool writeFile(Handle file, const void* from, std::uint32_t count,
+                         std::uint32_t& put) = 0;
+  virtual bool closeFile(Handle file) = 0;
+
+  // Fixed memory; nullptr when none is left.
+  virtual void* allocate(std::size_t bytes) = 0;
+  virtual void release(void* block) = 0;
+
+  // The process's current standard handle, or noHandle.
+  virtual Handle stdHandle(StdStream stream) = 0;
+  // Gives the process a console for the streams that have none; after it,
+  // stdHandle yields the console's handles for them.
+  virtual bool allocConsole() = 0;
+  virtual bool setConsoleTitle(const char* title) = 0;
+  virtual bool getConsoleMode(Handle input, std::uint32_t& mode) = 0;
+  virtual bool setConsoleMode(Handle input, std::uint32_t mode) = 0;
+  // Ends the process at once: nothing is flushed, closed or destroyed.
+  [[noreturn]] virtual void exitProcess(int status) = 0;
+
+ protected:
+  ~System() = default;
+};
+
+// The backend in use: the native one unless a test installed another.
+System& sys();
+// Makes `backend` the one in use and returns the one it replaces.
+System* installSystem(System* backend);
+// The backend of the platform this program was built for.
+System& nativeSystem();
+
+}  // namespace textio

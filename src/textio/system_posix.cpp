@@ -1,0 +1,215 @@
+// POSIX backend of the system seam.
+//
+// Files: names arrive with backslash separators and go to the system with
+// '/'.  Exclusive use is an advisory whole-file lock taken without waiting
+// right after the open; a file another opener has locked is refused.  Files
+// are opened close-on-exec and created with mode 0666 less the umask.
+//
+// Console: the console is the terminal.  A standard stream that was not open
+// when the process started is held on /dev/null so that no file of ours can
+// take its number, and gets the controlling terminal (where there is one)
+// when a console is asked for.  The title goes to the controlling terminal
+// as a title sequence, never into a redirected stream.
+#include <fcntl.h>
+#include <signal.h>
+#include <sys/file.h>
+#include <sys/stat.h>
+#include <termios.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdlib>
+#include <cstring>
+#include <string>
+
+#include "textio/system.h"
+
+namespace textio {
+namespace {
+
+int openRetrying(const char* path, int flags, mode_t mode = 0) {
+  int fd;
+  do {
+    fd = ::open(path, flags, mode);
+  } while (fd < 0 && errno == EINTR);
+  return fd;
+}
+
+class PosixSystem final : public System {
+ public:
+  Handle openFile(const char* name, Access access, Creation creation) override {
+    std::string path(name);
+    for (char& c : path)
+      if (c == '\\') c = '/';
+
+    // O_NONBLOCK keeps the open itself from waiting on a FIFO; such files are
+    // refused below, and the flag is dropped again for regular files.
+    int flags = O_CLOEXEC | O_NOCTTY | O_NONBLOCK;
+    flags |= access == Access::read    ? O_RDONLY
+             : access == Access::write ? O_WRONLY
+                                       : O_RDWR;
+    if (creation != Creation::openExisting) flags |= O_CREAT;
+    int fd = openRetrying(path.c_str(), flags, 0666);
+    if (fd < 0) return noHandle;
+
+    if (!acceptable(fd, access) || !lockExclusive(fd) ||
+        ::fcntl(fd, F_SETFL, ::fcntl(fd, F_GETFL) & ~O_NONBLOCK) != 0) {
+      ::close(fd);
+      return noHandle;
+    }
+    // Emptied only once the lock is ours, so a held file is never touched.
+    if (creation == Creation::createAlways && ::ftruncate(fd, 0) != 0) {
+      ::close(fd);
+      return noHandle;
+    }
+    return fd;
+  }
+
+  bool fileSize(Handle file, std::uint64_t& size) override {
+    struct stat st;
+    if (::fstat(static_cast<int>(file), &st) != 0 || st.st_size < 0) return false;
+    size = static_cast<std::uint64_t>(st.st_size);
+    return true;
+  }
+
+  bool seekFile(Handle file, SeekFrom from, std::uint64_t& offset) override {
+    off_t at = ::lseek(static_cast<int>(file), 0, from == SeekFrom::begin ? SEEK_SET : SEEK_END);
+    if (at < 0) return false;
+    offset = static_cast<std::uint64_t>(at);
+    return true;
+  }
+
+  bool readFile(Handle file, void* into, std::uint32_t count, std::uint32_t& got) override {
+    ssize_t n;
+    do {
+      n = ::read(static_cast<int>(file), into, count);
+    } while (n < 0 && errno == EINTR);
+    got = n > 0 ? static_cast<std::uint32_t>(n) : 0;
+    return n >= 0;
+  }
+
+  // Like WriteFile on a disk file: all bytes, or a failure that reports how
+  // many did reach the file.
+  bool writeFile(Handle file, const void* from, std::uint32_t count, std::uint32_t& put) override {
+    put = 0;
+    const char* bytes = static_cast<const char*>(from);
+    while (put < count) {
+      ssize_t n = ::write(static_cast<int>(file), bytes + put, count - put);
+      if (n < 0 && errno == EINTR) continue;
+      if (n <= 0) return false;
+      put += static_cast<std::uint32_t>(n);
+    }
+    return true;
+  }
+
+  bool closeFile(Handle file) override { return ::close(static_cast<int>(file)) == 0; }
+
+  void* allocate(std::size_t bytes) override { return std::malloc(bytes); }
+  void release(void* block) override { std::free(block); }
+
+  Handle stdHandle(StdStream stream) override {
+    startProcessOnce();
+    int fd = static_cast<int>(stream);
+    return missing_[fd] ? noHandle : fd;
+  }
+
+  bool allocConsole() override {
+    startProcessOnce();
+    bool attached = false;
+    for (int fd = 0; fd < 3; ++fd) {
+      if (!missing_[fd]) continue;
+      int tty = openRetrying("/dev/tty", O_RDWR | O_NOCTTY);
+      if (tty < 0) break;  // no controlling terminal: nothing to attach
+      if (::dup2(tty, fd) == fd) {
+        missing_[fd] = false;
+        attached = true;
+      }
+      ::close(tty);
+    }
+    return attached;
+  }
+
+  bool setConsoleTitle(const char* title) override {
+    int tty = openRetrying("/dev/tty", O_WRONLY | O_NOCTTY | O_CLOEXEC);
+    if (tty < 0) return false;
+    std::string sequence = std::string("\033]0;") + title + "\007";
+    std::uint32_t put;
+    bool ok = writeFile(tty, sequence.data(), static_cast<std::uint32_t>(sequence.size()), put);
+    ::close(tty);
+    return ok;
+  }
+
+  bool getConsoleMode(Handle input, std::uint32_t& mode) override {
+    if (::tcgetattr(static_cast<int>(input), &saved_) != 0) return false;
+    haveSaved_ = true;
+    mode = ((saved_.c_lflag & ICANON) ? consoleLineInput : 0u) |
+           ((saved_.c_lflag & ECHO) ? consoleEchoInput : 0u);
+    return true;
+  }
+
+  // Applies `mode` to the terminal settings read by getConsoleMode, so that
+  // setting back the mode read restores those settings exactly.
+  bool setConsoleMode(Handle input, std::uint32_t mode) override {
+    if (!haveSaved_) return false;
+    struct termios t = saved_;
+    if (!(mode & consoleLineInput)) {
+      t.c_lflag &= ~static_cast<tcflag_t>(ICANON);
+      t.c_cc[VMIN] = 1;
+      t.c_cc[VTIME] = 0;
+    }
+    if (!(mode & consoleEchoInput)) t.c_lflag &= ~static_cast<tcflag_t>(ECHO);
+    return ::tcsetattr(static_cast<int>(input), TCSANOW, &t) == 0;
+  }
+
+  [[noreturn]] void exitProcess(int status) override { ::_exit(status); }
+
+ private:
+  // Runs before the program opens any file: takes note of the standard
+  // streams that are not open and holds their numbers, and makes a broken
+  // pipe or the file size limit show up as a failed write, not a signal.
+  void startProcessOnce() {
+    if (started_) return;
+    started_ = true;
+    ::signal(SIGPIPE, SIG_IGN);
+    ::signal(SIGXFSZ, SIG_IGN);
+    for (int fd = 0; fd < 3; ++fd) {
+      if (::fcntl(fd, F_GETFD) != -1 || errno != EBADF) continue;
+      missing_[fd] = true;
+      int null = openRetrying("/dev/null", O_RDWR);
+      if (null >= 0 && null != fd) {
+        ::dup2(null, fd);
+        ::close(null);
+      }
+    }
+  }
+
+  // Inputs must be regular files; an output may also be a character device.
+  static bool acceptable(int fd, Access access) {
+    struct stat st;
+    if (::fstat(fd, &st) != 0) return false;
+    if (S_ISREG(st.st_mode)) return true;
+    return access != Access::read && S_ISCHR(st.st_mode);
+  }
+
+  static bool lockExclusive(int fd) {
+    int r;
+    do {
+      r = ::flock(fd, LOCK_EX | LOCK_NB);
+    } while (r != 0 && errno == EINTR);
+    return r == 0;
+  }
+
+  bool started_ = false;
+  bool missing_[3] = {false, false, false};
+  bool haveSaved_ = false;
+  struct termios saved_ {};
+};
+
+}  // namespace
+
+System& nativeSystem() {
+  static PosixSystem backend;
+  return backend;
+}
+
+}  // namespace textio

@@ -1,0 +1,76 @@
+// Buffered, line-oriented access to named files, with the text convention
+// translated at the file boundary: in memory a line ends in one LF, on disk
+// in CR LF.
+//
+// Each open file has one 4096-byte buffer.  Every transfer between a file
+// and its buffer stays inside one 4096-byte block of the file, so that a
+// writer's file always ends at a block boundary or at the end of a completed
+// close: after a fatal stop, an output holds its old bytes plus exactly the
+// transfers that completed.  Offsets and sizes are 64-bit.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <string_view>
+
+#include "textio/system.h"
+
+namespace textio {
+
+inline constexpr std::uint32_t blockSize = 4096;
+
+// Open modes.  The merge reads its sources in mode 0 and appends its output
+// in mode 2; the other modes are reserved and refused.
+inline constexpr int modeReadText = 0;
+inline constexpr int modeWriteText = 1;
+inline constexpr int modeAppendText = 2;
+inline constexpr int modeReadData = 3;
+inline constexpr int modeWriteData = 4;
+inline constexpr int modeAppendData = 5;
+
+// Room for this many files opened by name at once.
+inline constexpr int maxOpenFiles = 17;
+
+struct TextFile {
+  Handle handle = noHandle;
+  int mode = -1;  // -1: the table entry is free
+  bool failed = false;  // a transfer failed or a seek was refused
+  char* name = nullptr;  // 0-terminated copy of the name opened
+  unsigned char* buffer = nullptr;
+  std::uint32_t readCursor = 0;   // next byte to hand to a reader
+  std::uint32_t writeCursor = 0;  // where the next byte written goes
+  std::uint32_t limit = 0;  // reader: end of valid bytes; writer: end of window
+  // Reader: file offset just past the last byte brought into the buffer.
+  // Writer: file offset at which the first byte of the buffer will land.
+  std::uint64_t offset = 0;
+  std::uint64_t size = 0;  // taken at open; a writer raises it as it writes
+};
+
+// Opens `name` in `mode`; nullptr when the system refuses the file (missing,
+// no access, held by another opener).  Running out of memory or failing to
+// find the end of the file ends the run through ioFatal.
+TextFile* openText(std::string_view name, int mode);
+
+// True when every byte up to the size taken at open has been handed out, or
+// when a read has failed (so that a read loop ends).  Makes no system call.
+bool atEnd(const TextFile& file);
+
+// Replaces `line` with the next line: its bytes up to and including the LF
+// that stands for the CR LF or LF ending it on disk; a last line without a
+// line end has none.  A lone CR is data.  Empty when nothing is left.
+void readLine(TextFile& file, std::string& line);
+
+// Appends `text`, each LF written as CR LF.  Bytes reach the file when a
+// 4096-byte window is full and another byte must be placed, and at close.
+void writeText(TextFile& file, std::string_view text);
+
+// Back to offset 0 of a reader; without a system call while offset 0 is
+// still buffered.  False (and failed set) when the system refuses the move.
+bool rewind(TextFile& file);
+
+// Empties a writer's waiting bytes, closes the handle and frees the entry.
+// True only when no transfer failed, the last emptying wrote everything and
+// the system close succeeded.
+bool closeText(TextFile& file);
+
+}  // namespace textio
