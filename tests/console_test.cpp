@@ -1,0 +1,60 @@
+// Fatal stops and the end of a run, on the fake system: which bytes reach
+// which stream, the console, the title and the exit status.
+#include "textio/console.h"
+
+#include <gtest/gtest.h>
+
+#include "fake_system.h"
+
+namespace {
+
+using testing_support::ScopedFake;
+using namespace textio;
+
+class ConsoleTest : public ::testing::Test {
+ protected:
+  void SetUp() override { startRun(); }
+  ScopedFake scope;
+};
+
+using ConsoleDeathTest = ConsoleTest;
+
+// The fake reports "[stdout]...[stderr]...[title]..." as the process ends.
+struct StopCase {
+  const char* what;
+  void (*stop)();
+  const char* report;
+};
+
+TEST_F(ConsoleDeathTest, EveryStopWritesItsBytesWaitsAndEndsWithMinusOne) {
+  const std::vector<StopCase> cases = {
+      {"fatal adds nothing", [] { fatal("knitSources: seek failed"); },
+       "\\[stdout\\]knitSources: seek failed\\[stderr\\]\\[title\\]press any key to exit"},
+      {"fatal turns LF into CR LF, keeps CR", [] { fatal("a\nb\r\nc\n"); },
+       "\\[stdout\\]a\r\nb\r\r\nc\r\n\\[stderr\\]\\[title\\]press any key to exit"},
+      {"an empty message still stops", [] { fatal(""); },
+       "\\[stdout\\]\\[stderr\\]\\[title\\]press any key to exit"},
+      {"ioFatal frames its message", [] { ioFatal("fopen: out of memory"); },
+       "\\[stdout\\]\\[stderr\\]IO error: fopen: out of memory\r\n\\[title\\]press any key to exit"},
+  };
+  for (const StopCase& c : cases) EXPECT_EXIT(c.stop(), ::testing::ExitedWithCode(255), c.report) << c.what;
+}
+
+TEST_F(ConsoleDeathTest, ACompleteRunSaysNothingAndEndsWithZero) {
+  EXPECT_EXIT(endOfRun(), ::testing::ExitedWithCode(0), "\\[stdout\\]\\[stderr\\]\\[title\\]$");
+}
+
+TEST_F(ConsoleTest, TheConsoleIsMadeOnceAndFetchesOnlyMissingHandles) {
+  auto& fake = scope.fake;
+  EXPECT_EQ(runState().standardOutput, noHandle);  // a windowed start: nothing attached
+  ensureConsole();
+  ensureConsole();
+  EXPECT_EQ(fake.allocConsoleCalls, 1);
+  EXPECT_TRUE(runState().consoleReady);
+  EXPECT_EQ(runState().standardOutput, testing_support::FakeSystem::stdoutHandle);
+  writeConsole(runState().standardOutput, "y\n");
+  EXPECT_EQ(fake.consoleOut, "y\r\n");
+  EXPECT_EQ(fake.allocConsoleCalls, 1);
+}
+
+}  // namespace

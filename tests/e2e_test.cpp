@@ -1,0 +1,208 @@
+// The program as its users run it, in a temporary directory.
+#include <gtest/gtest.h>
+#include <sys/file.h>
+#include <sys/stat.h>
+
+#include <chrono>
+#include <thread>
+
+#include "merge/rename_reference.h"
+#include "process_support.h"
+
+namespace {
+
+using namespace testing_support;
+
+std::string expectedMerge(const std::array<std::string, 7>& inputs) {
+  return expectedMergeWith(inputs, [](const std::string& line, const std::vector<std::string>& labels, long long n) {
+    return merge::reference::rewriteLine(line, merge::reference::numberLabels(labels, n));
+  });
+}
+
+std::string cantOpen(const std::string& name) { return "knitSources: can't open file " + name; }
+
+class EndToEnd : public ::testing::Test {
+ protected:
+  std::string output() { return readBytes(dir / "gmp2.s"); }
+  TempDir dir;
+};
+
+TEST_F(EndToEnd, AFreshRunWritesTheMergeAndSaysNothing) {
+  writeInputs(dir.path(), sampleInputs());
+  RunResult run = runIn(dir.path(), {.input = "abc"});
+  EXPECT_EQ(run.status, 0);
+  EXPECT_EQ(run.out, "");
+  EXPECT_EQ(run.err, "");
+  EXPECT_EQ(output(), expectedMerge(sampleInputs()));
+  EXPECT_NE(output().find("LdoneR0:\tsbbl"), std::string::npos);
+  EXPECT_NE(output().find("LoopR1:"), std::string::npos);
+}
+
+TEST_F(EndToEnd, ACompleteRunReadsNoStandardInput) {
+  writeInputs(dir.path(), sampleInputs());
+  TempDir logs;
+  writeBytes(logs / "stdin", "abc");
+  int in = ::open((logs / "stdin").c_str(), O_RDONLY);
+  EXPECT_EQ(waitFor(spawn(dir.path(), logs.path(), in, {})), 0);
+  EXPECT_EQ(::lseek(in, 0, SEEK_CUR), 0);
+  ::close(in);
+}
+
+TEST_F(EndToEnd, EachRunAppendsAndOldBytesAreKept) {
+  writeInputs(dir.path(), sampleInputs());
+  const std::string old(100, '#');
+  writeBytes(dir / "gmp2.s", old);
+  ASSERT_EQ(runIn(dir.path()).status, 0);
+  ASSERT_EQ(runIn(dir.path()).status, 0);
+  const std::string merged = expectedMerge(sampleInputs());
+  EXPECT_EQ(output(), old + merged + merged);
+}
+
+TEST_F(EndToEnd, LineEndsAndFileSeams) {
+  std::array<std::string, 7> inputs = {
+      "L1:\r\n\tjmp L1\r\n",          // CR LF
+      "L1:\n\tjmp L1\n",              // LF
+      "",                              // empty
+      "L2:\tret\n\tjmp L2 L1",         // no final newline: runs into the next file
+      "Lx: lone\rCR\n",
+      "\tnop\n",
+      "L1:",
+  };
+  writeInputs(dir.path(), inputs);
+  RunResult run = runIn(dir.path());
+  ASSERT_EQ(run.status, 0) << run.out << run.err;
+  EXPECT_EQ(output(),
+            "L1R0:\r\n\tjmp L1R0\r\n"
+            "L1R1:\r\n\tjmp L1R1\r\n"
+            "L2R2:\tret\r\n\tjmp L2R2 L1LxR3: lone\rCR\r\n"
+            "\tnop\r\n"
+            "L1R4:");
+  EXPECT_EQ(output(), expectedMerge(inputs));
+}
+
+// A source of `bytes` bytes on disk: 10-byte lines that define nothing.
+std::string filler(std::size_t bytes) {
+  std::string text;
+  while (text.size() + 10 <= bytes) text += "\tnop # ..\n";
+  text.append(bytes - text.size(), '.');
+  return text;
+}
+
+TEST_F(EndToEnd, AMissingInputStopsWithOnlyCompletedTransfersWritten) {
+  std::array<std::string, 7> inputs = sampleInputs();
+  inputs[0] = filler(6000);
+  inputs[1] = filler(3000);
+  writeInputs(dir.path(), inputs);
+  fs::remove(inputPath(dir.path(), 2));
+  RunResult run = runIn(dir.path(), {.input = "k"});
+  EXPECT_EQ(run.status, 255);
+  EXPECT_EQ(run.out, cantOpen(literalInputPath(2)));
+  EXPECT_EQ(run.err, "");
+  // 9000 bytes were handed over as 9900 with CR LF; two windows filled.
+  std::string merged = expectedMerge(inputs);
+  EXPECT_EQ(output(), merged.substr(0, 8192));
+}
+
+TEST_F(EndToEnd, AnOutputThatCannotBeOpenedStops) {
+  writeInputs(dir.path(), sampleInputs());
+  fs::create_directory(dir / "gmp2.s");
+  RunResult run = runIn(dir.path());
+  EXPECT_EQ(run.status, 255);
+  EXPECT_EQ(run.out, cantOpen("gmp2.s"));
+}
+
+TEST_F(EndToEnd, AFailedRunWaitsForOneKey) {
+  Interactive program(dir.path());  // no inputs at all
+  std::this_thread::sleep_for(std::chrono::milliseconds(300));
+  EXPECT_TRUE(program.running()) << "the stop must wait for a key";
+  program.pressKey();
+  RunResult run = program.finish();
+  EXPECT_EQ(run.status, 255);
+  EXPECT_EQ(run.out, cantOpen(literalInputPath(0)));
+}
+
+TEST_F(EndToEnd, TheKeyWaitConsumesOneByteAndEndOfInputReturns) {
+  TempDir logs;
+  writeBytes(logs / "stdin", "xyz");
+  int in = ::open((logs / "stdin").c_str(), O_RDONLY);
+  EXPECT_EQ(waitFor(spawn(dir.path(), logs.path(), in, {})), 255);
+  EXPECT_EQ(::lseek(in, 0, SEEK_CUR), 1);
+  ::close(in);
+  EXPECT_EQ(runIn(dir.path(), {.input = ""}).status, 255);
+  EXPECT_EQ(runIn(dir.path(), {.closeStandardInput = true}).status, 255);
+}
+
+TEST_F(EndToEnd, AFileHeldByAnotherRunCannotBeOpened) {
+  std::array<std::string, 7> inputs = sampleInputs();
+  writeInputs(dir.path(), inputs);
+  fs::remove(inputPath(dir.path(), 3));
+  // The first run stops at the fourth input and holds gmp2.s while it waits.
+  Interactive first(dir.path());
+  std::this_thread::sleep_for(std::chrono::milliseconds(500));
+  ASSERT_TRUE(first.running());
+  RunResult second = runIn(dir.path());
+  EXPECT_EQ(second.status, 255);
+  EXPECT_EQ(second.out, cantOpen("gmp2.s"));
+  first.pressKey();
+  EXPECT_EQ(first.finish().out, cantOpen(literalInputPath(3)));
+}
+
+// --- Only where the program runs natively -------------------------------
+
+class NativeEndToEnd : public EndToEnd {
+ protected:
+  void SetUp() override {
+    if (runsWindowsBuild()) GTEST_SKIP() << "POSIX file system behaviour";
+  }
+};
+
+TEST_F(NativeEndToEnd, FilesLockedByAnotherOpenerAreRefused) {
+  writeInputs(dir.path(), sampleInputs());
+  for (const auto& [path, name] : {std::pair{dir / "gmp2.s", std::string("gmp2.s")},
+                                   std::pair{inputPath(dir.path(), 4), literalInputPath(4)}}) {
+    int held = ::open(path.c_str(), O_RDWR | O_CREAT, 0644);
+    ASSERT_EQ(::flock(held, LOCK_EX), 0);
+    RunResult run = runIn(dir.path());
+    ::close(held);
+    EXPECT_EQ(run.status, 255);
+    EXPECT_EQ(run.out, cantOpen(name));
+  }
+}
+
+TEST_F(NativeEndToEnd, CreatesTheOutputWithTheUmaskApplied) {
+  writeInputs(dir.path(), sampleInputs());
+  mode_t old = ::umask(027);
+  RunResult run = runIn(dir.path());
+  ::umask(old);
+  ASSERT_EQ(run.status, 0);
+  struct stat st;
+  ASSERT_EQ(::stat((dir / "gmp2.s").c_str(), &st), 0);
+  EXPECT_EQ(st.st_mode & 0777, 0640u);
+}
+
+TEST_F(NativeEndToEnd, AMissingStandardStreamGetsNoFileOfOurs) {
+  // With standard output closed at start, the message has nowhere to go,
+  // and gmp2.s must not take the stream's place.
+  writeInputs(dir.path(), sampleInputs());
+  fs::remove(inputPath(dir.path(), 1));
+  pid_t pid = ::fork();
+  if (pid == 0) {
+    ::close(1);
+    ::close(2);
+    ::setsid();
+    int devnull = ::open("/dev/null", O_RDONLY);
+    ::dup2(devnull, 0);
+    if (::chdir(dir.path().c_str()) != 0) ::_exit(120);
+    std::vector<std::string> args = commandLine();
+    std::vector<char*> argv;
+    for (auto& a : args) argv.push_back(a.data());
+    argv.push_back(nullptr);
+    ::execvp(argv[0], argv.data());
+    ::_exit(122);
+  }
+  EXPECT_EQ(waitFor(pid), 255);
+  EXPECT_EQ(output().find("knitSources"), std::string::npos);
+  EXPECT_EQ(output(), "");  // nothing filled a window
+}
+
+}  // namespace

@@ -1,0 +1,167 @@
+// An in-memory system behind the seam: files are byte strings, every
+// transfer is recorded with its offset and size, and any call can be made
+// to fail.  Console output is collected; exitProcess writes it to the real
+// standard error (so that death tests can match it) and ends the process.
+#pragma once
+
+#include <unistd.h>
+
+#include <cstdint>
+#include <cstdlib>
+#include <map>
+#include <set>
+#include <string>
+#include <vector>
+
+#include "textio/system.h"
+
+namespace testing_support {
+
+class FakeSystem : public textio::System {
+ public:
+  enum class Call { open, size, seek, read, write, close, allocate };
+  struct Transfer {
+    Call kind;
+    std::uint64_t offset;
+    std::uint32_t size;
+    bool operator==(const Transfer&) const = default;
+  };
+
+  std::map<std::string, std::string> files;
+  std::set<std::string> heldElsewhere;  // files another opener holds
+  std::vector<Transfer> transfers;
+  std::map<Call, int> calls;
+  std::map<Call, int> failOn;  // fail the n-th call (1-based) of a kind
+  std::uint32_t shortWriteBy = 0;  // a failing write still puts all but this many
+  std::string consoleOut, consoleErr;
+  std::vector<std::string> titles;
+  int allocConsoleCalls = 0;
+
+  static constexpr textio::Handle stdinHandle = 1000, stdoutHandle = 1001, stderrHandle = 1002;
+
+  textio::Handle openFile(const char* name, textio::Access access, textio::Creation creation) override {
+    if (fails(Call::open)) return textio::noHandle;
+    std::string key(name);
+    if (heldElsewhere.count(key) || held_.count(key)) return textio::noHandle;
+    auto it = files.find(key);
+    if (it == files.end()) {
+      if (creation == textio::Creation::openExisting) return textio::noHandle;
+      files[key];
+    } else if (creation == textio::Creation::createAlways) {
+      it->second.clear();
+    }
+    (void)access;
+    held_.insert(key);
+    open_.push_back({key, 0});
+    return static_cast<textio::Handle>(open_.size() - 1);
+  }
+
+  bool fileSize(textio::Handle file, std::uint64_t& size) override {
+    if (fails(Call::size)) return false;
+    size = bytes(file).size();
+    return true;
+  }
+
+  bool seekFile(textio::Handle file, textio::SeekFrom from, std::uint64_t& offset) override {
+    if (fails(Call::seek)) return false;
+    open_[file].position = from == textio::SeekFrom::begin ? 0 : bytes(file).size();
+    offset = open_[file].position;
+    return true;
+  }
+
+  bool readFile(textio::Handle file, void* into, std::uint32_t count, std::uint32_t& got) override {
+    if (file == stdinHandle) {
+      got = 0;
+      return false;
+    }
+    std::uint64_t at = open_[file].position;
+    transfers.push_back({Call::read, at, count});
+    if (fails(Call::read)) return false;
+    const std::string& data = bytes(file);
+    got = at >= data.size() ? 0 : static_cast<std::uint32_t>(std::min<std::uint64_t>(count, data.size() - at));
+    data.copy(static_cast<char*>(into), got, at);
+    open_[file].position += got;
+    return true;
+  }
+
+  bool writeFile(textio::Handle file, const void* from, std::uint32_t count, std::uint32_t& put) override {
+    const char* text = static_cast<const char*>(from);
+    if (file == stdoutHandle || file == stderrHandle) {
+      (file == stdoutHandle ? consoleOut : consoleErr).append(text, count);
+      put = count;
+      return true;
+    }
+    std::uint64_t at = open_[file].position;
+    transfers.push_back({Call::write, at, count});
+    bool ok = !fails(Call::write);
+    put = ok ? count : (count > shortWriteBy ? count - shortWriteBy : 0);
+    std::string& data = bytes(file);
+    if (data.size() < at + put) data.resize(at + put);
+    data.replace(at, put, text, put);
+    open_[file].position += put;
+    return ok;
+  }
+
+  bool closeFile(textio::Handle file) override {
+    held_.erase(open_[file].name);
+    return !fails(Call::close);
+  }
+
+  void* allocate(std::size_t size) override { return fails(Call::allocate) ? nullptr : std::malloc(size); }
+  void release(void* block) override { std::free(block); }
+
+  textio::Handle stdHandle(textio::StdStream stream) override {
+    if (!consoleAttached_) return textio::noHandle;
+    return stdinHandle + static_cast<int>(stream);
+  }
+  bool allocConsole() override {
+    ++allocConsoleCalls;
+    consoleAttached_ = true;
+    return true;
+  }
+  bool setConsoleTitle(const char* title) override {
+    titles.emplace_back(title);
+    return true;
+  }
+  bool getConsoleMode(textio::Handle, std::uint32_t&) override { return false; }
+  bool setConsoleMode(textio::Handle, std::uint32_t) override { return false; }
+
+  [[noreturn]] void exitProcess(int status) override {
+    std::string report = "[stdout]" + consoleOut + "[stderr]" + consoleErr + "[title]" +
+                         (titles.empty() ? "" : titles.back());
+    [[maybe_unused]] auto written = ::write(2, report.data(), report.size());
+    ::_exit(status & 0xff);
+  }
+
+  bool isOpen(const std::string& name) const { return held_.count(name) != 0; }
+
+ private:
+  struct OpenFile {
+    std::string name;
+    std::uint64_t position;
+  };
+
+  bool fails(Call kind) {
+    int n = ++calls[kind];
+    auto it = failOn.find(kind);
+    return it != failOn.end() && it->second == n;
+  }
+  std::string& bytes(textio::Handle file) { return files[open_[file].name]; }
+
+  std::vector<OpenFile> open_;
+  std::set<std::string> held_;
+  bool consoleAttached_ = false;
+};
+
+// Installs a fake for the life of a test and puts the previous system back.
+class ScopedFake {
+ public:
+  ScopedFake() : previous_(textio::installSystem(&fake)) {}
+  ~ScopedFake() { textio::installSystem(previous_); }
+  FakeSystem fake;
+
+ private:
+  textio::System* previous_;
+};
+
+}  // namespace testing_support

@@ -1,0 +1,145 @@
+// Ordering, numbering and rewriting, and the fast rewriting checked against
+// the plain reference on generated lines.
+#include "merge/rename.h"
+
+#include <gtest/gtest.h>
+
+#include <random>
+
+#include "merge/rename_reference.h"
+
+namespace {
+
+using namespace merge;
+using List = std::vector<std::string>;
+
+std::vector<RenamePair> pairsOf(const RenameTable& table) {
+  std::vector<RenamePair> pairs;
+  for (std::size_t k = 0; k < table.size(); ++k) pairs.push_back(table.pair(k));
+  return pairs;
+}
+
+std::string rewritten(std::string line, RenameTable& table) {
+  rewriteLine(line, table);
+  return line;
+}
+
+TEST(OrderLabels, LongestFirstAndStable) {
+  EXPECT_EQ(orderLabels({"L10", "L2", "Loop", "L1"}), (List{"Loop", "L10", "L2", "L1"}));
+  // A, B, C, D, E of lengths 2, 3, 2, 3, 2, handed over as E, D, C, B, A.
+  EXPECT_EQ(orderLabels({"LE", "LDD", "LC", "LBB", "LA"}), (List{"LDD", "LBB", "LE", "LC", "LA"}));
+  EXPECT_EQ(orderLabels({"L1", "LL1"}), (List{"LL1", "L1"}));
+  EXPECT_EQ(orderLabels({}), List{});
+}
+
+TEST(NumberLabels, NumbersRunOnFromTheCounter) {
+  RenameTable table = numberLabels(orderLabels({"L10", "L2", "Loop", "L1"}), 5);
+  const std::vector<RenamePair> expected = {
+      {"Loop", "LoopR5"}, {"L10", "L10R6"}, {"L2", "L2R7"}, {"L1", "L1R8"}};
+  EXPECT_EQ(pairsOf(table), expected);
+  EXPECT_EQ(reference::numberLabels({"Loop", "L10", "L2", "L1"}, 5), expected);
+  EXPECT_EQ(numberLabels({"L1"}, 0).newName(0), "L1R0");
+}
+
+struct RewriteCase {
+  const char* what;
+  List ordered;  // as orderLabels gives them
+  std::int64_t first;
+  std::string line;
+  std::string expected;
+};
+
+TEST(RewriteLine, AppliesEveryPairLongestFirst) {
+  const std::vector<RewriteCase> cases = {
+      {"worked example, reference", {"Loop", "L10", "L2", "L1"}, 5, "\tjnz L10\n", "\tjnz L10R6\n"},
+      {"worked example, definition", {"Loop", "L10", "L2", "L1"}, 5, "L1:\n", "L1R8:\n"},
+      {"longer label protects the shorter", {"LL1", "L1"}, 0, "LL1: jmp L1\n", "LL1R0: jmp L1R1\n"},
+      {"'_' is a boundary", {"L1_x", "L1"}, 0, "L1_x\n", "L1R1_xR0\n"},
+      {"nothing asked before", {"L1"}, 0, "XL1 \n", "XL1R0 \n"},
+      {"every occurrence, comments too", {"Loop"}, 3, "Loop:\tjmp Loop # Loop\n", "LoopR3:\tjmp LoopR3 # LoopR3\n"},
+      {"expressions", {"Loop"}, 0, "\tjmp (Loop - 3)\n", "\tjmp (LoopR0 - 3)\n"},
+      {"other names stay", {"L1"}, 0, "\tjmp L10, L2, Lx\n", "\tjmp L10, L2, Lx\n"},
+      {"no table", {}, 0, "L1: L2\n", "L1: L2\n"},
+      {"defined twice: the first pair does all", {"L1", "L1"}, 4, "L1: L1\n", "L1R4: L1R4\n"},
+      {"CR and end of line are boundaries", {"L1"}, 0, "jmp L1\r", "jmp L1R0\r"},
+      {"label with a colon inside", {"Lfoo:bar"}, 0, "Lfoo:bar: jmp Lfoo:bar\n", "Lfoo:barR0: jmp Lfoo:barR0\n"},
+      // A replacement can complete a further occurrence inside the new name.
+      {"occurrence inside a new name", {"LR0_L"}, 0, "LR0_L_L;\n", "LR0_LR0_LR0;\n"},
+      // And a new name can complete a label still to come.
+      {"later label made by a new name", {"LxL", "LR4"}, 4, "LxL;\n", "LxLR4R5;\n"},
+      {"later label there from the start", {"LxL", "LR5"}, 4, "LxLR5 LxL\n", "LxLR5R5 LxLR4\n"},
+  };
+  for (const RewriteCase& c : cases) {
+    RenameTable table = numberLabels(c.ordered, c.first);
+    EXPECT_EQ(rewritten(c.line, table), c.expected) << c.what;
+    EXPECT_EQ(reference::rewriteLine(c.line, pairsOf(table)), c.expected) << c.what << " (reference)";
+  }
+}
+
+TEST(ReplaceWord, MatchesTheRestartingLoop) {
+  const std::vector<std::array<std::string, 3>> cases = {
+      {"L1 L1, L1", "L1", "L1R0"},
+      {"LR0_L_L_L_L;", "LR0_L", "LR0_LR0"},
+      {"LaLaLaL", "LaL", "LaLR1"},
+      {"L1L1L1", "L1", "L1R2"},
+  };
+  for (const auto& c : cases) EXPECT_EQ(replaceWord(c[0], c[1], c[2]), reference::replaceWord(c[0], c[1], c[2])) << c[0];
+}
+
+// Generated labels and lines from a small alphabet, so that labels nest,
+// end in shorter labels, look like new names and meet at '_' and '.'.
+class Generator {
+ public:
+  explicit Generator(unsigned seed) : random_(seed) {}
+
+  std::string label() {
+    std::string text = "L";
+    int length = pick(0, 4);
+    for (int i = 0; i < length; ++i) text += "LR01x_."[pick(0, 6)];
+    return text;
+  }
+
+  std::string line(const List& labels, int pieces) {
+    std::string text;
+    for (int i = 0; i < pieces; ++i) {
+      if (!labels.empty() && pick(0, 2) > 0) text += labels[pick(0, static_cast<int>(labels.size()) - 1)];
+      else text += "LR01x_. :\r\t"[pick(0, 10)];
+    }
+    if (pick(0, 3) > 0) text += '\n';
+    return text;
+  }
+
+  int pick(int low, int high) { return std::uniform_int_distribution<int>(low, high)(random_); }
+
+ private:
+  std::mt19937 random_;
+};
+
+TEST(RewriteLine, FastPathMatchesTheReferenceOnGeneratedInput) {
+  for (unsigned seed = 1; seed <= 400; ++seed) {
+    Generator gen(seed);
+    List labels;
+    int count = gen.pick(1, 12);
+    for (int i = 0; i < count; ++i) labels.push_back(gen.label());  // duplicates happen
+    List ordered = orderLabels(labels);
+    std::int64_t first = gen.pick(0, 12);
+    RenameTable table = numberLabels(ordered, first);
+    std::vector<RenamePair> pairs = reference::numberLabels(ordered, first);
+    for (int n = 0; n < 40; ++n) {
+      std::string line = gen.line(labels, gen.pick(0, 16));
+      ASSERT_EQ(rewritten(line, table), reference::rewriteLine(line, pairs))
+          << "seed " << seed << " line [" << line << "]";
+    }
+  }
+}
+
+TEST(RewriteLine, LongLinesWithManyOccurrences) {
+  Generator gen(7);
+  List labels = {"Loop", "L1", "LL1", "L1_x", "LxR0", "Lx"};
+  RenameTable table = numberLabels(orderLabels(labels), 0);
+  std::vector<RenamePair> pairs = reference::numberLabels(orderLabels(labels), 0);
+  std::string line = gen.line(labels, 20000);
+  EXPECT_EQ(rewritten(line, table), reference::rewriteLine(line, pairs));
+}
+
+}  // namespace

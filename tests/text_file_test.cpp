@@ -1,0 +1,293 @@
+// The text file layer, through the seam, on an in-memory fake system.
+#include "textio/text_file.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "fake_system.h"
+#include "textio/console.h"
+
+namespace {
+
+using testing_support::FakeSystem;
+using testing_support::ScopedFake;
+using Call = FakeSystem::Call;
+using namespace textio;
+
+class TextFileTest : public ::testing::Test {
+ protected:
+  void SetUp() override { startRun(); }
+
+  std::vector<std::string> readAll(const std::string& name) {
+    TextFile* file = openText(name, modeReadText);
+    EXPECT_NE(file, nullptr);
+    if (file == nullptr) return {};
+    std::vector<std::string> lines = readLines(*file);
+    EXPECT_TRUE(closeText(*file));
+    return lines;
+  }
+
+  static std::vector<std::string> readLines(TextFile& file) {
+    std::vector<std::string> lines;
+    std::string line;
+    while (!atEnd(file)) {
+      readLine(file, line);
+      lines.push_back(line);
+    }
+    return lines;
+  }
+
+  ScopedFake scope;
+  FakeSystem& fake = scope.fake;
+};
+
+struct ReadCase {
+  const char* what;
+  std::string bytes;
+  std::vector<std::string> lines;
+};
+
+TEST_F(TextFileTest, ReadsLinesWithTheLineEndRules) {
+  const std::string a4095(4095, 'a');
+  const std::string longLine(3 * 4096 + 17, 'x');
+  const std::vector<ReadCase> cases = {
+      {"empty file", "", {}},
+      {"CR LF", "a\r\nb\r\n", {"a\n", "b\n"}},
+      {"lone LF", "a\nb\n", {"a\n", "b\n"}},
+      {"lone CR is data", "a\rb\n", {"a\rb\n"}},
+      {"CR before CR LF", "a\r\r\n", {"a\r\n"}},
+      {"no final line end", "a\nlast", {"a\n", "last"}},
+      {"ends in a lone CR", "a\nx\r", {"a\n", "x\r"}},
+      {"NUL and 0x1A are data", std::string("a\0b\x1a\nc\n", 7), {std::string("a\0b\x1a\n", 5), "c\n"}},
+      {"CR LF split across blocks", a4095 + "\r\nb", {a4095 + "\n", "b"}},
+      {"lone CR at the end of a block", a4095 + "\rb\n", {a4095 + "\rb\n"}},
+      {"LF first in a block", std::string(4096, 'c') + "\nd\n", {std::string(4096, 'c') + "\n", "d\n"}},
+      {"line longer than the buffer", longLine + "\r\nz\n", {longLine + "\n", "z\n"}},
+      {"empty lines", "\n\r\n\n", {"\n", "\n", "\n"}},
+  };
+  for (const ReadCase& c : cases) {
+    fake.files["in"] = c.bytes;
+    EXPECT_EQ(readAll("in"), c.lines) << c.what;
+  }
+}
+
+TEST_F(TextFileTest, ReadLineAfterTheEndGivesAnEmptyLine) {
+  for (std::string bytes : {"a\n", "a", ""}) {
+    fake.files["in"] = bytes;
+    TextFile* file = openText("in", modeReadText);
+    ASSERT_NE(file, nullptr);
+    readLines(*file);
+    std::string line = "stale";
+    readLine(*file, line);
+    EXPECT_EQ(line, "");
+    EXPECT_TRUE(atEnd(*file));
+    EXPECT_TRUE(closeText(*file));
+  }
+}
+
+TEST_F(TextFileTest, ReadsInTransfersThatStayInsideBlocks) {
+  fake.files["in"] = std::string(10000, 'a');
+  readAll("in");
+  // The last line has no line end, so one more read finds the end.
+  const std::vector<FakeSystem::Transfer> expected = {
+      {Call::read, 0, 4096}, {Call::read, 4096, 4096}, {Call::read, 8192, 4096}, {Call::read, 10000, 2288}};
+  EXPECT_EQ(fake.transfers, expected);
+}
+
+TEST_F(TextFileTest, RewindOfASmallFileMakesNoSystemCall) {
+  fake.files["in"] = "one\r\ntwo\r\n";
+  TextFile* file = openText("in", modeReadText);
+  ASSERT_NE(file, nullptr);
+  std::vector<std::string> first = readLines(*file);
+  int seeks = fake.calls[Call::seek], reads = fake.calls[Call::read];
+  ASSERT_TRUE(rewind(*file));
+  EXPECT_EQ(fake.calls[Call::seek], seeks);
+  EXPECT_EQ(readLines(*file), first);
+  EXPECT_EQ(fake.calls[Call::read], reads);
+  EXPECT_TRUE(closeText(*file));
+}
+
+TEST_F(TextFileTest, RewindAfterALongFileOrAnExtraFillSeeksToTheStart) {
+  for (std::string bytes : {std::string(5000, 'q') + "\nend\n", std::string("no line end")}) {
+    fake.files["in"] = bytes;
+    TextFile* file = openText("in", modeReadText);
+    ASSERT_NE(file, nullptr);
+    std::vector<std::string> first = readLines(*file);
+    int seeks = fake.calls[Call::seek];
+    ASSERT_TRUE(rewind(*file));
+    EXPECT_EQ(fake.calls[Call::seek], seeks + 1);
+    EXPECT_EQ(readLines(*file), first);
+    EXPECT_TRUE(closeText(*file));
+  }
+}
+
+TEST_F(TextFileTest, RewindThatTheSystemRefusesFails) {
+  fake.files["in"] = std::string(5000, 'q');
+  TextFile* file = openText("in", modeReadText);
+  ASSERT_NE(file, nullptr);
+  readLines(*file);
+  fake.failOn[Call::seek] = fake.calls[Call::seek] + 1;
+  EXPECT_FALSE(rewind(*file));
+  EXPECT_TRUE(file->failed);
+  EXPECT_FALSE(closeText(*file));
+}
+
+TEST_F(TextFileTest, AppendWritesWindowsUpToBlockBoundaries) {
+  fake.files["out"] = std::string(100, 'o');
+  TextFile* file = openText("out", modeAppendText);
+  ASSERT_NE(file, nullptr);
+  std::string text;
+  for (int i = 0; i < 3000; ++i) text += "ab\n";  // 12000 bytes on disk
+  writeText(*file, text);
+  // Only full windows that needed room for another byte have gone out.
+  EXPECT_EQ(fake.files["out"].size(), 8192u);
+  const std::vector<FakeSystem::Transfer> beforeClose = {{Call::write, 100, 3996}, {Call::write, 4096, 4096}};
+  EXPECT_EQ(fake.transfers, beforeClose);
+  EXPECT_TRUE(closeText(*file));
+  const std::vector<FakeSystem::Transfer> all = {
+      {Call::write, 100, 3996}, {Call::write, 4096, 4096}, {Call::write, 8192, 3908}};
+  EXPECT_EQ(fake.transfers, all);
+  std::string expected = std::string(100, 'o');
+  for (int i = 0; i < 3000; ++i) expected += "ab\r\n";
+  EXPECT_EQ(fake.files["out"], expected);
+}
+
+TEST_F(TextFileTest, WritesOnlyLfAsCrLf) {
+  TextFile* file = openText("new", modeAppendText);  // created
+  ASSERT_NE(file, nullptr);
+  writeText(*file, std::string("a\rb\r\nc\0\x1a", 8));
+  writeText(*file, "");
+  writeText(*file, "tail");
+  EXPECT_TRUE(closeText(*file));
+  EXPECT_EQ(fake.files["new"], std::string("a\rb\r\r\nc\0\x1atail", 13));
+}
+
+TEST_F(TextFileTest, AFullWindowWithoutAFollowingByteWaitsForClose) {
+  TextFile* file = openText("out", modeAppendText);
+  ASSERT_NE(file, nullptr);
+  writeText(*file, std::string(4096, 'w'));
+  EXPECT_TRUE(fake.transfers.empty());
+  writeText(*file, "x");
+  EXPECT_EQ(fake.files["out"], std::string(4096, 'w'));
+  EXPECT_TRUE(closeText(*file));
+  EXPECT_EQ(fake.files["out"], std::string(4096, 'w') + "x");
+}
+
+TEST_F(TextFileTest, AShortWriteDropsItsRestAndCloseReportsIt) {
+  fake.failOn[Call::write] = 1;
+  fake.shortWriteBy = 96;
+  TextFile* file = openText("out", modeAppendText);
+  ASSERT_NE(file, nullptr);
+  writeText(*file, std::string(4096, 'a') + std::string(10, 'b'));
+  EXPECT_TRUE(file->failed);
+  EXPECT_FALSE(closeText(*file));
+  // The later bytes land right after the last byte that reached the file.
+  EXPECT_EQ(fake.files["out"], std::string(4000, 'a') + std::string(10, 'b'));
+  const std::vector<FakeSystem::Transfer> expected = {{Call::write, 0, 4096}, {Call::write, 4000, 10}};
+  EXPECT_EQ(fake.transfers, expected);
+}
+
+TEST_F(TextFileTest, AFailedCloseIsReported) {
+  fake.failOn[Call::close] = 1;
+  TextFile* file = openText("out", modeAppendText);
+  ASSERT_NE(file, nullptr);
+  writeText(*file, "x\n");
+  EXPECT_FALSE(closeText(*file));
+  EXPECT_FALSE(fake.isOpen("out"));
+  EXPECT_EQ(fake.files["out"], "x\r\n");
+}
+
+TEST_F(TextFileTest, AFailedReadEndsTheLineAndTheReadLoop) {
+  fake.files["in"] = std::string(5000, 'r') + "\n";
+  fake.failOn[Call::read] = 2;
+  TextFile* file = openText("in", modeReadText);
+  ASSERT_NE(file, nullptr);
+  std::vector<std::string> lines = readLines(*file);
+  EXPECT_EQ(lines, std::vector<std::string>{std::string(4096, 'r')});
+  EXPECT_TRUE(file->failed);
+  EXPECT_TRUE(atEnd(*file));
+  EXPECT_FALSE(closeText(*file));
+}
+
+TEST_F(TextFileTest, OpenFailuresHoldNothing) {
+  EXPECT_EQ(openText("missing", modeReadText), nullptr);
+  EXPECT_EQ(fake.files.count("missing"), 0u);
+  fake.files["held"] = "x";
+  fake.heldElsewhere.insert("held");
+  EXPECT_EQ(openText("held", modeReadText), nullptr);
+  EXPECT_EQ(openText("held", modeAppendText), nullptr);
+  // Seventeen files fit, and the refused opens used no entry.
+  std::vector<TextFile*> open;
+  for (int i = 0; i < maxOpenFiles; ++i) {
+    open.push_back(openText("f" + std::to_string(i), modeAppendText));
+    ASSERT_NE(open.back(), nullptr);
+  }
+  for (TextFile* file : open) EXPECT_TRUE(closeText(*file));
+}
+
+TEST_F(TextFileTest, AFileWeHoldCannotBeOpenedTwice) {
+  TextFile* file = openText("out", modeAppendText);
+  ASSERT_NE(file, nullptr);
+  EXPECT_EQ(openText("out", modeAppendText), nullptr);
+  EXPECT_TRUE(closeText(*file));
+}
+
+TEST_F(TextFileTest, EmptySourceIsAtEndAtOnceAndRewinds) {
+  fake.files["in"] = "";
+  TextFile* file = openText("in", modeReadText);
+  ASSERT_NE(file, nullptr);
+  EXPECT_TRUE(atEnd(*file));
+  EXPECT_TRUE(rewind(*file));
+  EXPECT_TRUE(atEnd(*file));
+  EXPECT_TRUE(closeText(*file));
+}
+
+using TextFileDeathTest = TextFileTest;
+
+struct FatalCase {
+  const char* what;
+  Call failing;
+  int nth;
+  int mode;
+  const char* message;
+};
+
+TEST_F(TextFileDeathTest, OpenStopsTheRunOnTheErrorsItCannotReturn) {
+  fake.files["f"] = "data\n";
+  const std::vector<FatalCase> cases = {
+      {"no memory for the name", Call::allocate, 1, modeReadText, "fopen: out of memory"},
+      {"no memory for the buffer", Call::allocate, 2, modeAppendText, "fopen: out of memory"},
+      {"size unknown", Call::size, 1, modeReadText, "fopen: can't get eof"},
+      {"end not found", Call::seek, 1, modeAppendText, "fopen: can't seek to eof"},
+  };
+  for (const FatalCase& c : cases) {
+    EXPECT_EXIT(
+        {
+          fake.failOn[c.failing] = c.nth;
+          openText("f", c.mode);
+        },
+        ::testing::ExitedWithCode(255),
+        "\\[stdout\\]\\[stderr\\]IO error: " + std::string(c.message) + "\r\n\\[title\\]press any key to exit")
+        << c.what;
+  }
+}
+
+TEST_F(TextFileDeathTest, MisuseStopsTheRun) {
+  EXPECT_EXIT(openText("f", 7), ::testing::ExitedWithCode(255), "IO error: fopen: bad mode");
+  EXPECT_EXIT(
+      {
+        for (int i = 0; i <= maxOpenFiles; ++i) openText("f" + std::to_string(i), modeAppendText);
+      },
+      ::testing::ExitedWithCode(255), "IO error: fopen: too many open files");
+  EXPECT_EXIT(
+      {
+        TextFile* file = openText("w", modeAppendText);
+        std::string line;
+        readLine(*file, line);
+      },
+      ::testing::ExitedWithCode(255), "IO error: fgets: file not open for reading");
+}
+
+}  // namespace
