@@ -1,0 +1,88 @@
+// Real faults of the file system, met by the native program: each one ends
+// in a stop that names the file, never in silence, a hang or a crash.
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+
+#include "merge/rename_reference.h"
+#include "process_support.h"
+
+namespace {
+
+using namespace testing_support;
+
+std::string merged(const std::array<std::string, 7>& inputs) {
+  return expectedMergeWith(inputs, [](const std::string& line, const std::vector<std::string>& labels, long long n) {
+    return merge::reference::rewriteLine(line, merge::reference::numberLabels(labels, n));
+  });
+}
+
+class Failures : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    if (runsWindowsBuild()) GTEST_SKIP() << "POSIX file system faults";
+    writeInputs(dir.path(), sampleInputs());
+  }
+  TempDir dir;
+};
+
+TEST_F(Failures, AFullDiskIsAFailedRun) {
+  fs::create_symlink("/dev/full", dir / "gmp2.s");
+  RunResult run = runIn(dir.path());
+  EXPECT_EQ(run.status, 255);
+  EXPECT_EQ(run.out, "knitSources: can't write file gmp2.s");
+  EXPECT_EQ(run.err, "");
+}
+
+TEST_F(Failures, AWriteCutShortByTheFileSizeLimitIsAFailedRun) {
+  RunResult run = runIn(dir.path(), {.fileSizeLimit = 5000});
+  EXPECT_EQ(run.status, 255);
+  EXPECT_EQ(run.out, "knitSources: can't write file gmp2.s");
+  std::string output = readBytes(dir / "gmp2.s");
+  EXPECT_EQ(output, merged(sampleInputs()).substr(0, 5000));
+}
+
+struct OddInput {
+  const char* what;
+  void (*make)(const fs::path&);
+};
+
+TEST_F(Failures, AnInputThatIsNotARegularFileIsNamedInTheStop) {
+  const std::vector<OddInput> cases = {
+      {"directory", [](const fs::path& p) { fs::create_directory(p); }},
+      {"FIFO", [](const fs::path& p) { ::mkfifo(p.c_str(), 0644); }},
+      {"link to a character device", [](const fs::path& p) { fs::create_symlink("/dev/zero", p); }},
+  };
+  for (const OddInput& c : cases) {
+    fs::remove_all(inputPath(dir.path(), 2));
+    c.make(inputPath(dir.path(), 2));
+    RunResult run = runIn(dir.path());
+    EXPECT_EQ(run.status, 255) << c.what;
+    EXPECT_EQ(run.out, "knitSources: can't open file " + literalInputPath(2)) << c.what;
+  }
+}
+
+TEST_F(Failures, AnOutputThatIsAFifoIsRefused) {
+  ASSERT_EQ(::mkfifo((dir / "gmp2.s").c_str(), 0644), 0);
+  RunResult run = runIn(dir.path());
+  EXPECT_EQ(run.status, 255);
+  EXPECT_EQ(run.out, "knitSources: can't open file gmp2.s");
+}
+
+TEST_F(Failures, AnOutputPast4GiBIsAppendedToWhole) {
+  const std::uint64_t old = (1ull << 32) + 100;
+  {
+    std::ofstream out(dir / "gmp2.s", std::ios::binary);
+  }
+  fs::resize_file(dir / "gmp2.s", old);  // sparse: no disk is used for it
+  RunResult run = runIn(dir.path());
+  ASSERT_EQ(run.status, 0) << run.out;
+  const std::string expected = merged(sampleInputs());
+  ASSERT_EQ(fs::file_size(dir / "gmp2.s"), old + expected.size());
+  std::ifstream in(dir / "gmp2.s", std::ios::binary);
+  in.seekg(static_cast<std::streamoff>(old - 1));
+  std::string tail(expected.size() + 1, '?');
+  in.read(tail.data(), static_cast<std::streamsize>(tail.size()));
+  EXPECT_EQ(tail, std::string(1, '\0') + expected);
+}
+
+}  // namespace

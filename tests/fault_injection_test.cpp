@@ -1,0 +1,198 @@
+// Whole merges, each with one system call failed.
+//
+// A clean merge counts the calls it makes through the seam; then, for every
+// n, a merge in a child process fails its n-th call once.  A run may end
+// with status 0 only when the output is the complete merge; every other run
+// must end with one of the program's own messages and status -1.
+#include <gtest/gtest.h>
+
+#include <set>
+
+#include "merge/knit_sources.h"
+#include "merge/rename_reference.h"
+#include "process_support.h"
+#include "textio/console.h"
+#include "textio/system.h"
+
+namespace {
+
+using namespace testing_support;
+using textio::Handle;
+
+enum class Kind : char { none = '-', open = 'o', size = 's', seek = 'k', read = 'r', write = 'w', close = 'c', allocate = 'a' };
+
+// Passes every call to the real system, failing the n-th file or memory
+// call; once the console is asked for, the run is reporting and nothing
+// more is failed or counted.  At exit it writes the count and the kind of
+// call it failed to `report`.
+class FaultySystem final : public textio::System {
+ public:
+  FaultySystem(long failAt, int report) : real_(textio::nativeSystem()), failAt_(failAt), report_(report) {}
+
+  Handle openFile(const char* name, textio::Access access, textio::Creation creation) override {
+    return fault(Kind::open) ? textio::noHandle : real_.openFile(name, access, creation);
+  }
+  bool fileSize(Handle file, std::uint64_t& size) override {
+    return !fault(Kind::size) && real_.fileSize(file, size);
+  }
+  bool seekFile(Handle file, textio::SeekFrom from, std::uint64_t& offset) override {
+    return !fault(Kind::seek) && real_.seekFile(file, from, offset);
+  }
+  bool readFile(Handle file, void* into, std::uint32_t count, std::uint32_t& got) override {
+    got = 0;
+    return !fault(Kind::read) && real_.readFile(file, into, count, got);
+  }
+  bool writeFile(Handle file, const void* from, std::uint32_t count, std::uint32_t& put) override {
+    put = 0;
+    return !fault(Kind::write) && real_.writeFile(file, from, count, put);
+  }
+  bool closeFile(Handle file) override {
+    bool failed = fault(Kind::close);
+    return real_.closeFile(file) && !failed;
+  }
+  void* allocate(std::size_t bytes) override { return fault(Kind::allocate) ? nullptr : real_.allocate(bytes); }
+  void release(void* block) override { real_.release(block); }
+  Handle stdHandle(textio::StdStream stream) override { return real_.stdHandle(stream); }
+  bool allocConsole() override {
+    reporting_ = true;
+    return real_.allocConsole();
+  }
+  bool setConsoleTitle(const char* title) override { return real_.setConsoleTitle(title); }
+  bool getConsoleMode(Handle input, std::uint32_t& mode) override { return real_.getConsoleMode(input, mode); }
+  bool setConsoleMode(Handle input, std::uint32_t mode) override { return real_.setConsoleMode(input, mode); }
+  [[noreturn]] void exitProcess(int status) override {
+    std::string line = std::to_string(count_) + " " + static_cast<char>(failed_);
+    [[maybe_unused]] auto n = ::write(report_, line.data(), line.size());
+    real_.exitProcess(status);
+    std::abort();
+  }
+
+ private:
+  bool fault(Kind kind) {
+    if (reporting_) return false;
+    if (++count_ != failAt_) return false;
+    failed_ = kind;
+    return true;
+  }
+
+  textio::System& real_;
+  long failAt_;
+  int report_;
+  long count_ = 0;
+  bool reporting_ = false;
+  Kind failed_ = Kind::none;
+};
+
+struct FaultedRun {
+  int status;
+  long calls;
+  Kind failed;
+  std::string out, err, output;
+};
+
+// A whole merge in a child process, as the program entry runs it.
+FaultedRun mergeWithFault(const std::array<std::string, 7>& inputs, long failAt) {
+  TempDir dir, logs;
+  writeInputs(dir.path(), inputs);
+  int report[2];
+  EXPECT_EQ(::pipe(report), 0);
+  pid_t pid = ::fork();
+  if (pid == 0) {
+    ::close(report[0]);
+    if (::chdir(dir.path().c_str()) != 0) ::_exit(120);
+    int in = ::open("/dev/null", O_RDONLY);
+    int out = ::open((logs / "stdout").c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+    int err = ::open((logs / "stderr").c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+    ::dup2(in, 0);
+    ::dup2(out, 1);
+    ::dup2(err, 2);
+    static FaultySystem faulty(failAt, report[1]);
+    textio::installSystem(&faulty);
+    textio::startRun();
+    const auto paths = merge::inputPaths();
+    merge::knitSources(paths, merge::OutputName);
+    textio::endOfRun();
+  }
+  ::close(report[1]);
+  FaultedRun run{waitFor(pid), 0, Kind::none, "", "", ""};
+  char text[64] = {};
+  std::size_t got = 0;
+  for (ssize_t n; (n = ::read(report[0], text + got, sizeof text - 1 - got)) > 0;) got += static_cast<std::size_t>(n);
+  ::close(report[0]);
+  std::string reported(text, got);
+  if (auto space = reported.find(' '); space != std::string::npos) {
+    run.calls = std::stol(reported.substr(0, space));
+    run.failed = static_cast<Kind>(reported[space + 1]);
+  }
+  run.out = readBytes(logs / "stdout");
+  run.err = readBytes(logs / "stderr");
+  run.output = readBytes(dir / "gmp2.s");
+  return run;
+}
+
+std::string expectedMerge(const std::array<std::string, 7>& inputs) {
+  return expectedMergeWith(inputs, [](const std::string& line, const std::vector<std::string>& labels, long long n) {
+    return merge::reference::rewriteLine(line, merge::reference::numberLabels(labels, n));
+  });
+}
+
+std::set<std::string> programMessages() {
+  std::set<std::string> messages = {"knitSources: can't open file gmp2.s", "knitSources: can't write file gmp2.s",
+                                    "knitSources: seek failed"};
+  for (std::size_t k = 0; k < 7; ++k) {
+    messages.insert("knitSources: can't open file " + literalInputPath(k));
+    messages.insert("knitSources: can't read file " + literalInputPath(k));
+  }
+  return messages;
+}
+
+const std::set<std::string> ioMessages = {"IO error: fopen: out of memory\r\n", "IO error: fopen: can't get eof\r\n",
+                                          "IO error: fopen: can't seek to eof\r\n"};
+
+void failEveryCallOnce(const std::array<std::string, 7>& inputs) {
+  const std::string merged = expectedMerge(inputs);
+  FaultedRun clean = mergeWithFault(inputs, 0);
+  ASSERT_EQ(clean.status, 0) << clean.out << clean.err;
+  ASSERT_EQ(clean.output, merged);
+  ASSERT_GT(clean.calls, 20);
+
+  const std::set<std::string> messages = programMessages();
+  std::set<char> kindsFailed;
+  for (long n = 1; n <= clean.calls; ++n) {
+    FaultedRun run = mergeWithFault(inputs, n);
+    SCOPED_TRACE("call " + std::to_string(n) + " of kind " + static_cast<char>(run.failed));
+    kindsFailed.insert(static_cast<char>(run.failed));
+    if (run.status == 0) {
+      EXPECT_EQ(run.output, merged) << "a run reported success with a wrong output";
+      EXPECT_EQ(run.out + run.err, "");
+      continue;
+    }
+    ASSERT_EQ(run.status, 255) << "the run must end with -1, not a crash";
+    bool ownMessage = (messages.count(run.out) && run.err.empty()) || (run.out.empty() && ioMessages.count(run.err));
+    EXPECT_TRUE(ownMessage) << "stdout [" << run.out << "] stderr [" << run.err << "]";
+    if (run.failed != Kind::write) {
+      // Nothing rolled back, nothing flushed: the completed windows only,
+      // or everything when the last emptying went out before the fault.
+      EXPECT_TRUE(run.output.size() % textio::blockSize == 0 || run.output == merged) << run.output.size();
+      EXPECT_EQ(run.output, merged.substr(0, run.output.size()));
+    }
+  }
+  for (char kind : {'o', 's', 'k', 'r', 'w', 'c', 'a'}) EXPECT_TRUE(kindsFailed.count(kind)) << "never failed: " << kind;
+}
+
+TEST(FaultInjection, EveryCallOfAMergeOfTheSampleTreeFailedOnce) {
+  std::array<std::string, 7> inputs = sampleInputs();
+  inputs[0] += std::string(5000, '#') + "\n";  // one source long enough to need a seek for its rewind
+  failEveryCallOnce(inputs);
+}
+
+TEST(FaultInjection, EveryCallOfAMergeOfLongSourcesFailedOnce) {
+  std::array<std::string, 7> inputs = sampleInputs();
+  for (std::size_t k = 0; k < inputs.size(); ++k) {
+    std::string body = inputs[k];
+    for (int copy = 0; copy < 5; ++copy) inputs[k] += "# copy " + std::to_string(copy) + "\n" + body;
+  }
+  failEveryCallOnce(inputs);
+}
+
+}  // namespace

@@ -211,6 +211,15 @@ TEST_F(TextFileTest, AFailedReadEndsTheLineAndTheReadLoop) {
   EXPECT_FALSE(closeText(*file));
 }
 
+TEST_F(TextFileTest, AFileThatShrankAfterOpenStillEndsTheReadLoop) {
+  fake.files["in"] = std::string(6000, 's');
+  TextFile* file = openText("in", modeReadText);
+  ASSERT_NE(file, nullptr);
+  fake.files["in"] = "short\n";  // cut by someone who ignores the lock
+  EXPECT_EQ(readLines(*file), (std::vector<std::string>{"short\n", ""}));
+  EXPECT_TRUE(closeText(*file));
+}
+
 TEST_F(TextFileTest, OpenFailuresHoldNothing) {
   EXPECT_EQ(openText("missing", modeReadText), nullptr);
   EXPECT_EQ(fake.files.count("missing"), 0u);

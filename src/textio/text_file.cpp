@@ -47,13 +47,17 @@ std::uint32_t roomInBlock(std::uint64_t offset) {
 // came: at the end of the file, or after a failed read (which sets failed).
 bool fill(TextFile& file) {
   file.readCursor = file.writeCursor = file.limit = 0;
+  file.drained = false;
   std::uint32_t want = roomInBlock(file.offset);
   std::uint32_t got = 0;
   if (!sys().readFile(file.handle, file.buffer, want, got)) {
     file.failed = true;
     return false;
   }
-  if (got == 0) return false;
+  if (got == 0) {
+    file.drained = true;
+    return false;
+  }
   file.limit = std::min(got, want);
   file.offset += file.limit;
   return true;
@@ -134,7 +138,7 @@ TextFile* openText(std::string_view name, int mode) {
 
 bool atEnd(const TextFile& file) {
   requireReader(file, "feof");
-  return file.readCursor == file.limit && (file.offset >= file.size || file.failed);
+  return file.readCursor == file.limit && (file.offset >= file.size || file.failed || file.drained);
 }
 
 void readLine(TextFile& file, std::string& line) {
@@ -200,6 +204,7 @@ bool rewind(TextFile& file) {
     return true;
   }
   file.readCursor = file.writeCursor = file.limit = 0;
+  file.drained = false;
   std::uint64_t at = 0;
   if (!sys().seekFile(file.handle, SeekFrom::begin, at) || at != 0) {
     file.failed = true;

@@ -35,6 +35,7 @@ struct TextFile {
   Handle handle = noHandle;
   int mode = -1;  // -1: the table entry is free
   bool failed = false;  // a transfer failed or a seek was refused
+  bool drained = false;  // a reader's last fill met the end of the file
   char* name = nullptr;  // 0-terminated copy of the name opened
   unsigned char* buffer = nullptr;
   std::uint32_t readCursor = 0;   // next byte to hand to a reader
@@ -51,8 +52,10 @@ struct TextFile {
 // find the end of the file ends the run through ioFatal.
 TextFile* openText(std::string_view name, int mode);
 
-// True when every byte up to the size taken at open has been handed out, or
-// when a read has failed (so that a read loop ends).  Makes no system call.
+// True when every byte up to the size taken at open has been handed out.
+// Also true once a read has failed, or has met the end of a file that is
+// shorter than it was at open, so that a read loop always ends.  Makes no
+// system call.
 bool atEnd(const TextFile& file);
 
 // Replaces `line` with the next line: its bytes up to and including the LF
