@@ -113,6 +113,7 @@ TEST_F(EndToEnd, AnOutputThatCannotBeOpenedStops) {
 
 TEST_F(EndToEnd, AFailedRunWaitsForOneKey) {
   Interactive program(dir.path());  // no inputs at all
+  ASSERT_TRUE(program.waitForMessage());
   std::this_thread::sleep_for(std::chrono::milliseconds(300));
   EXPECT_TRUE(program.running()) << "the stop must wait for a key";
   program.pressKey();
@@ -138,8 +139,7 @@ TEST_F(EndToEnd, AFileHeldByAnotherRunCannotBeOpened) {
   fs::remove(inputPath(dir.path(), 3));
   // The first run stops at the fourth input and holds gmp2.s while it waits.
   Interactive first(dir.path());
-  std::this_thread::sleep_for(std::chrono::milliseconds(500));
-  ASSERT_TRUE(first.running());
+  ASSERT_TRUE(first.waitForMessage());
   RunResult second = runIn(dir.path());
   EXPECT_EQ(second.status, 255);
   EXPECT_EQ(second.out, cantOpen("gmp2.s"));

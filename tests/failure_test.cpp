@@ -68,7 +68,14 @@ TEST_F(Failures, AnOutputThatIsAFifoIsRefused) {
   EXPECT_EQ(run.out, "knitSources: can't open file gmp2.s");
 }
 
-TEST_F(Failures, AnOutputPast4GiBIsAppendedToWhole) {
+// Both builds: the sizes and offsets of files past 4 GiB are kept whole.
+class LargeFiles : public ::testing::Test {
+ protected:
+  void SetUp() override { writeInputs(dir.path(), sampleInputs()); }
+  TempDir dir;
+};
+
+TEST_F(LargeFiles, AnOutputPast4GiBIsAppendedToWhole) {
   const std::uint64_t old = (1ull << 32) + 100;
   {
     std::ofstream out(dir / "gmp2.s", std::ios::binary);

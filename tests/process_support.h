@@ -177,7 +177,20 @@ class Interactive {
   }
   bool running() {
     int raw;
-    return ::waitpid(pid_, &raw, WNOHANG) == 0;
+    if (finished_) return false;
+    if (::waitpid(pid_, &raw, WNOHANG) == 0) return true;
+    finished_ = true;
+    return false;
+  }
+  // Waits until the program has written its message, and so reached the
+  // key wait; false if it ended or 60 seconds passed first.
+  bool waitForMessage() {
+    for (int tries = 0; tries < 6000; ++tries) {
+      if (!readBytes(logs_ / "stdout").empty() || !readBytes(logs_ / "stderr").empty()) return running();
+      if (!running()) return false;
+      ::usleep(10000);
+    }
+    return false;
   }
   void pressKey() {
     [[maybe_unused]] auto n = ::write(keyboard_, "k", 1);

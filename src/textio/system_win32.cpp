@@ -1,0 +1,131 @@
+// Windows backend of the system seam: each call is the Windows function of
+// the same purpose.  Files are opened without sharing, so a file this
+// program holds is refused to every other opener and the other way round.
+#include <windows.h>
+
+#include "textio/system.h"
+
+namespace textio {
+namespace {
+
+HANDLE toWindows(Handle handle) { return reinterpret_cast<HANDLE>(handle); }
+
+Handle fromWindows(HANDLE handle) {
+  if (handle == nullptr || handle == INVALID_HANDLE_VALUE) return noHandle;
+  return reinterpret_cast<Handle>(handle);
+}
+
+DWORD accessFor(Access access) {
+  switch (access) {
+    case Access::read:
+      return GENERIC_READ;
+    case Access::write:
+      return GENERIC_WRITE;
+    case Access::readWrite:
+      break;
+  }
+  return GENERIC_READ | GENERIC_WRITE;
+}
+
+DWORD creationFor(Creation creation) {
+  switch (creation) {
+    case Creation::openExisting:
+      return OPEN_EXISTING;
+    case Creation::createAlways:
+      return CREATE_ALWAYS;
+    case Creation::openAlways:
+      break;
+  }
+  return OPEN_ALWAYS;
+}
+
+DWORD stdHandleId(StdStream stream) {
+  switch (stream) {
+    case StdStream::input:
+      return STD_INPUT_HANDLE;
+    case StdStream::output:
+      return STD_OUTPUT_HANDLE;
+    case StdStream::error:
+      break;
+  }
+  return STD_ERROR_HANDLE;
+}
+
+class Win32System final : public System {
+ public:
+  Handle openFile(const char* name, Access access, Creation creation) override {
+    HANDLE file = CreateFileA(name, accessFor(access), 0, nullptr, creationFor(creation), FILE_ATTRIBUTE_NORMAL,
+                              nullptr);
+    if (file == INVALID_HANDLE_VALUE) return noHandle;
+    // Inputs must be disk files; an output may also be a character device.
+    DWORD type = GetFileType(file);
+    if (type != FILE_TYPE_DISK && (access == Access::read || type != FILE_TYPE_CHAR)) {
+      CloseHandle(file);
+      return noHandle;
+    }
+    return fromWindows(file);
+  }
+
+  bool fileSize(Handle file, std::uint64_t& size) override {
+    DWORD high = 0;
+    SetLastError(NO_ERROR);
+    DWORD low = GetFileSize(toWindows(file), &high);
+    if (low == INVALID_FILE_SIZE && GetLastError() != NO_ERROR) return false;
+    size = (static_cast<std::uint64_t>(high) << 32) | low;
+    return true;
+  }
+
+  bool seekFile(Handle file, SeekFrom from, std::uint64_t& offset) override {
+    LONG high = 0;
+    SetLastError(NO_ERROR);
+    DWORD low = SetFilePointer(toWindows(file), 0, &high, from == SeekFrom::begin ? FILE_BEGIN : FILE_END);
+    if (low == INVALID_SET_FILE_POINTER && GetLastError() != NO_ERROR) return false;
+    offset = (static_cast<std::uint64_t>(static_cast<DWORD>(high)) << 32) | low;
+    return true;
+  }
+
+  bool readFile(Handle file, void* into, std::uint32_t count, std::uint32_t& got) override {
+    DWORD n = 0;
+    BOOL ok = ReadFile(toWindows(file), into, count, &n, nullptr);
+    got = n;
+    return ok != FALSE;
+  }
+
+  bool writeFile(Handle file, const void* from, std::uint32_t count, std::uint32_t& put) override {
+    DWORD n = 0;
+    BOOL ok = WriteFile(toWindows(file), from, count, &n, nullptr);
+    put = n;
+    return ok != FALSE;
+  }
+
+  bool closeFile(Handle file) override { return CloseHandle(toWindows(file)) != FALSE; }
+
+  void* allocate(std::size_t bytes) override { return GlobalAlloc(GMEM_FIXED, bytes); }
+  void release(void* block) override { GlobalFree(block); }
+
+  Handle stdHandle(StdStream stream) override { return fromWindows(GetStdHandle(stdHandleId(stream))); }
+  bool allocConsole() override { return AllocConsole() != FALSE; }
+  bool setConsoleTitle(const char* title) override { return SetConsoleTitleA(title) != FALSE; }
+
+  bool getConsoleMode(Handle input, std::uint32_t& mode) override {
+    DWORD value = 0;
+    if (!GetConsoleMode(toWindows(input), &value)) return false;
+    mode = value;
+    return true;
+  }
+
+  bool setConsoleMode(Handle input, std::uint32_t mode) override {
+    return SetConsoleMode(toWindows(input), mode) != FALSE;
+  }
+
+  [[noreturn]] void exitProcess(int status) override { ExitProcess(static_cast<UINT>(status)); }
+};
+
+}  // namespace
+
+System& nativeSystem() {
+  static Win32System backend;
+  return backend;
+}
+
+}  // namespace textio

@@ -1,0 +1,15 @@
+#!/usr/bin/env bash
+# Runs a command with Wine set up in a fresh temporary prefix, quiet, and
+# takes the prefix down afterwards.
+set -eu
+wine=${KNIT_RUNNER:-wine64}
+wineserver=$(dirname "$(command -v "$wine")")/wineserver
+prefix=$(mktemp -d)
+export WINEPREFIX=$prefix WINEDEBUG=-all
+cleanup() {
+  "$wineserver" -k >/dev/null 2>&1 || true
+  rm -rf "$prefix"
+}
+trap cleanup EXIT
+"$wine" wineboot -i >/dev/null 2>&1 || true
+"$@"
