@@ -1,5 +1,6 @@
 #include "merge/label_scan.h"
 
+#include <algorithm>
 #include <cstring>
 #include <utility>
 
@@ -32,7 +33,9 @@ std::string_view definedLabel(std::string_view line) {
 }
 
 std::string nextLabel(textio::TextFile& file, std::string& line) {
-  while (!textio::atEnd(file)) {
+  // Only lines that begin with 'L' can define a label; the others are
+  // passed over without being read out.
+  for (textio::skipToLineStartingWith(file, 'L'); !textio::atEnd(file); textio::skipToLineStartingWith(file, 'L')) {
     textio::readLine(file, line);
     std::string_view label = definedLabel(line);
     if (!label.empty()) return std::string(label);
@@ -46,7 +49,8 @@ std::vector<std::string> collectLabels(textio::TextFile& file) {
   for (std::string label = nextLabel(file, line); !label.empty(); label = nextLabel(file, line))
     labels.push_back(std::move(label));
   // Kept in reverse order of definition: the last definition comes first.
-  return {labels.rbegin(), labels.rend()};
+  std::reverse(labels.begin(), labels.end());
+  return labels;
 }
 
 }  // namespace merge

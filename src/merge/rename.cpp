@@ -122,44 +122,61 @@ void appendNumber(std::string& out, std::int64_t number) {
 }  // namespace
 
 std::vector<std::string> orderLabels(std::vector<std::string> labels) {
-  std::stable_sort(labels.begin(), labels.end(),
-                   [](const std::string& a, const std::string& b) { return a.size() > b.size(); });
-  return labels;
+  // A stable counting sort by length, longest first.
+  std::size_t longest = 0;
+  for (const std::string& label : labels) longest = std::max(longest, label.size());
+  std::vector<std::size_t> start(longest + 2, 0);
+  for (const std::string& label : labels) ++start[longest - label.size() + 1];
+  for (std::size_t i = 1; i < start.size(); ++i) start[i] += start[i - 1];
+  std::vector<std::string> ordered(labels.size());
+  for (std::string& label : labels) ordered[start[longest - label.size()]++] = std::move(label);
+  return ordered;
 }
 
 RenameTable::RenameTable(std::vector<std::string> ordered, std::int64_t first)
-    : labels_(std::move(ordered)), first_(first), index_(labels_) {
-  const std::size_t pairs = labels_.size();
-  // Group the pairs of equal labels; the index gives each label the pair
-  // number of its first occurrence.
-  std::vector<std::uint32_t> groupOfFirst(pairs, 0);
+    : pairs_(makePairs(std::move(ordered))),
+      first_(first),
+      index_(pairs_.size(), LabelOfPair{&pairs_}, firstOf_) {
+  // Group the pairs of equal labels, in table order.
+  const std::size_t count = pairs_.size();
   std::uint32_t groups = 0;
-  groupOfPair_.resize(pairs);
-  for (std::size_t k = 0; k < pairs; ++k) {
-    std::uint32_t firstPair = index_.idOf(labels_[k]);
-    if (firstPair == k) groupOfFirst[k] = groups++;
-    groupOfPair_[k] = groupOfFirst[firstPair];
-  }
+  for (std::size_t k = 0; k < count; ++k)
+    pairs_[k].group = firstOf_[k] == k ? groups++ : pairs_[firstOf_[k]].group;
   groupStart_.assign(groups + 1, 0);
-  for (std::uint32_t g : groupOfPair_) ++groupStart_[g + 1];
+  for (const Pair& pair : pairs_) ++groupStart_[pair.group + 1];
   for (std::uint32_t g = 0; g < groups; ++g) groupStart_[g + 1] += groupStart_[g];
-  groupPairs_.resize(pairs);
+  groupPairs_.resize(count);
   std::vector<std::uint32_t> fill(groupStart_.begin(), groupStart_.end() - 1);
-  for (std::size_t k = 0; k < pairs; ++k) groupPairs_[fill[groupOfPair_[k]]++] = static_cast<std::uint32_t>(k);
+  for (std::size_t k = 0; k < count; ++k) groupPairs_[fill[pairs_[k].group]++] = static_cast<std::uint32_t>(k);
 
-  overlapStart_.reserve(pairs + 1);
-  overlapStart_.push_back(0);
-  for (std::size_t k = 0; k < pairs; ++k) {
-    for (std::uint32_t m : overlapLengths(labels_[k], newName(k))) overlaps_.push_back(m);
-    overlapStart_.push_back(static_cast<std::uint32_t>(overlaps_.size()));
+  std::string name;
+  for (std::size_t k = 0; k < count; ++k) {
+    Pair& pair = pairs_[k];
+    pair.overlapsBegin = static_cast<std::uint32_t>(overlaps_.size());
+    // An overlap ends in 'R' and digits, so a label without 'R' has none.
+    if (pair.oldName.find('R') != std::string::npos) {
+      makeNewName(k, name);
+      for (std::uint32_t m : overlapLengths(pair.oldName, name)) overlaps_.push_back(m);
+    }
+    pair.overlapsEnd = static_cast<std::uint32_t>(overlaps_.size());
   }
-  queuedOn_.assign(pairs, 0);
+}
+
+std::vector<RenameTable::Pair> RenameTable::makePairs(std::vector<std::string>&& ordered) {
+  std::vector<Pair> pairs(ordered.size());
+  for (std::size_t k = 0; k < ordered.size(); ++k) pairs[k].oldName = std::move(ordered[k]);
+  return pairs;
+}
+
+void RenameTable::makeNewName(std::size_t k, std::string& into) const {
+  into.assign(pairs_[k].oldName);
+  into.push_back('R');
+  appendNumber(into, first_ + static_cast<std::int64_t>(k));
 }
 
 std::string RenameTable::newName(std::size_t k) const {
-  std::string name = labels_[k];
-  name.push_back('R');
-  appendNumber(name, first_ + static_cast<std::int64_t>(k));
+  std::string name;
+  makeNewName(k, name);
   return name;
 }
 
@@ -176,16 +193,17 @@ std::string replaceWord(std::string_view line, std::string_view oldName, std::st
 }
 
 void rewriteLine(std::string& line, RenameTable& table) {
-  if (table.size() == 0 || std::memchr(line.data(), 'L', line.size()) == nullptr) return;
+  if (table.size() == 0) return;
   if (++table.lineNumber_ == 0) {
-    std::fill(table.queuedOn_.begin(), table.queuedOn_.end(), 0);
+    for (RenameTable::Pair& pair : table.pairs_) pair.queuedOn = 0;
     table.lineNumber_ = 1;
   }
   auto& queue = table.queue_;
   queue.clear();
   auto enqueue = [&](std::uint32_t k) {
-    if (table.queuedOn_[k] == table.lineNumber_) return;
-    table.queuedOn_[k] = table.lineNumber_;
+    RenameTable::Pair& pair = table.pairs_[k];
+    if (pair.queuedOn == table.lineNumber_) return;
+    pair.queuedOn = table.lineNumber_;
     queue.push_back(k);
     std::push_heap(queue.begin(), queue.end(), std::greater<>());
   };
@@ -208,23 +226,24 @@ void rewriteLine(std::string& line, RenameTable& table) {
     std::pop_heap(queue.begin(), queue.end(), std::greater<>());
     const std::uint32_t k = queue.back();
     queue.pop_back();
-    const std::string& oldName = table.labels_[k];
-    const std::string newName = table.newName(k);
+    const RenameTable::Pair& pair = table.pairs_[k];
+    std::string& newName = table.newNameScratch_;
+    table.makeNewName(k, newName);
     table.insertions_.clear();
-    if (!applyPair(line, table.rewritten_, oldName, newName, table.overlaps_.data() + table.overlapStart_[k],
-                   table.overlapStart_[k + 1] - table.overlapStart_[k], table.insertions_))
+    if (!applyPair(line, table.rewritten_, pair.oldName, newName, table.overlaps_.data() + pair.overlapsBegin,
+                   pair.overlapsEnd - pair.overlapsBegin, table.insertions_))
       continue;
     line.swap(table.rewritten_);
 
     // Labels still to come that an inserted run completes (point 3).
-    const std::size_t added = newName.size() - oldName.size();
+    const std::size_t added = newName.size() - pair.oldName.size();
     for (std::size_t run : table.insertions_) {
       std::size_t runEnd = run + added;
-      std::size_t from = runEnd > oldName.size() ? runEnd - oldName.size() : 0;
+      std::size_t from = runEnd > pair.oldName.size() ? runEnd - pair.oldName.size() : 0;
       eachL(line, from, run, [&](std::size_t at) {
         table.index_.findAt(line, at, [&](std::uint32_t firstPair, std::size_t length) {
           if (at + length < runEnd) return;
-          std::uint32_t g = table.groupOfPair_[firstPair];
+          const std::uint32_t g = table.pairs_[firstPair].group;
           auto begin = table.groupPairs_.begin() + table.groupStart_[g];
           auto end = table.groupPairs_.begin() + table.groupStart_[g + 1];
           auto next = std::upper_bound(begin, end, k);

@@ -35,31 +35,43 @@ class RenameTable {
   RenameTable(const RenameTable&) = delete;
   RenameTable& operator=(const RenameTable&) = delete;
 
-  std::size_t size() const { return labels_.size(); }
-  const std::string& oldName(std::size_t k) const { return labels_[k]; }
+  std::size_t size() const { return pairs_.size(); }
+  const std::string& oldName(std::size_t k) const { return pairs_[k].oldName; }
   std::string newName(std::size_t k) const;
+  // Makes the new name of pair k in `into`, reusing its storage.
+  void makeNewName(std::size_t k, std::string& into) const;
   RenamePair pair(std::size_t k) const { return {oldName(k), newName(k)}; }
 
  private:
   friend void rewriteLine(std::string& line, RenameTable& table);
 
-  std::vector<std::string> labels_;
+  // What renaming a line needs of a pair, kept together so that a pair met
+  // in a line costs one visit to memory.
+  struct Pair {
+    std::string oldName;
+    std::uint32_t queuedOn = 0;  // the line on which it was last queued
+    std::uint32_t group = 0;     // its label's pairs: groupPairs_[groupStart_[group] ..]
+    std::uint32_t overlapsBegin = 0, overlapsEnd = 0;  // its slice of overlaps_
+  };
+  static std::vector<Pair> makePairs(std::vector<std::string>&& ordered);
+  struct LabelOfPair {
+    const std::vector<Pair>* pairs;
+    std::string_view operator()(std::size_t k) const { return (*pairs)[k].oldName; }
+  };
+
+  std::vector<Pair> pairs_;
   std::int64_t first_;
-  LabelIndex index_;
-  // The pairs of each distinct label, ascending: group g owns
-  // groupPairs_[groupStart_[g] .. groupStart_[g + 1]).
-  std::vector<std::uint32_t> groupOfPair_;
+  std::vector<std::uint32_t> firstOf_;  // the first pair with the same label
+  LabelIndex<LabelOfPair> index_;
   std::vector<std::uint32_t> groupStart_;
   std::vector<std::uint32_t> groupPairs_;
-  // For each pair, the overlap lengths of overlapLengths(), as slices.
-  std::vector<std::uint32_t> overlapStart_;
   std::vector<std::uint32_t> overlaps_;
   // Work space of rewriteLine, kept to spare allocations per line.
-  std::vector<std::uint32_t> queuedOn_;
   std::uint32_t lineNumber_ = 0;
   std::vector<std::uint32_t> queue_;
   std::vector<std::size_t> insertions_;
   std::string rewritten_;
+  std::string newNameScratch_;
 };
 
 RenameTable numberLabels(std::vector<std::string> ordered, std::int64_t first);

@@ -182,6 +182,32 @@ void readLine(TextFile& file, std::string& line) {
   }
 }
 
+void skipToLineStartingWith(TextFile& file, char first) {
+  requireReader(file, "fgets");
+  const auto wanted = static_cast<unsigned char>(first);
+  // The read cursor is at the start of a line.
+  if (file.readCursor == file.limit && !fill(file)) return;
+  if (file.buffer[file.readCursor] == wanted) return;
+  std::uint32_t from = file.readCursor + 1;
+  bool afterLf = false;  // the byte before the buffer start is an LF
+  for (;;) {
+    while (from < file.limit) {
+      const void* hit = std::memchr(file.buffer + from, wanted, file.limit - from);
+      if (hit == nullptr) break;
+      auto at = static_cast<std::uint32_t>(static_cast<const unsigned char*>(hit) - file.buffer);
+      if (at == 0 ? afterLf : file.buffer[at - 1] == '\n') {
+        file.readCursor = at;
+        return;
+      }
+      from = at + 1;
+    }
+    afterLf = file.buffer[file.limit - 1] == '\n';
+    file.readCursor = file.limit;
+    if (!fill(file)) return;
+    from = 0;
+  }
+}
+
 void writeText(TextFile& file, std::string_view text) {
   requireWriter(file, "fputs");
   while (!text.empty()) {

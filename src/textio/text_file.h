@@ -63,6 +63,13 @@ bool atEnd(const TextFile& file);
 // line end has none.  A lone CR is data.  Empty when nothing is left.
 void readLine(TextFile& file, std::string& line);
 
+// Skips whole lines until the next line begins with `first` or the file
+// ends, without handing out the lines skipped: afterwards either atEnd is
+// true or readLine returns a line whose first byte is `first`.  Call it only
+// between lines.  Finds such lines by searching the buffer for `first`, so
+// a file in which that byte is rare is passed over at memory speed.
+void skipToLineStartingWith(TextFile& file, char first);
+
 // Appends `text`, each LF written as CR LF.  Bytes reach the file when a
 // 4096-byte window is full and another byte must be placed, and at close.
 void writeText(TextFile& file, std::string_view text);

@@ -1,0 +1,198 @@
+// Times whole merges of generated trees against a copy-only pass over the
+// same bytes through the same text layer, and against the plain renaming,
+// and reports peak memory.  Every figure is a ratio within one run.
+//
+//   knit_bench                 the three standard scenarios and their targets
+//   knit_bench MIB LABELS      one tree of 7 files of MIB MiB, LABELS labels each
+//   knit_bench --generate DIR MIB LABELS   only writes such a tree into DIR
+#include <sys/resource.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <string>
+#include <vector>
+
+#include "merge/knit_sources.h"
+#include "merge/label_scan.h"
+#include "merge/rename.h"
+#include "merge/rename_reference.h"
+#include "textio/console.h"
+#include "textio/text_file.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+// A deterministic tree: assembly-like lines, `labels` definition lines per
+// file, each label referenced about three times; odd files use CR LF.
+void generateTree(const fs::path& root, std::size_t bytesPerFile, std::size_t labels) {
+  fs::create_directories(root / "gmp-2.0.2" / "mpn");
+  std::uint64_t seed = 12345;
+  auto next = [&seed](std::uint64_t bound) {
+    seed = seed * 6364136223846793005ull + 1442695040888963407ull;
+    return (seed >> 33) % bound;
+  };
+  static const char* const stems[] = {"Loop", "L", "Lend", "Lcarry_", "Lx.", "LL"};
+  static const char* const plain[] = {"\tmovl\t(%esi),%eax\n", "\tadcl\t(%edx),%eax\n", "\tleal\t4(%esi),%esi\n",
+                                      "\tdecl\t%ecx\n", "# carry into the next limb\n", "\tmull\t%ebp\n"};
+  for (std::size_t k = 0; k < merge::InputNames.size(); ++k) {
+    std::string text;
+    text.reserve(bytesPerFile + 256);
+    const bool crlf = k % 2 == 1;
+    const std::size_t perLabel = labels ? bytesPerFile / labels : bytesPerFile;
+    auto name = [&](std::size_t i) { return std::string(stems[i % 6]) + std::to_string(i); };
+    std::size_t defined = 0;
+    while (text.size() < bytesPerFile) {
+      std::string line;
+      if (defined < labels && text.size() >= defined * perLabel) {
+        line = name(defined++) + ":\tmovl\t%eax,(%edi)\n";
+      } else if (labels && next(4) == 0) {
+        line = "\tjnz\t" + name(next(labels)) + "\n";
+      } else {
+        line = plain[next(6)];
+      }
+      if (crlf) {
+        line.pop_back();
+        line += "\r\n";
+      }
+      text += line;
+    }
+    std::ofstream out(root / "gmp-2.0.2" / "mpn" / ("tmp-" + std::string(merge::InputNames[k])), std::ios::binary);
+    out.write(text.data(), static_cast<std::streamsize>(text.size()));
+  }
+}
+
+template <typename Work>
+double bestSeconds(int repetitions, Work work) {
+  double best = 1e300;
+  for (int i = 0; i < repetitions; ++i) {
+    std::error_code ignored;
+    fs::remove("gmp2.s", ignored);
+    auto start = std::chrono::steady_clock::now();
+    work();
+    best = std::min(best, std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count());
+  }
+  return best;
+}
+
+void mergeFast() {
+  const auto paths = merge::inputPaths();
+  merge::knitSources(paths, merge::OutputName);
+}
+
+// The floor: every byte read once and written once, no label work.
+void copyOnly() {
+  textio::TextFile* output = textio::openText(merge::OutputName, textio::modeAppendText);
+  std::string line;
+  for (const std::string& path : merge::inputPaths()) {
+    textio::TextFile* input = textio::openText(path, textio::modeReadText);
+    while (!textio::atEnd(*input)) {
+      textio::readLine(*input, line);
+      textio::writeText(*output, line);
+    }
+    textio::closeText(*input);
+  }
+  textio::closeText(*output);
+}
+
+// The same merge with the plain renaming.
+void mergeReference() {
+  textio::TextFile* output = textio::openText(merge::OutputName, textio::modeAppendText);
+  std::string line;
+  std::int64_t counter = 0;
+  for (const std::string& path : merge::inputPaths()) {
+    textio::TextFile* input = textio::openText(path, textio::modeReadText);
+    std::vector<std::string> labels = merge::collectLabels(*input);
+    textio::rewind(*input);
+    auto table = merge::reference::numberLabels(merge::orderLabels(labels), counter);
+    while (!textio::atEnd(*input)) {
+      textio::readLine(*input, line);
+      textio::writeText(*output, merge::reference::rewriteLine(line, table));
+    }
+    textio::closeText(*input);
+    counter += static_cast<std::int64_t>(labels.size());
+  }
+  textio::closeText(*output);
+}
+
+// Peak resident memory of the program itself merging the tree, in KiB.
+// Children are waited for one at a time, so the figure is this one's.
+long peakKiB() {
+  std::error_code ignored;
+  fs::remove("gmp2.s", ignored);
+  pid_t pid = ::fork();
+  if (pid == 0) {
+    ::execl(KNIT_PROGRAM_PATH, KNIT_PROGRAM_PATH, static_cast<char*>(nullptr));
+    ::_exit(127);
+  }
+  int status = 0;
+  ::waitpid(pid, &status, 0);
+  if (!WIFEXITED(status) || WEXITSTATUS(status) != 0) std::printf("(the program failed: status %d)\n", status);
+  rusage usage{};
+  ::getrusage(RUSAGE_CHILDREN, &usage);
+  return usage.ru_maxrss;
+}
+
+struct Figures {
+  double merge, copy, reference;
+  long peak;
+};
+
+Figures measure(const fs::path& root, std::size_t mib, std::size_t labels, bool withReference) {
+  fs::path tree = root / (std::to_string(mib) + "MiB-" + std::to_string(labels));
+  generateTree(tree, mib << 20, labels);
+  fs::current_path(tree);
+  Figures f{};
+  f.copy = bestSeconds(3, copyOnly);
+  f.merge = bestSeconds(3, mergeFast);
+  f.reference = withReference ? bestSeconds(1, mergeReference) : 0;
+  f.peak = peakKiB();
+  // A child's peak can only be read as the largest of all children so far,
+  // so trees are measured from the smallest label count up.
+  std::printf("7 x %zu MiB, %zu labels per file: merge %.3f s, copy-only %.3f s (x%.2f)", mib, labels, f.merge,
+              f.copy, f.merge / f.copy);
+  if (withReference) std::printf(", plain renaming %.3f s (%.0f times slower)", f.reference, f.reference / f.merge);
+  std::printf(", peak memory %.1f MiB\n", static_cast<double>(f.peak) / 1024);
+  std::fflush(stdout);
+  fs::current_path(root);
+  fs::remove_all(tree);
+  return f;
+}
+
+bool report(const char* target, bool met) {
+  std::printf("  %-62s %s\n", target, met ? "met" : "MISSED");
+  return met;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  textio::startRun();
+  if (argc == 5 && std::string(argv[1]) == "--generate") {
+    generateTree(argv[2], std::strtoul(argv[3], nullptr, 10) << 20, std::strtoul(argv[4], nullptr, 10));
+    return 0;
+  }
+  std::string pattern = (fs::temp_directory_path() / "knit-bench-XXXXXX").string();
+  const fs::path root = ::mkdtemp(pattern.data());
+  int missed = 0;
+  if (argc == 3) {
+    measure(root, std::strtoul(argv[1], nullptr, 10), std::strtoul(argv[2], nullptr, 10), false);
+  } else {
+    Figures base = measure(root, 8, 20000, false);
+    Figures many = measure(root, 8, 80000, false);
+    Figures small = measure(root, 1, 2000, true);
+    std::printf("targets:\n");
+    missed += !report("merge at most 1.5 x copy-only (8 MiB, 20,000 labels)", base.merge <= 1.5 * base.copy);
+    missed += !report("4 x the labels at most 1.2 x the time (80,000 vs 20,000)", many.merge <= 1.2 * base.merge);
+    missed += !report("at least 100 x faster than plain renaming (1 MiB, 2,000)", small.reference >= 100 * small.merge);
+    missed += !report("peak memory under 16 MiB", std::max(base.peak, many.peak) < 16 * 1024);
+  }
+  fs::remove_all(root);
+  return missed == 0 ? 0 : 1;
+}
