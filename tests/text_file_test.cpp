@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include <random>
 #include <string>
 #include <vector>
 
@@ -84,6 +85,36 @@ TEST_F(TextFileTest, ReadLineAfterTheEndGivesAnEmptyLine) {
     EXPECT_EQ(line, "");
     EXPECT_TRUE(atEnd(*file));
     EXPECT_TRUE(closeText(*file));
+  }
+}
+
+// Skipping to the next line that begins with a byte must hand out exactly
+// the lines that a plain read would, filtered by their first byte.
+TEST_F(TextFileTest, SkippingToALineStartMatchesReadingEveryLine) {
+  std::mt19937 random(3);
+  const std::string alphabet = "LLx\r\n\n:";
+  for (int round = 0; round < 60; ++round) {
+    std::string bytes;
+    std::size_t size = std::uniform_int_distribution<std::size_t>(0, 3 * 4096 + 50)(random);
+    for (std::size_t i = 0; i < size; ++i) bytes += alphabet[random() % alphabet.size()];
+    if (round % 4 == 0) bytes = std::string(4095, 'x') + "\r\nL" + bytes;  // CR LF split by a block end
+    if (round % 4 == 1) bytes = std::string(4095, 'x') + "\nL" + bytes;    // a line starting a block
+    if (round % 4 == 2) bytes = std::string(4096, 'x') + "L" + bytes;      // an 'L' inside a line starting a block
+    fake.files["in"] = bytes;
+    std::vector<std::string> expected;
+    for (const std::string& line : readAll("in"))
+      if (!line.empty() && line[0] == 'L') expected.push_back(line);
+
+    TextFile* file = openText("in", modeReadText);
+    ASSERT_NE(file, nullptr);
+    std::vector<std::string> skipped;
+    std::string line;
+    for (skipToLineStartingWith(*file, 'L'); !atEnd(*file); skipToLineStartingWith(*file, 'L')) {
+      readLine(*file, line);
+      skipped.push_back(line);
+    }
+    EXPECT_TRUE(closeText(*file));
+    ASSERT_EQ(skipped, expected) << "round " << round;
   }
 }
 
