@@ -38,6 +38,7 @@ class FakeSystem : public textio::System {
   int allocConsoleCalls = 0;
 
   static constexpr textio::Handle stdinHandle = 1000, stdoutHandle = 1001, stderrHandle = 1002;
+  static constexpr textio::Handle firstFileHandle = 1 << 20;  // file handles never meet the streams'
 
   textio::Handle openFile(const char* name, textio::Access access, textio::Creation creation) override {
     if (fails(Call::open)) return textio::noHandle;
@@ -53,7 +54,7 @@ class FakeSystem : public textio::System {
     (void)access;
     held_.insert(key);
     open_.push_back({key, 0});
-    return static_cast<textio::Handle>(open_.size() - 1);
+    return firstFileHandle + static_cast<textio::Handle>(open_.size() - 1);
   }
 
   bool fileSize(textio::Handle file, std::uint64_t& size) override {
@@ -64,8 +65,8 @@ class FakeSystem : public textio::System {
 
   bool seekFile(textio::Handle file, textio::SeekFrom from, std::uint64_t& offset) override {
     if (fails(Call::seek)) return false;
-    open_[file].position = from == textio::SeekFrom::begin ? 0 : bytes(file).size();
-    offset = open_[file].position;
+    entry(file).position = from == textio::SeekFrom::begin ? 0 : bytes(file).size();
+    offset = entry(file).position;
     return true;
   }
 
@@ -74,13 +75,13 @@ class FakeSystem : public textio::System {
       got = 0;
       return false;
     }
-    std::uint64_t at = open_[file].position;
+    std::uint64_t at = entry(file).position;
     transfers.push_back({Call::read, at, count});
     if (fails(Call::read)) return false;
     const std::string& data = bytes(file);
     got = at >= data.size() ? 0 : static_cast<std::uint32_t>(std::min<std::uint64_t>(count, data.size() - at));
     data.copy(static_cast<char*>(into), got, at);
-    open_[file].position += got;
+    entry(file).position += got;
     return true;
   }
 
@@ -91,19 +92,19 @@ class FakeSystem : public textio::System {
       put = count;
       return true;
     }
-    std::uint64_t at = open_[file].position;
+    std::uint64_t at = entry(file).position;
     transfers.push_back({Call::write, at, count});
     bool ok = !fails(Call::write);
     put = ok ? count : (count > shortWriteBy ? count - shortWriteBy : 0);
     std::string& data = bytes(file);
     if (data.size() < at + put) data.resize(at + put);
     data.replace(at, put, text, put);
-    open_[file].position += put;
+    entry(file).position += put;
     return ok;
   }
 
   bool closeFile(textio::Handle file) override {
-    held_.erase(open_[file].name);
+    held_.erase(entry(file).name);
     return !fails(Call::close);
   }
 
@@ -146,7 +147,8 @@ class FakeSystem : public textio::System {
     auto it = failOn.find(kind);
     return it != failOn.end() && it->second == n;
   }
-  std::string& bytes(textio::Handle file) { return files[open_[file].name]; }
+  OpenFile& entry(textio::Handle file) { return open_.at(static_cast<std::size_t>(file - firstFileHandle)); }
+  std::string& bytes(textio::Handle file) { return files[entry(file).name]; }
 
   std::vector<OpenFile> open_;
   std::set<std::string> held_;
