@@ -101,6 +101,24 @@ void copyOnly() {
   textio::closeText(*output);
 }
 
+// The merge's own reading without renaming: the label pass, the rewind and
+// the copy pass, so the cost of renaming shows apart from the second read.
+void twoPassesOnly() {
+  textio::TextFile* output = textio::openText(merge::OutputName, textio::modeAppendText);
+  std::string line;
+  for (const std::string& path : merge::inputPaths()) {
+    textio::TextFile* input = textio::openText(path, textio::modeReadText);
+    merge::collectLabels(*input);
+    textio::rewind(*input);
+    while (!textio::atEnd(*input)) {
+      textio::readLine(*input, line);
+      textio::writeText(*output, line);
+    }
+    textio::closeText(*input);
+  }
+  textio::closeText(*output);
+}
+
 // The same merge with the plain renaming.
 void mergeReference() {
   textio::TextFile* output = textio::openText(merge::OutputName, textio::modeAppendText);
@@ -140,7 +158,7 @@ long peakKiB() {
 }
 
 struct Figures {
-  double merge, copy, reference;
+  double merge, copy, twoPasses, reference;
   long peak;
 };
 
@@ -150,13 +168,14 @@ Figures measure(const fs::path& root, std::size_t mib, std::size_t labels, bool 
   fs::current_path(tree);
   Figures f{};
   f.copy = bestSeconds(3, copyOnly);
+  f.twoPasses = bestSeconds(3, twoPassesOnly);
   f.merge = bestSeconds(3, mergeFast);
   f.reference = withReference ? bestSeconds(1, mergeReference) : 0;
   f.peak = peakKiB();
   // A child's peak can only be read as the largest of all children so far,
   // so trees are measured from the smallest label count up.
-  std::printf("7 x %zu MiB, %zu labels per file: merge %.3f s, copy-only %.3f s (x%.2f)", mib, labels, f.merge,
-              f.copy, f.merge / f.copy);
+  std::printf("7 x %zu MiB, %zu labels per file: merge %.3f s, copy-only %.3f s (x%.2f), both passes without renaming %.3f s",
+              mib, labels, f.merge, f.copy, f.merge / f.copy, f.twoPasses);
   if (withReference) std::printf(", plain renaming %.3f s (%.0f times slower)", f.reference, f.reference / f.merge);
   std::printf(", peak memory %.1f MiB\n", static_cast<double>(f.peak) / 1024);
   std::fflush(stdout);

@@ -76,22 +76,22 @@ std::vector<std::uint32_t> overlapLengths(std::string_view oldName, std::string_
   return lengths;
 }
 
-// One pass of a pair over `line` into `out`, as point 2 above describes.
-// Records where each "R..." run begins in `out`.  False when nothing was
-// replaced (then `out` is not touched).
-bool applyPair(std::string_view line, std::string& out, std::string_view oldName,
-               std::string_view newName, const std::uint32_t* overlaps, std::size_t overlapCount,
-               std::vector<std::size_t>& runs) {
+// One pass of a pair over `line` into `out`, as point 2 above describes;
+// the new name is oldName followed by `added`.  Records where each run of
+// added bytes begins in `out`.  False when nothing was replaced (then `out`
+// is not touched).
+bool applyPair(std::string_view line, std::string& out, std::string_view oldName, std::string_view added,
+               const std::uint32_t* overlaps, std::size_t overlapCount, std::vector<std::size_t>& runs) {
   std::ptrdiff_t found = findWord(line, oldName);
   if (found < 0) return false;
-  const std::size_t added = newName.size() - oldName.size();
   out.clear();
   std::size_t copied = 0;  // line[copied ..] is not yet in out
   while (found >= 0) {
-    out.append(line.substr(copied, static_cast<std::size_t>(found) - copied));
-    out.append(newName);
-    runs.push_back(out.size() - added);
-    copied = static_cast<std::size_t>(found) + oldName.size();
+    const std::size_t end = static_cast<std::size_t>(found) + oldName.size();
+    out.append(line.substr(copied, end - copied));  // up to the end of the name replaced
+    runs.push_back(out.size());
+    out.append(added);
+    copied = end;
     // An occurrence that begins inside the new name just written.
     for (std::size_t o = 0; o < overlapCount;) {
       std::size_t tail = oldName.size() - overlaps[o];  // bytes it takes from the line
@@ -99,8 +99,8 @@ bool applyPair(std::string_view line, std::string& out, std::string_view oldName
       if (after <= line.size() && line.compare(copied, tail, oldName.substr(overlaps[o])) == 0 &&
           (after == line.size() || !isWordChar(static_cast<unsigned char>(line[after])))) {
         out.append(line.substr(copied, tail));
-        out.append(newName.substr(oldName.size()));
-        runs.push_back(out.size() - added);
+        runs.push_back(out.size());
+        out.append(added);
         copied = after;
         o = 0;  // the name written now may hold a further one
       } else {
@@ -188,7 +188,8 @@ std::string replaceWord(std::string_view line, std::string_view oldName, std::st
   std::vector<std::uint32_t> overlaps = overlapLengths(oldName, newName);
   std::vector<std::size_t> runs;
   std::string out;
-  if (!applyPair(line, out, oldName, newName, overlaps.data(), overlaps.size(), runs)) return std::string(line);
+  if (!applyPair(line, out, oldName, newName.substr(oldName.size()), overlaps.data(), overlaps.size(), runs))
+    return std::string(line);
   return out;
 }
 
@@ -227,16 +228,17 @@ void rewriteLine(std::string& line, RenameTable& table) {
     const std::uint32_t k = queue.back();
     queue.pop_back();
     const RenameTable::Pair& pair = table.pairs_[k];
-    std::string& newName = table.newNameScratch_;
-    table.makeNewName(k, newName);
+    std::string& suffix = table.suffixScratch_;
+    suffix.assign(1, 'R');
+    appendNumber(suffix, table.first_ + static_cast<std::int64_t>(k));
     table.insertions_.clear();
-    if (!applyPair(line, table.rewritten_, pair.oldName, newName, table.overlaps_.data() + pair.overlapsBegin,
+    if (!applyPair(line, table.rewritten_, pair.oldName, suffix, table.overlaps_.data() + pair.overlapsBegin,
                    pair.overlapsEnd - pair.overlapsBegin, table.insertions_))
       continue;
     line.swap(table.rewritten_);
 
     // Labels still to come that an inserted run completes (point 3).
-    const std::size_t added = newName.size() - pair.oldName.size();
+    const std::size_t added = suffix.size();
     for (std::size_t run : table.insertions_) {
       std::size_t runEnd = run + added;
       std::size_t from = runEnd > pair.oldName.size() ? runEnd - pair.oldName.size() : 0;

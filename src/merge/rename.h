@@ -71,13 +71,14 @@ class RenameTable {
   std::vector<std::uint32_t> queue_;
   std::vector<std::size_t> insertions_;
   std::string rewritten_;
-  std::string newNameScratch_;
+  std::string suffixScratch_;
 };
 
 RenameTable numberLabels(std::vector<std::string> ordered, std::int64_t first);
 
 // `line` with every occurrence of oldName that findWord accepts replaced by
-// newName, found as if each search began again at index 0.
+// newName, found as if each search began again at index 0.  newName must be
+// oldName followed by word characters other than 'L', as new names are.
 std::string replaceWord(std::string_view line, std::string_view oldName, std::string_view newName);
 
 // Applies every pair of the table in table order, each to the result of the
