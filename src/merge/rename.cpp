@@ -134,50 +134,56 @@ std::vector<std::string> orderLabels(std::vector<std::string> labels) {
 }
 
 RenameTable::RenameTable(std::vector<std::string> ordered, std::int64_t first)
-    : pairs_(makePairs(std::move(ordered))),
-      first_(first),
-      index_(pairs_.size(), LabelOfPair{&pairs_}, firstOf_) {
+    : first_(first), index_(packLabels(std::move(ordered)), LabelOfPair{this}, firstOf_) {
   // Group the pairs of equal labels, in table order.
-  const std::size_t count = pairs_.size();
+  const std::size_t count = size();
   std::uint32_t groups = 0;
-  for (std::size_t k = 0; k < count; ++k)
-    pairs_[k].group = firstOf_[k] == k ? groups++ : pairs_[firstOf_[k]].group;
+  groupOf_.resize(count);
+  for (std::size_t k = 0; k < count; ++k) groupOf_[k] = firstOf_[k] == k ? groups++ : groupOf_[firstOf_[k]];
   groupStart_.assign(groups + 1, 0);
-  for (const Pair& pair : pairs_) ++groupStart_[pair.group + 1];
+  for (std::uint32_t g : groupOf_) ++groupStart_[g + 1];
   for (std::uint32_t g = 0; g < groups; ++g) groupStart_[g + 1] += groupStart_[g];
   groupPairs_.resize(count);
   std::vector<std::uint32_t> fill(groupStart_.begin(), groupStart_.end() - 1);
-  for (std::size_t k = 0; k < count; ++k) groupPairs_[fill[pairs_[k].group]++] = static_cast<std::uint32_t>(k);
+  for (std::size_t k = 0; k < count; ++k) groupPairs_[fill[groupOf_[k]]++] = static_cast<std::uint32_t>(k);
+  firstOf_ = {};
 
+  overlapStart_.reserve(count + 1);
+  overlapStart_.push_back(0);
   std::string name;
   for (std::size_t k = 0; k < count; ++k) {
-    Pair& pair = pairs_[k];
-    pair.overlapsBegin = static_cast<std::uint32_t>(overlaps_.size());
     // An overlap ends in 'R' and digits, so a label without 'R' has none.
-    if (pair.oldName.find('R') != std::string::npos) {
-      makeNewName(k, name);
-      for (std::uint32_t m : overlapLengths(pair.oldName, name)) overlaps_.push_back(m);
+    if (oldName(k).find('R') != std::string_view::npos) {
+      name = newName(k);
+      for (std::uint32_t m : overlapLengths(oldName(k), name)) overlaps_.push_back(m);
     }
-    pair.overlapsEnd = static_cast<std::uint32_t>(overlaps_.size());
+    overlapStart_.push_back(static_cast<std::uint32_t>(overlaps_.size()));
   }
 }
 
-std::vector<RenameTable::Pair> RenameTable::makePairs(std::vector<std::string>&& ordered) {
-  std::vector<Pair> pairs(ordered.size());
-  for (std::size_t k = 0; k < ordered.size(); ++k) pairs[k].oldName = std::move(ordered[k]);
-  return pairs;
+std::size_t RenameTable::packLabels(std::vector<std::string>&& ordered) {
+  std::size_t bytes = 0;
+  for (const std::string& label : ordered) bytes += label.size();
+  labelBytes_.reserve(bytes);
+  labelStart_.reserve(ordered.size() + 1);
+  labelStart_.push_back(0);
+  for (std::string& label : ordered) {
+    labelBytes_ += label;
+    labelStart_.push_back(labelBytes_.size());
+    std::string().swap(label);  // freed as it goes, to keep the peak low
+  }
+  return ordered.size();
 }
 
-void RenameTable::makeNewName(std::size_t k, std::string& into) const {
-  into.assign(pairs_[k].oldName);
-  into.push_back('R');
+void RenameTable::makeSuffix(std::size_t k, std::string& into) const {
+  into.assign(1, 'R');
   appendNumber(into, first_ + static_cast<std::int64_t>(k));
 }
 
 std::string RenameTable::newName(std::size_t k) const {
-  std::string name;
-  makeNewName(k, name);
-  return name;
+  std::string suffix;
+  makeSuffix(k, suffix);
+  return std::string(oldName(k)) + suffix;
 }
 
 RenameTable numberLabels(std::vector<std::string> ordered, std::int64_t first) {
@@ -195,18 +201,22 @@ std::string replaceWord(std::string_view line, std::string_view oldName, std::st
 
 void rewriteLine(std::string& line, RenameTable& table) {
   if (table.size() == 0) return;
-  if (++table.lineNumber_ == 0) {
-    for (RenameTable::Pair& pair : table.pairs_) pair.queuedOn = 0;
-    table.lineNumber_ = 1;
-  }
+  // Pairs to apply, smallest first; a pair may be queued more than once.
   auto& queue = table.queue_;
   queue.clear();
   auto enqueue = [&](std::uint32_t k) {
-    RenameTable::Pair& pair = table.pairs_[k];
-    if (pair.queuedOn == table.lineNumber_) return;
-    pair.queuedOn = table.lineNumber_;
     queue.push_back(k);
     std::push_heap(queue.begin(), queue.end(), std::greater<>());
+  };
+  auto dequeue = [&] {
+    std::pop_heap(queue.begin(), queue.end(), std::greater<>());
+    const std::uint32_t k = queue.back();
+    queue.pop_back();
+    while (!queue.empty() && queue.front() == k) {
+      std::pop_heap(queue.begin(), queue.end(), std::greater<>());
+      queue.pop_back();
+    }
+    return k;
   };
   auto eachL = [](std::string_view text, std::size_t from, std::size_t to, auto&& visit) {
     while (from < to) {
@@ -224,28 +234,24 @@ void rewriteLine(std::string& line, RenameTable& table) {
   });
 
   while (!queue.empty()) {
-    std::pop_heap(queue.begin(), queue.end(), std::greater<>());
-    const std::uint32_t k = queue.back();
-    queue.pop_back();
-    const RenameTable::Pair& pair = table.pairs_[k];
+    const std::uint32_t k = dequeue();
+    const std::string_view oldName = table.oldName(k);
     std::string& suffix = table.suffixScratch_;
-    suffix.assign(1, 'R');
-    appendNumber(suffix, table.first_ + static_cast<std::int64_t>(k));
+    table.makeSuffix(k, suffix);
     table.insertions_.clear();
-    if (!applyPair(line, table.rewritten_, pair.oldName, suffix, table.overlaps_.data() + pair.overlapsBegin,
-                   pair.overlapsEnd - pair.overlapsBegin, table.insertions_))
+    if (!applyPair(line, table.rewritten_, oldName, suffix, table.overlaps_.data() + table.overlapStart_[k],
+                   table.overlapStart_[k + 1] - table.overlapStart_[k], table.insertions_))
       continue;
     line.swap(table.rewritten_);
 
     // Labels still to come that an inserted run completes (point 3).
-    const std::size_t added = suffix.size();
     for (std::size_t run : table.insertions_) {
-      std::size_t runEnd = run + added;
-      std::size_t from = runEnd > pair.oldName.size() ? runEnd - pair.oldName.size() : 0;
+      const std::size_t runEnd = run + suffix.size();
+      const std::size_t from = runEnd > oldName.size() ? runEnd - oldName.size() : 0;
       eachL(line, from, run, [&](std::size_t at) {
         table.index_.findAt(line, at, [&](std::uint32_t firstPair, std::size_t length) {
           if (at + length < runEnd) return;
-          const std::uint32_t g = table.pairs_[firstPair].group;
+          const std::uint32_t g = table.groupOf_[firstPair];
           auto begin = table.groupPairs_.begin() + table.groupStart_[g];
           auto end = table.groupPairs_.begin() + table.groupStart_[g + 1];
           auto next = std::upper_bound(begin, end, k);

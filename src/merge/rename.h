@@ -35,39 +35,41 @@ class RenameTable {
   RenameTable(const RenameTable&) = delete;
   RenameTable& operator=(const RenameTable&) = delete;
 
-  std::size_t size() const { return pairs_.size(); }
-  const std::string& oldName(std::size_t k) const { return pairs_[k].oldName; }
+  std::size_t size() const { return labelStart_.size() - 1; }
+  std::string_view oldName(std::size_t k) const {
+    return {labelBytes_.data() + labelStart_[k], labelStart_[k + 1] - labelStart_[k]};
+  }
   std::string newName(std::size_t k) const;
-  // Makes the new name of pair k in `into`, reusing its storage.
-  void makeNewName(std::size_t k, std::string& into) const;
-  RenamePair pair(std::size_t k) const { return {oldName(k), newName(k)}; }
+  RenamePair pair(std::size_t k) const { return {std::string(oldName(k)), newName(k)}; }
 
  private:
   friend void rewriteLine(std::string& line, RenameTable& table);
 
-  // What renaming a line needs of a pair, kept together so that a pair met
-  // in a line costs one visit to memory.
-  struct Pair {
-    std::string oldName;
-    std::uint32_t queuedOn = 0;  // the line on which it was last queued
-    std::uint32_t group = 0;     // its label's pairs: groupPairs_[groupStart_[group] ..]
-    std::uint32_t overlapsBegin = 0, overlapsEnd = 0;  // its slice of overlaps_
-  };
-  static std::vector<Pair> makePairs(std::vector<std::string>&& ordered);
   struct LabelOfPair {
-    const std::vector<Pair>* pairs;
-    std::string_view operator()(std::size_t k) const { return (*pairs)[k].oldName; }
+    const RenameTable* table;
+    std::string_view operator()(std::size_t k) const { return table->oldName(k); }
   };
+  // "R" and the number of pair k.
+  void makeSuffix(std::size_t k, std::string& into) const;
+  // Moves the labels into labelBytes_ and labelStart_; returns their count.
+  std::size_t packLabels(std::vector<std::string>&& ordered);
 
-  std::vector<Pair> pairs_;
+  // The labels' bytes one after the other, in table order: a line's lookups
+  // touch little memory.
+  std::string labelBytes_;
+  std::vector<std::size_t> labelStart_;
   std::int64_t first_;
   std::vector<std::uint32_t> firstOf_;  // the first pair with the same label
   LabelIndex<LabelOfPair> index_;
+  // The pairs of each distinct label, ascending: group g owns
+  // groupPairs_[groupStart_[g] .. groupStart_[g + 1]).
+  std::vector<std::uint32_t> groupOf_;
   std::vector<std::uint32_t> groupStart_;
   std::vector<std::uint32_t> groupPairs_;
+  // The overlap lengths of pair k: overlaps_[overlapStart_[k] .. overlapStart_[k + 1]).
+  std::vector<std::uint32_t> overlapStart_;
   std::vector<std::uint32_t> overlaps_;
   // Work space of rewriteLine, kept to spare allocations per line.
-  std::uint32_t lineNumber_ = 0;
   std::vector<std::uint32_t> queue_;
   std::vector<std::size_t> insertions_;
   std::string rewritten_;
