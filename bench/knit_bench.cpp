@@ -86,30 +86,19 @@ void mergeFast() {
   merge::knitSources(paths, merge::OutputName);
 }
 
-// The floor: every byte read once and written once, no label work.
-void copyOnly() {
+// Every line of every source written out unchanged.  Without the label
+// pass it is the floor: every byte read once and written once.  With it, it
+// is the merge's own reading (label pass, rewind, copy pass) without the
+// renaming, so that the renaming's cost shows apart from the second read.
+void copyLines(bool withLabelPass) {
   textio::TextFile* output = textio::openText(merge::OutputName, textio::modeAppendText);
   std::string line;
   for (const std::string& path : merge::inputPaths()) {
     textio::TextFile* input = textio::openText(path, textio::modeReadText);
-    while (!textio::atEnd(*input)) {
-      textio::readLine(*input, line);
-      textio::writeText(*output, line);
+    if (withLabelPass) {
+      merge::collectLabels(*input);
+      textio::rewind(*input);
     }
-    textio::closeText(*input);
-  }
-  textio::closeText(*output);
-}
-
-// The merge's own reading without renaming: the label pass, the rewind and
-// the copy pass, so the cost of renaming shows apart from the second read.
-void twoPassesOnly() {
-  textio::TextFile* output = textio::openText(merge::OutputName, textio::modeAppendText);
-  std::string line;
-  for (const std::string& path : merge::inputPaths()) {
-    textio::TextFile* input = textio::openText(path, textio::modeReadText);
-    merge::collectLabels(*input);
-    textio::rewind(*input);
     while (!textio::atEnd(*input)) {
       textio::readLine(*input, line);
       textio::writeText(*output, line);
@@ -167,8 +156,8 @@ Figures measure(const fs::path& root, std::size_t mib, std::size_t labels, bool 
   generateTree(tree, mib << 20, labels);
   fs::current_path(tree);
   Figures f{};
-  f.copy = bestSeconds(3, copyOnly);
-  f.twoPasses = bestSeconds(3, twoPassesOnly);
+  f.copy = bestSeconds(3, [] { copyLines(false); });
+  f.twoPasses = bestSeconds(3, [] { copyLines(true); });
   f.merge = bestSeconds(3, mergeFast);
   f.reference = withReference ? bestSeconds(1, mergeReference) : 0;
   f.peak = peakKiB();

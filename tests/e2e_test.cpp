@@ -38,14 +38,21 @@ TEST_F(EndToEnd, AFreshRunWritesTheMergeAndSaysNothing) {
   EXPECT_NE(output().find("LoopR1:"), std::string::npos);
 }
 
+// Runs the program with standard input on a file of `bytes`, shared with
+// this process, and reports the status and how far the program read it.
+std::pair<int, off_t> statusAndInputRead(const fs::path& dir, const std::string& bytes) {
+  TempDir logs;
+  writeBytes(logs / "stdin", bytes);
+  int in = ::open((logs / "stdin").c_str(), O_RDONLY);
+  int status = waitFor(spawn(dir, logs.path(), in, {}));
+  off_t offset = ::lseek(in, 0, SEEK_CUR);
+  ::close(in);
+  return {status, offset};
+}
+
 TEST_F(EndToEnd, ACompleteRunReadsNoStandardInput) {
   writeInputs(dir.path(), sampleInputs());
-  TempDir logs;
-  writeBytes(logs / "stdin", "abc");
-  int in = ::open((logs / "stdin").c_str(), O_RDONLY);
-  EXPECT_EQ(waitFor(spawn(dir.path(), logs.path(), in, {})), 0);
-  EXPECT_EQ(::lseek(in, 0, SEEK_CUR), 0);
-  ::close(in);
+  EXPECT_EQ(statusAndInputRead(dir.path(), "abc"), std::make_pair(0, off_t{0}));
 }
 
 TEST_F(EndToEnd, EachRunAppendsAndOldBytesAreKept) {
@@ -123,12 +130,7 @@ TEST_F(EndToEnd, AFailedRunWaitsForOneKey) {
 }
 
 TEST_F(EndToEnd, TheKeyWaitConsumesOneByteAndEndOfInputReturns) {
-  TempDir logs;
-  writeBytes(logs / "stdin", "xyz");
-  int in = ::open((logs / "stdin").c_str(), O_RDONLY);
-  EXPECT_EQ(waitFor(spawn(dir.path(), logs.path(), in, {})), 255);
-  EXPECT_EQ(::lseek(in, 0, SEEK_CUR), 1);
-  ::close(in);
+  EXPECT_EQ(statusAndInputRead(dir.path(), "xyz"), std::make_pair(255, off_t{1}));
   EXPECT_EQ(runIn(dir.path(), {.input = ""}).status, 255);
   EXPECT_EQ(runIn(dir.path(), {.closeStandardInput = true}).status, 255);
 }
