@@ -149,6 +149,32 @@ std::set<std::string> programMessages() {
 const std::set<std::string> ioMessages = {"IO error: fopen: out of memory\r\n", "IO error: fopen: can't get eof\r\n",
                                           "IO error: fopen: can't seek to eof\r\n"};
 
+bool startsWith(const std::string& text, const std::string& prefix) { return text.rfind(prefix, 0) == 0; }
+
+// The stop must name what failed.
+bool fitsTheFault(const FaultedRun& run) {
+  const std::string read = "knitSources: can't read file ", write = "knitSources: can't write file gmp2.s";
+  switch (run.failed) {
+    case Kind::open:
+      return startsWith(run.out, "knitSources: can't open file ");
+    case Kind::size:
+      return run.err == "IO error: fopen: can't get eof\r\n";
+    case Kind::seek:  // the move to the end of the output, or a rewind
+      return run.err == "IO error: fopen: can't seek to eof\r\n" || run.out == "knitSources: seek failed";
+    case Kind::read:
+      return startsWith(run.out, read);
+    case Kind::write:
+      return run.out == write;
+    case Kind::close:  // an input's close, or the output's
+      return startsWith(run.out, read) || run.out == write;
+    case Kind::allocate:
+      return run.err == "IO error: fopen: out of memory\r\n";
+    case Kind::none:
+      break;
+  }
+  return false;
+}
+
 void failEveryCallOnce(const std::array<std::string, 7>& inputs) {
   const std::string merged = expectedMerge(inputs);
   FaultedRun clean = mergeWithFault(inputs, 0);
@@ -170,6 +196,7 @@ void failEveryCallOnce(const std::array<std::string, 7>& inputs) {
     ASSERT_EQ(run.status, 255) << "the run must end with -1, not a crash";
     bool ownMessage = (messages.count(run.out) && run.err.empty()) || (run.out.empty() && ioMessages.count(run.err));
     EXPECT_TRUE(ownMessage) << "stdout [" << run.out << "] stderr [" << run.err << "]";
+    EXPECT_TRUE(fitsTheFault(run)) << "stdout [" << run.out << "] stderr [" << run.err << "]";
     if (run.failed != Kind::write) {
       // Nothing rolled back, nothing flushed: the completed windows only,
       // or everything when the last emptying went out before the fault.
