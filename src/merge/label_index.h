@@ -5,7 +5,7 @@
 // along the line, byte by byte, and asks the table only at the lengths that
 // some label has.  The cost of a lookup grows with the longest label, never
 // with the number of labels, and the index holds one 8-byte slot per label
-// (and as many free ones).  A slot keeps part of the label's hash beside its
+// (and at least as many free ones).  A slot keeps part of the label's hash beside its
 // id, so that the label's bytes are read only on a likely hit.
 #pragma once
 
@@ -53,7 +53,7 @@ template <typename LabelOf>
 LabelIndex<LabelOf>::LabelIndex(std::size_t count, LabelOf labelOf, std::vector<std::uint32_t>& firstOf)
     : labelOf_(labelOf) {
   std::size_t capacity = 2;
-  while (capacity < count + count / 2 + 1) {
+  while (capacity < 2 * count + 1) {  // at most half full: short probes
     capacity *= 2;
     --shift_;
   }

@@ -42,7 +42,6 @@
 #include "merge/rename.h"
 
 #include <algorithm>
-#include <charconv>
 #include <cstring>
 #include <functional>
 
@@ -113,10 +112,16 @@ bool applyPair(std::string_view line, std::string& out, std::string_view oldName
   return true;
 }
 
+// Numbers are never negative: the counter starts at 0 and only grows.
 void appendNumber(std::string& out, std::int64_t number) {
   char digits[24];
-  auto end = std::to_chars(digits, digits + sizeof digits, number).ptr;
-  out.append(digits, end);
+  char* start = digits + sizeof digits;
+  auto value = static_cast<std::uint64_t>(number);
+  do {
+    *--start = static_cast<char>('0' + value % 10);
+    value /= 10;
+  } while (value != 0);
+  out.append(start, digits + sizeof digits);
 }
 
 }  // namespace
