@@ -88,14 +88,15 @@ LabelIndex<LabelOf>::LabelIndex(std::size_t count, LabelOf labelOf, std::vector<
 template <typename LabelOf>
 template <typename Found>
 void LabelIndex<LabelOf>::findAt(std::string_view text, std::size_t at, Found&& found) const {
-  const std::size_t reach = std::min(text.size() - at, longest_);
+  const auto* bytes = reinterpret_cast<const unsigned char*>(text.data()) + at;
+  const std::size_t rest = text.size() - at;
+  const std::size_t reach = std::min(rest, longest_);
   const std::size_t mask = slots_.size() - 1;
   std::uint64_t hash = seed;
   for (std::size_t length = 1; length <= reach; ++length) {
-    hash = extend(hash, static_cast<unsigned char>(text[at + length - 1]));
-    if (!hasLength_[length]) continue;
-    const std::size_t after = at + length;
-    if (after < text.size() && isWordChar(static_cast<unsigned char>(text[after]))) continue;
+    hash = extend(hash, bytes[length - 1]);
+    // A label found here must be followed by a non-word byte or the end.
+    if ((length < rest && wordChars[bytes[length]]) || !hasLength_[length]) continue;
     const std::uint64_t mixed = mix(hash, length);
     for (std::size_t slot = static_cast<std::size_t>(mixed >> shift_);; slot = (slot + 1) & mask) {
       const std::uint64_t entry = slots_[slot];

@@ -2,6 +2,7 @@
 // define, and the word-boundary search that renaming shares.
 #pragma once
 
+#include <array>
 #include <cstddef>
 #include <string>
 #include <string_view>
@@ -13,10 +14,17 @@ namespace merge {
 
 // True for 'A'..'Z', 'a'..'z' and '0'..'9'; '_', '.', '$' and every byte of
 // 128 or more are not word characters.
-inline bool isWordChar(unsigned char byte) {
+constexpr bool isWordChar(unsigned char byte) {
   unsigned char folded = byte & ~0x20u;
   return (folded >= 'A' && folded <= 'Z') || (byte >= '0' && byte <= '9');
 }
+
+// isWordChar as a table, for loops that test every byte.
+inline constexpr auto wordChars = [] {
+  std::array<bool, 256> table{};
+  for (int byte = 0; byte < 256; ++byte) table[byte] = isWordChar(static_cast<unsigned char>(byte));
+  return table;
+}();
 
 // The smallest index i >= from where `pattern` occurs in `text` and is
 // followed by a non-word character or the end of text; -1 if there is none.

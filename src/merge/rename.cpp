@@ -112,17 +112,7 @@ bool applyPair(std::string_view line, std::string& out, std::string_view oldName
   return true;
 }
 
-// Numbers are never negative: the counter starts at 0 and only grows.
-void appendNumber(std::string& out, std::int64_t number) {
-  char digits[24];
-  char* start = digits + sizeof digits;
-  auto value = static_cast<std::uint64_t>(number);
-  do {
-    *--start = static_cast<char>('0' + value % 10);
-    value /= 10;
-  } while (value != 0);
-  out.append(start, digits + sizeof digits);
-}
+
 
 }  // namespace
 
@@ -180,15 +170,21 @@ std::size_t RenameTable::packLabels(std::vector<std::string>&& ordered) {
   return ordered.size();
 }
 
-void RenameTable::makeSuffix(std::size_t k, std::string& into) const {
-  into.assign(1, 'R');
-  appendNumber(into, first_ + static_cast<std::int64_t>(k));
+std::string_view RenameTable::Suffix::make(std::int64_t number) {
+  // Numbers are never negative: the counter starts at 0 and only grows.
+  char* start = bytes + sizeof bytes;
+  auto value = static_cast<std::uint64_t>(number);
+  do {
+    *--start = static_cast<char>('0' + value % 10);
+    value /= 10;
+  } while (value != 0);
+  *--start = 'R';
+  return {start, static_cast<std::size_t>(bytes + sizeof bytes - start)};
 }
 
 std::string RenameTable::newName(std::size_t k) const {
-  std::string suffix;
-  makeSuffix(k, suffix);
-  return std::string(oldName(k)) + suffix;
+  Suffix suffix;
+  return std::string(oldName(k)) + std::string(suffix.make(first_ + static_cast<std::int64_t>(k)));
 }
 
 RenameTable numberLabels(std::vector<std::string> ordered, std::int64_t first) {
@@ -241,8 +237,8 @@ void rewriteLine(std::string& line, RenameTable& table) {
   while (!queue.empty()) {
     const std::uint32_t k = dequeue();
     const std::string_view oldName = table.oldName(k);
-    std::string& suffix = table.suffixScratch_;
-    table.makeSuffix(k, suffix);
+    RenameTable::Suffix suffixBytes;
+    const std::string_view suffix = suffixBytes.make(table.first_ + static_cast<std::int64_t>(k));
     table.insertions_.clear();
     if (!applyPair(line, table.rewritten_, oldName, suffix, table.overlaps_.data() + table.overlapStart_[k],
                    table.overlapStart_[k + 1] - table.overlapStart_[k], table.insertions_))

@@ -49,8 +49,11 @@ class RenameTable {
     const RenameTable* table;
     std::string_view operator()(std::size_t k) const { return table->oldName(k); }
   };
-  // "R" and the number of pair k.
-  void makeSuffix(std::size_t k, std::string& into) const;
+  // What a new name adds to its label: "R" and the pair's number.
+  struct Suffix {
+    char bytes[24];
+    std::string_view make(std::int64_t number);
+  };
   // Moves the labels into labelBytes_ and labelStart_; returns their count.
   std::size_t packLabels(std::vector<std::string>&& ordered);
 
@@ -73,7 +76,6 @@ class RenameTable {
   std::vector<std::uint32_t> queue_;
   std::vector<std::size_t> insertions_;
   std::string rewritten_;
-  std::string suffixScratch_;
 };
 
 RenameTable numberLabels(std::vector<std::string> ordered, std::int64_t first);

@@ -79,7 +79,8 @@ bool empty(TextFile& file) {
   return false;
 }
 
-void putBytes(TextFile& file, const char* bytes, std::size_t count) {
+// Places bytes in the window, opening new windows as they fill.
+void putBytesSlow(TextFile& file, const char* bytes, std::size_t count) {
   while (count > 0) {
     if (file.writeCursor == file.limit) {
       empty(file);  // a failure is recorded in the failed flag
@@ -92,6 +93,15 @@ void putBytes(TextFile& file, const char* bytes, std::size_t count) {
     bytes += chunk;
     count -= chunk;
   }
+}
+
+inline void putBytes(TextFile& file, const char* bytes, std::size_t count) {
+  if (count <= file.limit - file.writeCursor) {  // the common case: it fits
+    std::memcpy(file.buffer + file.writeCursor, bytes, count);
+    file.writeCursor += static_cast<std::uint32_t>(count);
+    return;
+  }
+  putBytesSlow(file, bytes, count);
 }
 
 }  // namespace
@@ -153,21 +163,21 @@ void readLine(TextFile& file, std::string& line) {
     if (lf != nullptr) {
       // A CR right before the LF pairs with it; any other CR is data.
       if (lf > from && lf[-1] == '\r') {
-        line.append(from, lf - 1);
+        line.append(from, static_cast<std::size_t>(lf - 1 - from));
         line.push_back('\n');
       } else {
-        line.append(from, lf + 1);
+        line.append(from, static_cast<std::size_t>(lf + 1 - from));
       }
       file.readCursor = static_cast<std::uint32_t>(lf + 1 - base);
       return;
     }
     if (end[-1] != '\r') {
-      line.append(from, end);
+      line.append(from, static_cast<std::size_t>(end - from));
       file.readCursor = file.limit;
       continue;
     }
     // The buffer ends in a CR: judge it together with the file's next byte.
-    line.append(from, end - 1);
+    line.append(from, static_cast<std::size_t>(end - 1 - from));
     file.readCursor = file.limit;
     if (!fill(file)) {
       line.push_back('\r');
