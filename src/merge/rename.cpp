@@ -229,37 +229,57 @@ void rewriteLine(std::string& line, RenameTable& table) {
     }
   };
 
+  // Queues the labels still to come that a run of added bytes completes
+  // (point 3): those that cover the whole run, beginning after pair k's own.
+  auto queueCompleted = [&](std::uint32_t k, std::size_t run, std::size_t added) {
+    const std::size_t runEnd = run + added;
+    const std::size_t length = table.oldName(k).size();
+    eachL(line, runEnd > length ? runEnd - length : 0, run, [&](std::size_t at) {
+      table.index_.findAt(line, at, [&](std::uint32_t firstPair, std::size_t found) {
+        if (at + found < runEnd) return;
+        const std::uint32_t g = table.groupOf_[firstPair];
+        auto begin = table.groupPairs_.begin() + table.groupStart_[g];
+        auto end = table.groupPairs_.begin() + table.groupStart_[g + 1];
+        auto next = std::upper_bound(begin, end, k);
+        if (next != end) enqueue(*next);
+      });
+    });
+  };
+
   // The labels the line holds already: the first pair of each.
+  std::size_t hits = 0, hitEnd = 0;
   eachL(line, 0, line.size(), [&](std::size_t at) {
-    table.index_.findAt(line, at, [&](std::uint32_t firstPair, std::size_t) { enqueue(firstPair); });
+    table.index_.findAt(line, at, [&](std::uint32_t firstPair, std::size_t length) {
+      if (hits++ == 0) hitEnd = at + length;
+      enqueue(firstPair);
+    });
   });
+  if (hits == 0) return;
+
+  RenameTable::Suffix suffixBytes;
+  if (hits == 1) {
+    // The common case: one accepted occurrence of one label.  Its pass is a
+    // single insertion after it: no other occurrence of it is accepted, and
+    // none can begin inside its new name when the pair has no overlaps.
+    const std::uint32_t k = dequeue();
+    if (table.overlapStart_[k] == table.overlapStart_[k + 1]) {
+      const std::string_view suffix = suffixBytes.make(table.first_ + static_cast<std::int64_t>(k));
+      line.insert(hitEnd, suffix);
+      queueCompleted(k, hitEnd, suffix.size());
+    } else {
+      enqueue(k);
+    }
+  }
 
   while (!queue.empty()) {
     const std::uint32_t k = dequeue();
-    const std::string_view oldName = table.oldName(k);
-    RenameTable::Suffix suffixBytes;
     const std::string_view suffix = suffixBytes.make(table.first_ + static_cast<std::int64_t>(k));
     table.insertions_.clear();
-    if (!applyPair(line, table.rewritten_, oldName, suffix, table.overlaps_.data() + table.overlapStart_[k],
+    if (!applyPair(line, table.rewritten_, table.oldName(k), suffix, table.overlaps_.data() + table.overlapStart_[k],
                    table.overlapStart_[k + 1] - table.overlapStart_[k], table.insertions_))
       continue;
     line.swap(table.rewritten_);
-
-    // Labels still to come that an inserted run completes (point 3).
-    for (std::size_t run : table.insertions_) {
-      const std::size_t runEnd = run + suffix.size();
-      const std::size_t from = runEnd > oldName.size() ? runEnd - oldName.size() : 0;
-      eachL(line, from, run, [&](std::size_t at) {
-        table.index_.findAt(line, at, [&](std::uint32_t firstPair, std::size_t length) {
-          if (at + length < runEnd) return;
-          const std::uint32_t g = table.groupOf_[firstPair];
-          auto begin = table.groupPairs_.begin() + table.groupStart_[g];
-          auto end = table.groupPairs_.begin() + table.groupStart_[g + 1];
-          auto next = std::upper_bound(begin, end, k);
-          if (next != end) enqueue(*next);
-        });
-      });
-    }
+    for (std::size_t run : table.insertions_) queueCompleted(k, run, suffix.size());
   }
 }
 
