@@ -5,6 +5,7 @@
 //   knit_bench                 the three standard scenarios and their targets
 //   knit_bench MIB LABELS      one tree of 7 files of MIB MiB, LABELS labels each
 //   knit_bench --generate DIR MIB LABELS   only writes such a tree into DIR
+#include <malloc.h>
 #include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -68,17 +69,14 @@ void generateTree(const fs::path& root, std::size_t bytesPerFile, std::size_t la
   }
 }
 
+// One timed run, from an absent gmp2.s.
 template <typename Work>
-double bestSeconds(int repetitions, Work work) {
-  double best = 1e300;
-  for (int i = 0; i < repetitions; ++i) {
-    std::error_code ignored;
-    fs::remove("gmp2.s", ignored);
-    auto start = std::chrono::steady_clock::now();
-    work();
-    best = std::min(best, std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count());
-  }
-  return best;
+double seconds(Work work) {
+  std::error_code ignored;
+  fs::remove("gmp2.s", ignored);
+  auto start = std::chrono::steady_clock::now();
+  work();
+  return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
 }
 
 void mergeFast() {
@@ -129,10 +127,13 @@ void mergeReference() {
 }
 
 // Peak resident memory of the program itself merging the tree, in KiB.
-// Children are waited for one at a time, so the figure is this one's.
+// The figure is the largest of all children so far, and a child counts the
+// pages it shared with this process before its exec, so this process hands
+// its free memory back first, and trees go from the smallest up.
 long peakKiB() {
   std::error_code ignored;
   fs::remove("gmp2.s", ignored);
+  ::malloc_trim(0);
   pid_t pid = ::fork();
   if (pid == 0) {
     ::execl(KNIT_PROGRAM_PATH, KNIT_PROGRAM_PATH, static_cast<char*>(nullptr));
@@ -156,13 +157,16 @@ Figures measure(const fs::path& root, std::size_t mib, std::size_t labels, bool 
   generateTree(tree, mib << 20, labels);
   fs::current_path(tree);
   Figures f{};
-  f.copy = bestSeconds(3, [] { copyLines(false); });
-  f.twoPasses = bestSeconds(3, [] { copyLines(true); });
-  f.merge = bestSeconds(3, mergeFast);
-  f.reference = withReference ? bestSeconds(1, mergeReference) : 0;
   f.peak = peakKiB();
-  // A child's peak can only be read as the largest of all children so far,
-  // so trees are measured from the smallest label count up.
+  // The runs take turns, so that a slow spell of the machine touches all of
+  // them; each figure is the best of its five.
+  f.copy = f.twoPasses = f.merge = 1e300;
+  for (int round = 0; round < 5; ++round) {
+    f.copy = std::min(f.copy, seconds([] { copyLines(false); }));
+    f.twoPasses = std::min(f.twoPasses, seconds([] { copyLines(true); }));
+    f.merge = std::min(f.merge, seconds(mergeFast));
+  }
+  f.reference = withReference ? seconds(mergeReference) : 0;
   std::printf("7 x %zu MiB, %zu labels per file: merge %.3f s, copy-only %.3f s (x%.2f), both passes without renaming %.3f s",
               mib, labels, f.merge, f.copy, f.merge / f.copy, f.twoPasses);
   if (withReference) std::printf(", plain renaming %.3f s (%.0f times slower)", f.reference, f.reference / f.merge);
@@ -192,9 +196,9 @@ int main(int argc, char** argv) {
   if (argc == 3) {
     measure(root, std::strtoul(argv[1], nullptr, 10), std::strtoul(argv[2], nullptr, 10), false);
   } else {
+    Figures small = measure(root, 1, 2000, true);
     Figures base = measure(root, 8, 20000, false);
     Figures many = measure(root, 8, 80000, false);
-    Figures small = measure(root, 1, 2000, true);
     std::printf("targets:\n");
     missed += !report("merge at most 1.5 x copy-only (8 MiB, 20,000 labels)", base.merge <= 1.5 * base.copy);
     missed += !report("4 x the labels at most 1.2 x the time (80,000 vs 20,000)", many.merge <= 1.2 * base.merge);
