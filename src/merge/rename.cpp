@@ -129,7 +129,7 @@ std::vector<std::string> orderLabels(std::vector<std::string> labels) {
 }
 
 RenameTable::RenameTable(std::vector<std::string> ordered, std::int64_t first)
-    : first_(first), index_(packLabels(std::move(ordered)), LabelOfPair{this}, firstOf_) {
+    : first_(first), index_(std::move(ordered), firstOf_) {
   // Group the pairs of equal labels, in table order.
   const std::size_t count = size();
   std::uint32_t groups = 0;
@@ -154,20 +154,6 @@ RenameTable::RenameTable(std::vector<std::string> ordered, std::int64_t first)
     }
     overlapStart_.push_back(static_cast<std::uint32_t>(overlaps_.size()));
   }
-}
-
-std::size_t RenameTable::packLabels(std::vector<std::string>&& ordered) {
-  std::size_t bytes = 0;
-  for (const std::string& label : ordered) bytes += label.size();
-  labelBytes_.reserve(bytes);
-  labelStart_.reserve(ordered.size() + 1);
-  labelStart_.push_back(0);
-  for (std::string& label : ordered) {
-    labelBytes_ += label;
-    labelStart_.push_back(labelBytes_.size());
-    std::string().swap(label);  // freed as it goes, to keep the peak low
-  }
-  return ordered.size();
 }
 
 std::string_view RenameTable::Suffix::make(std::int64_t number) {

@@ -31,39 +31,26 @@ std::vector<std::string> orderLabels(std::vector<std::string> labels);
 class RenameTable {
  public:
   RenameTable(std::vector<std::string> ordered, std::int64_t first);
-  // The index refers to the labels in place, so a table stays where it is.
   RenameTable(const RenameTable&) = delete;
   RenameTable& operator=(const RenameTable&) = delete;
 
-  std::size_t size() const { return labelStart_.size() - 1; }
-  std::string_view oldName(std::size_t k) const {
-    return {labelBytes_.data() + labelStart_[k], labelStart_[k + 1] - labelStart_[k]};
-  }
+  std::size_t size() const { return index_.size(); }
+  std::string_view oldName(std::size_t k) const { return index_.label(k); }
   std::string newName(std::size_t k) const;
   RenamePair pair(std::size_t k) const { return {std::string(oldName(k)), newName(k)}; }
 
  private:
   friend void rewriteLine(std::string& line, RenameTable& table);
 
-  struct LabelOfPair {
-    const RenameTable* table;
-    std::string_view operator()(std::size_t k) const { return table->oldName(k); }
-  };
   // What a new name adds to its label: "R" and the pair's number.
   struct Suffix {
     char bytes[24];
     std::string_view make(std::int64_t number);
   };
-  // Moves the labels into labelBytes_ and labelStart_; returns their count.
-  std::size_t packLabels(std::vector<std::string>&& ordered);
 
-  // The labels' bytes one after the other, in table order: a line's lookups
-  // touch little memory.
-  std::string labelBytes_;
-  std::vector<std::size_t> labelStart_;
   std::int64_t first_;
   std::vector<std::uint32_t> firstOf_;  // the first pair with the same label
-  LabelIndex<LabelOfPair> index_;
+  LabelIndex index_;  // holds the labels, in table order
   // The pairs of each distinct label, ascending: group g owns
   // groupPairs_[groupStart_[g] .. groupStart_[g + 1]).
   std::vector<std::uint32_t> groupOf_;
