@@ -117,15 +117,24 @@ bool applyPair(std::string_view line, std::string& out, std::string_view oldName
 }  // namespace
 
 std::vector<std::string> orderLabels(std::vector<std::string> labels) {
-  // A stable counting sort by length, longest first.
+  // A stable counting sort by length, longest first, done in place: each
+  // label's place is worked out, then the labels are swapped into them.
   std::size_t longest = 0;
   for (const std::string& label : labels) longest = std::max(longest, label.size());
   std::vector<std::size_t> start(longest + 2, 0);
   for (const std::string& label : labels) ++start[longest - label.size() + 1];
   for (std::size_t i = 1; i < start.size(); ++i) start[i] += start[i - 1];
-  std::vector<std::string> ordered(labels.size());
-  for (std::string& label : labels) ordered[start[longest - label.size()]++] = std::move(label);
-  return ordered;
+  std::vector<std::uint32_t> place(labels.size());
+  for (std::size_t i = 0; i < labels.size(); ++i)
+    place[i] = static_cast<std::uint32_t>(start[longest - labels[i].size()]++);
+  for (std::size_t i = 0; i < labels.size(); ++i) {
+    while (place[i] != i) {
+      const std::uint32_t j = place[i];
+      std::swap(labels[i], labels[j]);
+      std::swap(place[i], place[j]);
+    }
+  }
+  return labels;
 }
 
 RenameTable::RenameTable(std::vector<std::string> ordered, std::int64_t first)
