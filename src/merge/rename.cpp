@@ -139,17 +139,12 @@ std::vector<std::string> orderLabels(std::vector<std::string> labels) {
 
 RenameTable::RenameTable(std::vector<std::string> ordered, std::int64_t first)
     : first_(first), index_(std::move(ordered), firstOf_) {
-  // Group the pairs of equal labels, in table order.
+  // Group the pairs of equal labels, in table order, where a label is
+  // defined more than once; otherwise each pair is a group of its own.
   const std::size_t count = size();
-  std::uint32_t groups = 0;
-  groupOf_.resize(count);
-  for (std::size_t k = 0; k < count; ++k) groupOf_[k] = firstOf_[k] == k ? groups++ : groupOf_[firstOf_[k]];
-  groupStart_.assign(groups + 1, 0);
-  for (std::uint32_t g : groupOf_) ++groupStart_[g + 1];
-  for (std::uint32_t g = 0; g < groups; ++g) groupStart_[g + 1] += groupStart_[g];
-  groupPairs_.resize(count);
-  std::vector<std::uint32_t> fill(groupStart_.begin(), groupStart_.end() - 1);
-  for (std::size_t k = 0; k < count; ++k) groupPairs_[fill[groupOf_[k]]++] = static_cast<std::uint32_t>(k);
+  bool repeated = false;
+  for (std::size_t k = 0; k < count && !repeated; ++k) repeated = firstOf_[k] != k;
+  if (repeated) groupPairs();
   firstOf_ = {};
 
   overlapStart_.reserve(count + 1);
@@ -163,6 +158,28 @@ RenameTable::RenameTable(std::vector<std::string> ordered, std::int64_t first)
     }
     overlapStart_.push_back(static_cast<std::uint32_t>(overlaps_.size()));
   }
+}
+
+void RenameTable::groupPairs() {
+  const std::size_t count = size();
+  std::uint32_t groups = 0;
+  groupOf_.resize(count);
+  for (std::size_t k = 0; k < count; ++k) groupOf_[k] = firstOf_[k] == k ? groups++ : groupOf_[firstOf_[k]];
+  groupStart_.assign(groups + 1, 0);
+  for (std::uint32_t g : groupOf_) ++groupStart_[g + 1];
+  for (std::uint32_t g = 0; g < groups; ++g) groupStart_[g + 1] += groupStart_[g];
+  groupPairs_.resize(count);
+  std::vector<std::uint32_t> fill(groupStart_.begin(), groupStart_.end() - 1);
+  for (std::size_t k = 0; k < count; ++k) groupPairs_[fill[groupOf_[k]]++] = static_cast<std::uint32_t>(k);
+}
+
+std::uint32_t RenameTable::nextPairOfLabel(std::uint32_t firstPair, std::uint32_t k) const {
+  if (groupOf_.empty()) return firstPair > k ? firstPair : noPair;
+  const std::uint32_t g = groupOf_[firstPair];
+  auto begin = groupPairs_.begin() + groupStart_[g];
+  auto end = groupPairs_.begin() + groupStart_[g + 1];
+  auto next = std::upper_bound(begin, end, k);
+  return next != end ? *next : noPair;
 }
 
 std::string_view RenameTable::Suffix::make(std::int64_t number) {
@@ -232,11 +249,7 @@ void rewriteLine(std::string& line, RenameTable& table) {
     eachL(line, runEnd > length ? runEnd - length : 0, run, [&](std::size_t at) {
       table.index_.findAt(line, at, [&](std::uint32_t firstPair, std::size_t found) {
         if (at + found < runEnd) return;
-        const std::uint32_t g = table.groupOf_[firstPair];
-        auto begin = table.groupPairs_.begin() + table.groupStart_[g];
-        auto end = table.groupPairs_.begin() + table.groupStart_[g + 1];
-        auto next = std::upper_bound(begin, end, k);
-        if (next != end) enqueue(*next);
+        if (std::uint32_t next = table.nextPairOfLabel(firstPair, k); next != RenameTable::noPair) enqueue(next);
       });
     });
   };

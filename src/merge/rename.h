@@ -42,6 +42,11 @@ class RenameTable {
  private:
   friend void rewriteLine(std::string& line, RenameTable& table);
 
+  void groupPairs();
+  // The first pair above k whose label is that of `firstPair`, or noPair.
+  static constexpr std::uint32_t noPair = 0xffffffffu;
+  std::uint32_t nextPairOfLabel(std::uint32_t firstPair, std::uint32_t k) const;
+
   // What a new name adds to its label: "R" and the pair's number.
   struct Suffix {
     char bytes[24];
@@ -51,8 +56,9 @@ class RenameTable {
   std::int64_t first_;
   std::vector<std::uint32_t> firstOf_;  // the first pair with the same label
   LabelIndex index_;  // holds the labels, in table order
-  // The pairs of each distinct label, ascending: group g owns
-  // groupPairs_[groupStart_[g] .. groupStart_[g + 1]).
+  // The pairs of each label defined more than once, ascending: group g owns
+  // groupPairs_[groupStart_[g] .. groupStart_[g + 1]).  Empty when every
+  // label is defined once.
   std::vector<std::uint32_t> groupOf_;
   std::vector<std::uint32_t> groupStart_;
   std::vector<std::uint32_t> groupPairs_;
