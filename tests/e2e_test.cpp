@@ -1,7 +1,9 @@
 // The program as its users run it, in a temporary directory.
 #include <gtest/gtest.h>
 #include <sys/file.h>
+#include <poll.h>
 #include <sys/stat.h>
+#include <termios.h>
 
 #include <chrono>
 #include <thread>
@@ -154,8 +156,9 @@ TEST_F(EndToEnd, AFileHeldByAnotherRunCannotBeOpened) {
 class NativeEndToEnd : public EndToEnd {
  protected:
   void SetUp() override {
-    if (runsWindowsBuild()) GTEST_SKIP() << "POSIX file system behaviour";
+    if (runsWindowsBuild()) GTEST_SKIP() << "POSIX file system and terminal behaviour";
   }
+  void runOnTerminal(bool closedOutput);
 };
 
 TEST_F(NativeEndToEnd, FilesLockedByAnotherOpenerAreRefused) {
@@ -205,6 +208,72 @@ TEST_F(NativeEndToEnd, AMissingStandardStreamGetsNoFileOfOurs) {
   EXPECT_EQ(waitFor(pid), 255);
   EXPECT_EQ(output().find("knitSources"), std::string::npos);
   EXPECT_EQ(output(), "");  // nothing filled a window
+}
+
+// On a terminal: the message, then the title sequence, then a key read
+// without line input or echo, after which the terminal is as it was.  A
+// standard output that is not open at start gets the terminal.
+TEST_F(NativeEndToEnd, OnATerminalTheTitleIsShownAndOneKeyIsReadRaw) {
+  for (bool closedOutput : {false, true}) {
+    SCOPED_TRACE(closedOutput ? "standard output closed at start" : "all streams on the terminal");
+    runOnTerminal(closedOutput);
+  }
+}
+
+void NativeEndToEnd::runOnTerminal(bool closedOutput) {
+  int master = ::posix_openpt(O_RDWR | O_NOCTTY);
+  ASSERT_GE(master, 0);
+  ASSERT_EQ(::grantpt(master), 0);
+  ASSERT_EQ(::unlockpt(master), 0);
+  const std::string slave = ::ptsname(master);
+  pid_t pid = ::fork();
+  if (pid == 0) {
+    ::setsid();
+    int tty = ::open(slave.c_str(), O_RDWR);  // becomes the controlling terminal
+    if (tty < 0 || ::chdir(dir.path().c_str()) != 0) ::_exit(120);
+    for (int fd = 0; fd < 3; ++fd) ::dup2(tty, fd);
+    if (closedOutput) ::close(1);
+    std::vector<std::string> args = commandLine();
+    std::vector<char*> argv;
+    for (auto& a : args) argv.push_back(a.data());
+    argv.push_back(nullptr);
+    ::execvp(argv[0], argv.data());
+    ::_exit(122);
+  }
+  const std::string title = "\033]0;press any key to exit\007";
+  std::string shown;
+  for (int tries = 0; tries < 500 && shown.find(title) == std::string::npos; ++tries) {
+    char chunk[256];
+    pollfd ready{master, POLLIN, 0};
+    if (::poll(&ready, 1, 20) > 0) {
+      ssize_t n = ::read(master, chunk, sizeof chunk);
+      if (n > 0) shown.append(chunk, static_cast<std::size_t>(n));
+    }
+  }
+  EXPECT_EQ(shown, cantOpen(literalInputPath(0)) + title);
+  termios during{};
+  for (int tries = 0; tries < 200; ++tries) {  // the wait sets the mode after the title
+    ASSERT_EQ(::tcgetattr(master, &during), 0);
+    if (!(during.c_lflag & ICANON)) break;
+    ::usleep(10000);
+  }
+  EXPECT_FALSE(during.c_lflag & ICANON);
+  EXPECT_FALSE(during.c_lflag & ECHO);
+  ASSERT_EQ(::write(master, "k", 1), 1);  // one key, no Enter
+  int raw = 0;
+  pid_t done = 0;
+  for (int tries = 0; tries < 500 && done == 0; ++tries) {
+    done = ::waitpid(pid, &raw, WNOHANG);
+    if (done == 0) ::usleep(10000);
+  }
+  if (done == 0) ::kill(pid, SIGKILL), ::waitpid(pid, &raw, 0);
+  ASSERT_NE(done, 0) << "one key must end the wait";
+  EXPECT_TRUE(WIFEXITED(raw) && WEXITSTATUS(raw) == 255);
+  termios after{};
+  ASSERT_EQ(::tcgetattr(master, &after), 0);
+  EXPECT_TRUE(after.c_lflag & ICANON);
+  EXPECT_TRUE(after.c_lflag & ECHO);
+  ::close(master);
 }
 
 }  // namespace
