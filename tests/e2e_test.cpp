@@ -198,12 +198,7 @@ TEST_F(NativeEndToEnd, AMissingStandardStreamGetsNoFileOfOurs) {
     int devnull = ::open("/dev/null", O_RDONLY);
     ::dup2(devnull, 0);
     if (::chdir(dir.path().c_str()) != 0) ::_exit(120);
-    std::vector<std::string> args = commandLine();
-    std::vector<char*> argv;
-    for (auto& a : args) argv.push_back(a.data());
-    argv.push_back(nullptr);
-    ::execvp(argv[0], argv.data());
-    ::_exit(122);
+    execProgram();
   }
   EXPECT_EQ(waitFor(pid), 255);
   EXPECT_EQ(output().find("knitSources"), std::string::npos);
@@ -233,12 +228,7 @@ void NativeEndToEnd::runOnTerminal(bool closedOutput) {
     if (tty < 0 || ::chdir(dir.path().c_str()) != 0) ::_exit(120);
     for (int fd = 0; fd < 3; ++fd) ::dup2(tty, fd);
     if (closedOutput) ::close(1);
-    std::vector<std::string> args = commandLine();
-    std::vector<char*> argv;
-    for (auto& a : args) argv.push_back(a.data());
-    argv.push_back(nullptr);
-    ::execvp(argv[0], argv.data());
-    ::_exit(122);
+    execProgram();
   }
   const std::string title = "\033]0;press any key to exit\007";
   std::string shown;

@@ -112,10 +112,19 @@ inline std::vector<std::string> commandLine() {
   return args;
 }
 
+// In a child process: becomes the program (or its runner).
+[[noreturn]] inline void execProgram() {
+  std::vector<std::string> args = commandLine();
+  std::vector<char*> argv;
+  for (std::string& arg : args) argv.push_back(arg.data());
+  argv.push_back(nullptr);
+  ::execvp(argv[0], argv.data());
+  ::_exit(122);
+}
+
 // Starts the program in `dir` with the given standard input descriptor and
 // standard output and error going to files in `logs`.
 inline pid_t spawn(const fs::path& dir, const fs::path& logs, int inputFd, const RunOptions& options) {
-  std::vector<std::string> args = commandLine();
   std::string out = (logs / "stdout").string(), err = (logs / "stderr").string();
   pid_t pid = ::fork();
   if (pid != 0) return pid;
@@ -133,11 +142,7 @@ inline pid_t spawn(const fs::path& dir, const fs::path& logs, int inputFd, const
     rlimit limit{*options.fileSizeLimit, *options.fileSizeLimit};
     ::setrlimit(RLIMIT_FSIZE, &limit);
   }
-  std::vector<char*> argv;
-  for (std::string& arg : args) argv.push_back(arg.data());
-  argv.push_back(nullptr);
-  ::execvp(argv[0], argv.data());
-  ::_exit(122);
+  execProgram();
 }
 
 inline int waitFor(pid_t pid) {
