@@ -118,6 +118,41 @@ TEST_F(TextFileTest, SkippingToALineStartMatchesReadingEveryLine) {
   }
 }
 
+TEST_F(TextFileTest, FindingAByteWhileReadingMatchesSearchingEachLine) {
+  std::mt19937 random(5);
+  const std::string alphabet = "LLxxxx\r\n\n:";
+  for (int round = 0; round < 60; ++round) {
+    std::string bytes;
+    std::size_t size = std::uniform_int_distribution<std::size_t>(0, 3 * 4096 + 50)(random);
+    for (std::size_t i = 0; i < size; ++i) bytes += alphabet[random() % alphabet.size()];
+    if (round % 4 == 0) bytes = std::string(4094, 'x') + "L\r\nL" + bytes;  // CR LF split by a block end
+    if (round % 4 == 1) bytes = std::string(4095, 'x') + "\r" + bytes;      // a lone CR ending a block
+    if (round % 4 == 2) bytes = std::string(5000, 'x') + "L" + bytes;       // the byte in a line's second block
+    fake.files["in"] = bytes;
+    const std::vector<std::string> lines = readAll("in");
+
+    TextFile* file = openText("in", modeReadText);
+    ASSERT_NE(file, nullptr);
+    // Plain reads in between, and a rewind halfway, must not mislead the
+    // search the finding reads keep.
+    std::string line;
+    for (int pass = 0; pass < 2; ++pass) {
+      for (std::size_t i = 0; i < lines.size(); ++i) {
+        if (pass == 0 && i == lines.size() / 2) break;
+        ASSERT_FALSE(atEnd(*file));
+        if (random() % 3 == 0) {
+          readLine(*file, line);
+        } else {
+          EXPECT_EQ(readLineFinding(*file, line, 'L'), lines[i].find('L')) << "round " << round << " line " << i;
+        }
+        ASSERT_EQ(line, lines[i]) << "round " << round << " line " << i;
+      }
+      ASSERT_TRUE(rewind(*file));
+    }
+    EXPECT_TRUE(closeText(*file));
+  }
+}
+
 TEST_F(TextFileTest, ReadsInTransfersThatStayInsideBlocks) {
   fake.files["in"] = std::string(10000, 'a');
   readAll("in");

@@ -48,6 +48,7 @@ std::uint32_t roomInBlock(std::uint64_t offset) {
 bool fill(TextFile& file) {
   file.readCursor = file.writeCursor = file.limit = 0;
   file.drained = false;
+  file.searchedFrom = TextFile::noSearch;
   std::uint32_t want = roomInBlock(file.offset);
   std::uint32_t got = 0;
   if (!sys().readFile(file.handle, file.buffer, want, got)) {
@@ -151,45 +152,83 @@ bool atEnd(const TextFile& file) {
   return file.readCursor == file.limit && (file.offset >= file.size || file.failed || file.drained);
 }
 
-void readLine(TextFile& file, std::string& line) {
-  requireReader(file, "fgets");
+namespace {
+
+// The first `byte` at or after `from` in the buffer, or the limit; searches
+// again only where the last search said nothing.
+std::uint32_t nextSought(TextFile& file, std::uint32_t from, unsigned char byte) {
+  if (file.soughtByte != byte || file.searchedFrom > from || file.foundAt < from) {
+    const void* hit = std::memchr(file.buffer + from, byte, file.limit - from);
+    file.soughtByte = byte;
+    file.searchedFrom = from;
+    file.foundAt = hit != nullptr ? static_cast<std::uint32_t>(static_cast<const unsigned char*>(hit) - file.buffer)
+                                  : file.limit;
+  }
+  return file.foundAt;
+}
+
+// readLine; with Seek, also the index in the line of its first `byte`.
+template <bool Seek>
+std::size_t readLineSeeking(TextFile& file, std::string& line, unsigned char byte) {
   line.clear();
+  std::size_t found = std::string::npos;
+  // Notes where the line's first sought byte is, if it lies among the
+  // buffer bytes [from, to) about to be appended unchanged.
+  auto note = [&](std::uint32_t from, std::uint32_t to) {
+    if constexpr (Seek) {
+      if (found != std::string::npos) return;
+      if (std::uint32_t at = nextSought(file, from, byte); at < to) found = line.size() + (at - from);
+    }
+  };
   for (;;) {
-    if (file.readCursor == file.limit && !fill(file)) return;
+    if (file.readCursor == file.limit && !fill(file)) return found;
     const char* base = reinterpret_cast<const char*>(file.buffer);
-    const char* from = base + file.readCursor;
+    const std::uint32_t from = file.readCursor;
     const char* end = base + file.limit;
-    const char* lf = static_cast<const char*>(std::memchr(from, '\n', end - from));
+    const char* lf = static_cast<const char*>(std::memchr(base + from, '\n', end - (base + from)));
     if (lf != nullptr) {
+      const auto lfAt = static_cast<std::uint32_t>(lf - base);
       // A CR right before the LF pairs with it; any other CR is data.
-      if (lf > from && lf[-1] == '\r') {
-        line.append(from, static_cast<std::size_t>(lf - 1 - from));
-        line.push_back('\n');
-      } else {
-        line.append(from, static_cast<std::size_t>(lf + 1 - from));
-      }
-      file.readCursor = static_cast<std::uint32_t>(lf + 1 - base);
-      return;
+      const std::uint32_t dataEnd = lfAt > from && lf[-1] == '\r' ? lfAt - 1 : lfAt;
+      note(from, dataEnd);
+      line.append(base + from, dataEnd - from);
+      line.push_back('\n');
+      file.readCursor = lfAt + 1;
+      return found;
     }
     if (end[-1] != '\r') {
-      line.append(from, static_cast<std::size_t>(end - from));
+      note(from, file.limit);
+      line.append(base + from, file.limit - from);
       file.readCursor = file.limit;
       continue;
     }
     // The buffer ends in a CR: judge it together with the file's next byte.
-    line.append(from, static_cast<std::size_t>(end - 1 - from));
+    note(from, file.limit - 1);
+    line.append(base + from, file.limit - 1 - from);
     file.readCursor = file.limit;
     if (!fill(file)) {
       line.push_back('\r');
-      return;
+      return found;
     }
     if (file.buffer[0] == '\n') {
       line.push_back('\n');
       file.readCursor = 1;
-      return;
+      return found;
     }
     line.push_back('\r');  // a lone CR; the byte fetched stays unread
   }
+}
+
+}  // namespace
+
+void readLine(TextFile& file, std::string& line) {
+  requireReader(file, "fgets");
+  readLineSeeking<false>(file, line, 0);
+}
+
+std::size_t readLineFinding(TextFile& file, std::string& line, char byte) {
+  requireReader(file, "fgets");
+  return readLineSeeking<true>(file, line, static_cast<unsigned char>(byte));
 }
 
 void skipToLineStartingWith(TextFile& file, char first) {
@@ -241,6 +280,7 @@ bool rewind(TextFile& file) {
   }
   file.readCursor = file.writeCursor = file.limit = 0;
   file.drained = false;
+  file.searchedFrom = TextFile::noSearch;
   std::uint64_t at = 0;
   if (!sys().seekFile(file.handle, SeekFrom::begin, at) || at != 0) {
     file.failed = true;

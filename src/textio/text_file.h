@@ -45,6 +45,13 @@ struct TextFile {
   // Writer: file offset at which the first byte of the buffer will land.
   std::uint64_t offset = 0;
   std::uint64_t size = 0;  // taken at open; a writer raises it as it writes
+  // readLineFinding's search: the buffer holds no `soughtByte` in
+  // [searchedFrom, foundAt), and foundAt is one (or the limit).  Valid only
+  // from searchedFrom on, until the next fill.
+  int soughtByte = -1;
+  std::uint32_t searchedFrom = noSearch;
+  std::uint32_t foundAt = 0;
+  static constexpr std::uint32_t noSearch = 0xffffffffu;
 };
 
 // Opens `name` in `mode`; nullptr when the system refuses the file (missing,
@@ -62,6 +69,12 @@ bool atEnd(const TextFile& file);
 // that stands for the CR LF or LF ending it on disk; a last line without a
 // line end has none.  A lone CR is data.  Empty when nothing is left.
 void readLine(TextFile& file, std::string& line);
+
+// readLine that also tells where the line's first `byte` is, as an index in
+// `line`, or npos when the line has none.  The byte is searched for across
+// the buffer, not line by line, so lines that lack it cost no search of
+// their own.  `byte` is neither CR nor LF.
+std::size_t readLineFinding(TextFile& file, std::string& line, char byte);
 
 // Skips whole lines until the next line begins with `first` or the file
 // ends, without handing out the lines skipped: afterwards either atEnd is
