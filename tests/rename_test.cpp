@@ -63,6 +63,11 @@ TEST(RewriteLine, AppliesEveryPairLongestFirst) {
       {"defined twice: the first pair does all", {"L1", "L1"}, 4, "L1: L1\n", "L1R4: L1R4\n"},
       {"CR and end of line are boundaries", {"L1"}, 0, "jmp L1\r", "jmp L1R0\r"},
       {"label with a colon inside", {"Lfoo:bar"}, 0, "Lfoo:bar: jmp Lfoo:bar\n", "Lfoo:barR0: jmp Lfoo:barR0\n"},
+      {"long labels, and names that share their start",
+       {"Lcarry_out_of_the_top_limb_2", "Lcarry_out_of_the_top_limb", "Lcarry_out_of_the_top_lim"},
+       7,
+       "\tjc Lcarry_out_of_the_top_limb_2, Lcarry_out_of_the_top_limb_3, Lcarry_out_of_the_top_limb\n",
+       "\tjc Lcarry_out_of_the_top_limbR8_2R7, Lcarry_out_of_the_top_limbR8_3, Lcarry_out_of_the_top_limbR8\n"},
       // A replacement can complete a further occurrence inside the new name.
       {"occurrence inside a new name", {"LR0_L"}, 0, "LR0_L_L;\n", "LR0_LR0_LR0;\n"},
       // And a new name can complete a label still to come.
@@ -94,7 +99,8 @@ class Generator {
 
   std::string label() {
     std::string text = "L";
-    int length = pick(0, 4);
+    // Now and then a long one, as labels may be any length.
+    int length = pick(0, 11) == 0 ? pick(20, 40) : pick(0, 4);
     for (int i = 0; i < length; ++i) text += "LR01x_."[pick(0, 6)];
     return text;
   }

@@ -19,9 +19,9 @@ void copyRewritten(textio::TextFile& input, const std::string& path, RenameTable
                    textio::TextFile& output) {
   std::string line;
   while (!textio::atEnd(input)) {
-    textio::readLine(input, line);
+    const std::size_t firstL = textio::readLineFinding(input, line, 'L');
     if (input.failed) cantRead(path);
-    rewriteLine(line, table);
+    rewriteLine(line, table, firstL);
     textio::writeText(output, line);
   }
 }
@@ -35,16 +35,23 @@ std::array<std::string, 7> inputPaths() {
 }
 
 std::int64_t processSource(const std::string& path, std::int64_t labelCounter, textio::TextFile& output) {
+  SourceWork work;
+  return processSource(path, labelCounter, output, work);
+}
+
+std::int64_t processSource(const std::string& path, std::int64_t labelCounter, textio::TextFile& output,
+                           SourceWork& work) {
   textio::TextFile* input = textio::openText(path, textio::modeReadText);
   if (input == nullptr) textio::fatal("knitSources: can't open file " + path);
 
-  std::vector<std::string> labels = collectLabels(*input);
+  collectLabels(*input, work.labels);
   if (input->failed) cantRead(path);
   if (!textio::rewind(*input)) textio::fatal("knitSources: seek failed");
 
-  const std::int64_t found = static_cast<std::int64_t>(labels.size());
-  RenameTable table = numberLabels(orderLabels(std::move(labels)), labelCounter);
-  copyRewritten(*input, path, table, output);
+  const std::int64_t found = static_cast<std::int64_t>(work.labels.size());
+  work.labels = orderLabels(std::move(work.labels));
+  work.table.reset(work.labels, labelCounter);
+  copyRewritten(*input, path, work.table, output);
   if (!textio::closeText(*input)) cantRead(path);
   return labelCounter + found;
 }
@@ -53,7 +60,8 @@ void knitSources(std::span<const std::string> paths, std::string_view outputName
   textio::TextFile* output = textio::openText(outputName, textio::modeAppendText);
   if (output == nullptr) textio::fatal("knitSources: can't open file " + std::string(outputName));
   std::int64_t labelCounter = 0;
-  for (const std::string& path : paths) labelCounter = processSource(path, labelCounter, *output);
+  SourceWork work;
+  for (const std::string& path : paths) labelCounter = processSource(path, labelCounter, *output, work);
   if (!textio::closeText(*output)) cantWrite(outputName);
 }
 

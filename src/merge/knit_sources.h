@@ -8,7 +8,9 @@
 #include <span>
 #include <string>
 #include <string_view>
+#include <vector>
 
+#include "merge/rename.h"
 #include "textio/text_file.h"
 
 namespace merge {
@@ -24,8 +26,17 @@ std::array<std::string, 7> inputPaths();
 
 void knitSources(std::span<const std::string> paths, std::string_view outputName);
 
+// What the merge keeps from one source to the next, so that its largest
+// blocks, the label list and the renaming table, are taken once per run.
+struct SourceWork {
+  std::vector<std::string> labels;
+  RenameTable table{{}, 0};
+};
+
 // Both passes over one source; returns `labelCounter` plus the number of
 // labels the source defines.
 std::int64_t processSource(const std::string& path, std::int64_t labelCounter, textio::TextFile& output);
+std::int64_t processSource(const std::string& path, std::int64_t labelCounter, textio::TextFile& output,
+                           SourceWork& work);
 
 }  // namespace merge

@@ -2,52 +2,72 @@
 
 namespace merge {
 
-LabelIndex::LabelIndex(std::vector<std::string>&& labels, std::vector<std::uint32_t>& firstOf) {
+void LabelIndex::rebuild(std::vector<std::string>& labels, const std::vector<std::uint8_t>& marks,
+                         std::vector<std::uint32_t>& firstOf) {
   const std::size_t count = labels.size();
-  std::size_t bytes = 0;
+  longest_ = 0;
+  shift_ = 63;
+  longNames_.clear();
+  std::fill(std::begin(inLabels_), std::end(inLabels_), false);
+  std::size_t longBytes = 0;
   for (const std::string& label : labels) {
-    bytes += sizeof(RecordHead) + label.size();
     longest_ = std::max(longest_, label.size());
+    if (label.size() > inlineBytes) longBytes += sizeof(std::uint64_t) + label.size();
   }
-  records_.reserve(bytes);
-  recordOf_.reserve(count);
+  longNames_.reserve(longBytes);
   hasLength_.assign(longest_ + 1, 0);
   std::size_t capacity = 2;
   while (capacity < count + count / 2 + 1) {  // at most two thirds full
     capacity *= 2;
     --shift_;
   }
-  slots_.assign(capacity, 0);
+  slots_.assign(capacity, Slot{});
+  slotOf_.resize(count);
   firstOf.resize(count);
 
   const std::size_t mask = capacity - 1;
   for (std::size_t id = 0; id < count; ++id) {
     std::string& label = labels[id];
-    const std::size_t place = records_.size();
-    const RecordHead h{static_cast<std::uint32_t>(id), static_cast<std::uint32_t>(label.size())};
-    records_.append(reinterpret_cast<const char*>(&h), sizeof h);
-    records_.append(label);
-    recordOf_.push_back(place);
+    const auto* bytes = reinterpret_cast<const unsigned char*>(label.data());
     hasLength_[label.size()] = 1;
-
-    std::uint64_t hash = seed;
-    for (unsigned char byte : label) hash = extend(hash, byte);
-    const std::uint64_t mixed = mix(hash, label.size());
-    for (std::size_t slot = static_cast<std::size_t>(mixed >> shift_);; slot = (slot + 1) & mask) {
-      const std::uint64_t entry = slots_[slot];
-      if (entry == 0) {
-        slots_[slot] = tagOf(mixed) | (place + 1);
-        firstOf[id] = static_cast<std::uint32_t>(id);
-        break;
-      }
-      const std::size_t other = (entry & placeBits) - 1;
-      if (tagOf(entry) == tagOf(mixed) && recordLabel(other) == label) {
-        firstOf[id] = head(other).id;
-        break;
+    for (unsigned char byte : label) inLabels_[byte] = true;
+    const std::uint64_t h = Hash().upTo(bytes, label.size(), label.size());
+    std::size_t s = home(h);
+    for (;; s = (s + 1) & mask) {
+      const Slot& slot = slots_[s];
+      if (slot.ref == 0 || (slot.tag == tagOf(h) && holds(slot, bytes, label.size(), label.size()))) break;
+    }
+    Slot& slot = slots_[s];
+    if (slot.ref == 0) {
+      slot.ref = static_cast<std::uint32_t>(id + 1);
+      slot.tag = tagOf(h);
+      slot.mark = marks[id];
+      if (label.size() <= inlineBytes) {
+        slot.length = static_cast<std::uint8_t>(label.size());
+        std::memcpy(slot.bytes, label.data(), label.size());
+      } else {
+        slot.length = longLength;
+        const std::uint64_t place = longNames_.size();
+        const std::uint64_t whole = label.size();
+        longNames_.append(reinterpret_cast<const char*>(&whole), sizeof whole);
+        longNames_.append(label);
+        std::memcpy(slot.bytes, label.data(), headBytes);
+        std::memcpy(slot.bytes + headBytes, &place, sizeof place);
       }
     }
+    slotOf_[id] = static_cast<std::uint32_t>(s);
+    firstOf[id] = slot.ref - 1;
     std::string().swap(label);  // freed as it goes, to keep the peak low
   }
+}
+
+std::string_view LabelIndex::label(std::size_t id) const {
+  const Slot& slot = slots_[slotOf_[id]];
+  if (slot.length != longLength) return {reinterpret_cast<const char*>(slot.bytes), slot.length};
+  std::uint64_t place, whole;
+  std::memcpy(&place, slot.bytes + headBytes, sizeof place);
+  std::memcpy(&whole, longNames_.data() + place, sizeof whole);
+  return {longNames_.data() + place + sizeof whole, static_cast<std::size_t>(whole)};
 }
 
 }  // namespace merge

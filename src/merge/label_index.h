@@ -1,16 +1,19 @@
 // Finds, at a place in a line, every label of a set that starts there and
 // is followed by a non-word byte or the end of the line.
 //
-// Labels are hashed by their bytes and length; a lookup extends one hash
-// along the line, byte by byte, and asks the table only at the lengths that
-// some label has.  The cost of a lookup grows with the longest label, never
-// with the number of labels.  The index keeps each label as a record (its
-// id, its length, its bytes) in one block, and a table of 8-byte slots, at
-// most two thirds full, each holding part of a label's hash and where its
-// record is: a lookup visits one slot and, on a likely hit, one record.
+// Labels live in an open-addressing table of 32-byte slots, at most two
+// thirds full, each holding a label whole (up to 20 bytes; longer ones keep
+// their first bytes there and the rest aside), its id, its length, a piece
+// of its hash and a small mark its owner chose.  A lookup at the usual
+// label therefore touches one slot, in one cache line, and no other memory.
+// The hash is taken 8 bytes at a time and is asked only at the lengths
+// where the line's next byte is a boundary and some label has that length:
+// the cost of a lookup grows with the longest label, never with the number
+// of labels.
 #pragma once
 
 #include <algorithm>
+#include <bit>
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
@@ -24,50 +27,116 @@ namespace merge {
 
 class LabelIndex {
  public:
-  // Takes the labels (ids 0, 1, ... in their order), freeing each as it is
-  // stored.  Equal labels share one id, that of the first of them;
-  // `firstOf[id]` receives it for every label.
-  LabelIndex(std::vector<std::string>&& labels, std::vector<std::uint32_t>& firstOf);
+  LabelIndex() = default;  // holds no label
 
-  std::size_t size() const { return recordOf_.size(); }
-  std::string_view label(std::size_t id) const { return recordLabel(recordOf_[id]); }
+  // Replaces the set with `labels` (ids 0, 1, ... in their order), emptying
+  // each label as it is stored, and marks[id] for each.  Equal labels share
+  // one entry, with the id and the mark of the first of them; `firstOf[id]`
+  // receives that id for every label.  The blocks already held are reused.
+  void rebuild(std::vector<std::string>& labels, const std::vector<std::uint8_t>& marks,
+               std::vector<std::uint32_t>& firstOf);
 
-  // Calls found(id, length) for each distinct label that occurs at `at` in
-  // `text` with an accepted right-hand boundary, shortest first.
+  std::size_t size() const { return slotOf_.size(); }
+  std::string_view label(std::size_t id) const;
+
+  // Calls found(id, length, mark) for each distinct label that occurs at
+  // `at` in `text` with an accepted right-hand boundary, shortest first.
   template <typename Found>
   void findAt(std::string_view text, std::size_t at, Found&& found) const;
 
  private:
-  struct RecordHead {
-    std::uint32_t id;
-    std::uint32_t length;
+  static constexpr std::size_t inlineBytes = 24;  // a label this long or less lives in its slot
+  static constexpr std::size_t headBytes = 16;    // a longer one keeps this many there
+  struct alignas(32) Slot {
+    std::uint32_t ref = 0;  // id + 1; 0 for a free slot
+    std::uint16_t tag = 0;  // more bits of the hash
+    std::uint8_t mark = 0;
+    std::uint8_t length = 0;  // the length, or longLength for a label longer than inlineBytes
+    // The label's bytes, zero after its end; for a longer label its first
+    // headBytes bytes, then the 8-byte place of its whole record (8-byte
+    // length, bytes) in longNames_.
+    unsigned char bytes[inlineBytes] = {};
   };
-  static std::uint64_t extend(std::uint64_t hash, unsigned char byte) { return (hash ^ byte) * 0x100000001b3ull; }
-  static std::uint64_t mix(std::uint64_t hash, std::size_t length) {
-    return (hash + length * 0x9e3779b97f4a7c15ull) * 0xbf58476d1ce4e5b9ull;
-  }
-  // A slot: the top 24 bits of the mixed hash, then the record's place + 1
-  // in the low 40 bits; 0 for a free slot.
-  static constexpr std::uint64_t placeBits = 0x000000ffffffffffull;
-  static std::uint64_t tagOf(std::uint64_t mixed) { return mixed & ~placeBits; }
-  static constexpr std::uint64_t seed = 0xcbf29ce484222325ull;
+  static_assert(sizeof(Slot) == 32);
+  static constexpr std::uint8_t longLength = 0xff;
 
-  RecordHead head(std::size_t place) const {
-    RecordHead h;
-    std::memcpy(&h, records_.data() + place, sizeof h);
-    return h;
+  // Eight bytes as a little-endian number.
+  static std::uint64_t word(const unsigned char* bytes) {
+    std::uint64_t w;
+    std::memcpy(&w, bytes, sizeof w);
+    if constexpr (std::endian::native != std::endian::little) {
+      w = 0;
+      for (int i = 7; i >= 0; --i) w = (w << 8) | bytes[i];
+    }
+    return w;
   }
-  std::string_view recordLabel(std::size_t place) const {
-    return {records_.data() + place + sizeof(RecordHead), head(place).length};
-  }
+  // bytes[from .. min(from + 8, length)) as a little-endian number, where
+  // bytes has `available` readable bytes: read as one word wherever one
+  // fits, since a copy of a variable number of bytes costs a call.
+  static std::uint64_t piece(const unsigned char* bytes, std::size_t from, std::size_t length, std::size_t available);
 
-  std::string records_;
-  std::vector<std::uint64_t> recordOf_;  // the place of each id's record
-  std::vector<std::uint64_t> slots_;
+  // The hash of a label, taken over 8-byte words so that a lookup can go on
+  // from one length to a longer one without starting again.
+  class Hash {
+   public:
+    // The hash of bytes[0 .. length), where bytes has `available` readable
+    // bytes; lengths asked of one Hash must not decrease.
+    std::uint64_t upTo(const unsigned char* bytes, std::size_t length, std::size_t available);
+
+   private:
+    std::uint64_t state_ = 0x9e3779b97f4a7c15ull;
+    std::size_t done_ = 0;  // whole words taken into state_
+  };
+
+  static std::uint16_t tagOf(std::uint64_t hash) { return static_cast<std::uint16_t>(hash); }
+  bool holds(const Slot& slot, const unsigned char* bytes, std::size_t length, std::size_t available) const;
+  std::size_t home(std::uint64_t hash) const { return static_cast<std::size_t>(hash >> shift_); }
+
+  std::vector<Slot> slots_;
+  std::vector<std::uint32_t> slotOf_;  // the slot of each id's label
+  std::string longNames_;  // records of the labels longer than inlineBytes
   std::vector<unsigned char> hasLength_;  // some label has this many bytes
+  bool inLabels_[256] = {};  // some label holds this byte
   std::size_t longest_ = 0;
   unsigned shift_ = 63;
 };
+
+inline std::uint64_t LabelIndex::piece(const unsigned char* bytes, std::size_t from, std::size_t length,
+                                       std::size_t available) {
+  if (from >= length) return 0;
+  const std::size_t left = length - from;
+  if (left >= 8) return word(bytes + from);
+  if (from + 8 <= available) return word(bytes + from) & (~0ull >> (64 - 8 * left));
+  if (length >= 8) return word(bytes + length - 8) >> (64 - 8 * left);
+  std::uint64_t value = 0;
+  for (std::size_t i = 0; i < left; ++i) value |= static_cast<std::uint64_t>(bytes[from + i]) << (8 * i);
+  return value;
+}
+
+inline std::uint64_t LabelIndex::Hash::upTo(const unsigned char* bytes, std::size_t length, std::size_t available) {
+  constexpr std::uint64_t multiplier = 0xbf58476d1ce4e5b9ull;
+  for (; done_ + 8 <= length; done_ += 8) {
+    state_ = (state_ ^ word(bytes + done_)) * multiplier;
+    state_ ^= state_ >> 31;
+  }
+  const std::uint64_t tail = piece(bytes, done_, length, available);
+  std::uint64_t h = (state_ ^ tail ^ (static_cast<std::uint64_t>(length) << 56)) * 0x94d049bb133111ebull;
+  return h ^ (h >> 29);
+}
+
+inline bool LabelIndex::holds(const Slot& slot, const unsigned char* bytes, std::size_t length,
+                              std::size_t available) const {
+  if (length <= inlineBytes) {
+    return slot.length == length && word(slot.bytes) == piece(bytes, 0, length, available) &&
+           word(slot.bytes + 8) == piece(bytes, 8, length, available) &&
+           word(slot.bytes + 16) == piece(bytes, 16, length, available);
+  }
+  if (slot.length != longLength || std::memcmp(slot.bytes, bytes, headBytes) != 0) return false;
+  std::uint64_t place, whole;
+  std::memcpy(&place, slot.bytes + headBytes, sizeof place);
+  std::memcpy(&whole, longNames_.data() + place, sizeof whole);
+  return whole == length && std::memcmp(longNames_.data() + place + sizeof whole, bytes, length) == 0;
+}
 
 template <typename Found>
 void LabelIndex::findAt(std::string_view text, std::size_t at, Found&& found) const {
@@ -75,20 +144,18 @@ void LabelIndex::findAt(std::string_view text, std::size_t at, Found&& found) co
   const std::size_t rest = text.size() - at;
   const std::size_t reach = std::min(rest, longest_);
   const std::size_t mask = slots_.size() - 1;
-  std::uint64_t hash = seed;
+  Hash hash;
   for (std::size_t length = 1; length <= reach; ++length) {
-    hash = extend(hash, bytes[length - 1]);
+    // No label reaches past a byte that none holds, such as a line's LF.
+    if (!inLabels_[bytes[length - 1]]) return;
     // A label found here must be followed by a non-word byte or the end.
     if ((length < rest && wordChars[bytes[length]]) || !hasLength_[length]) continue;
-    const std::uint64_t mixed = mix(hash, length);
-    for (std::size_t slot = static_cast<std::size_t>(mixed >> shift_);; slot = (slot + 1) & mask) {
-      const std::uint64_t entry = slots_[slot];
-      if (entry == 0) break;
-      if (tagOf(entry) != tagOf(mixed)) continue;
-      const std::size_t place = (entry & placeBits) - 1;
-      const RecordHead h = head(place);
-      if (h.length == length && std::memcmp(records_.data() + place + sizeof h, bytes, length) == 0) {
-        found(h.id, length);
+    const std::uint64_t h = hash.upTo(bytes, length, rest);
+    for (std::size_t s = home(h);; s = (s + 1) & mask) {
+      const Slot& slot = slots_[s];
+      if (slot.ref == 0) break;
+      if (slot.tag == tagOf(h) && holds(slot, bytes, length, rest)) {
+        found(slot.ref - 1, length, slot.mark);
         break;
       }
     }

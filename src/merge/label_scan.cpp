@@ -45,12 +45,17 @@ std::string nextLabel(textio::TextFile& file, std::string& line) {
 
 std::vector<std::string> collectLabels(textio::TextFile& file) {
   std::vector<std::string> labels;
+  collectLabels(file, labels);
+  return labels;
+}
+
+void collectLabels(textio::TextFile& file, std::vector<std::string>& labels) {
+  labels.clear();
   std::string line;
   for (std::string label = nextLabel(file, line); !label.empty(); label = nextLabel(file, line))
     labels.push_back(std::move(label));
   // Kept in reverse order of definition: the last definition comes first.
   std::reverse(labels.begin(), labels.end());
-  return labels;
 }
 
 }  // namespace merge

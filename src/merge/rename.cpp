@@ -42,6 +42,7 @@
 #include "merge/rename.h"
 
 #include <algorithm>
+#include <bit>
 #include <cstring>
 #include <functional>
 
@@ -137,27 +138,45 @@ std::vector<std::string> orderLabels(std::vector<std::string> labels) {
   return labels;
 }
 
-RenameTable::RenameTable(std::vector<std::string> ordered, std::int64_t first)
-    : first_(first), index_(std::move(ordered), firstOf_) {
-  // Group the pairs of equal labels, in table order, where a label is
-  // defined more than once; otherwise each pair is a group of its own.
-  const std::size_t count = size();
-  bool repeated = false;
-  for (std::size_t k = 0; k < count && !repeated; ++k) repeated = firstOf_[k] != k;
-  if (repeated) groupPairs();
-  firstOf_ = {};
+RenameTable::RenameTable(std::vector<std::string> ordered, std::int64_t first) { reset(ordered, first); }
 
+void RenameTable::reset(std::vector<std::string>& ordered, std::int64_t first) {
+  first_ = first;
+  completable_ = false;
+  // What each pair needs besides its label is worked out while the labels
+  // are still in order in one list; the index then takes them over.
+  const std::size_t count = ordered.size();
+  marks_.assign(count, 0);
+  overlapStart_.clear();
+  overlaps_.clear();
   overlapStart_.reserve(count + 1);
   overlapStart_.push_back(0);
+  Suffix suffix;
   std::string name;
   for (std::size_t k = 0; k < count; ++k) {
+    const std::string& label = ordered[k];
     // An overlap ends in 'R' and digits, so a label without 'R' has none.
-    if (oldName(k).find('R') != std::string_view::npos) {
-      name = newName(k);
-      for (std::uint32_t m : overlapLengths(oldName(k), name)) overlaps_.push_back(m);
+    if (label.find('R') != std::string::npos) {
+      marks_[k] = mayOverlap;
+      name = label;
+      name += suffix.make(first_ + static_cast<std::int64_t>(k));
+      for (std::uint32_t m : overlapLengths(label, name)) overlaps_.push_back(m);
+      // A new name "R" and digits can complete only a label that holds them.
+      for (std::size_t r = label.find('R'); r != std::string::npos && !completable_; r = label.find('R', r + 1))
+        completable_ = r + 1 < label.size() && label[r + 1] >= '0' && label[r + 1] <= '9';
     }
     overlapStart_.push_back(static_cast<std::uint32_t>(overlaps_.size()));
   }
+  index_.rebuild(ordered, marks_, firstOf_);
+
+  // Group the pairs of equal labels, in table order, where a label is
+  // defined more than once; otherwise each pair is a group of its own.
+  groupOf_.clear();
+  groupStart_.clear();
+  groupPairs_.clear();
+  bool repeated = false;
+  for (std::size_t k = 0; k < count && !repeated; ++k) repeated = firstOf_[k] != k;
+  if (repeated) groupPairs();
 }
 
 void RenameTable::groupPairs() {
@@ -212,8 +231,45 @@ std::string replaceWord(std::string_view line, std::string_view oldName, std::st
   return out;
 }
 
-void rewriteLine(std::string& line, RenameTable& table) {
-  if (table.size() == 0) return;
+namespace {
+
+// The first `byte` in text[from, to), or `to`.  Lines are short, so a short
+// stretch is read a word at a time, without a call; a long one goes to
+// memchr.
+std::size_t findByte(const char* text, std::size_t from, std::size_t to, char byte) {
+  if (from >= to) return to;
+  if (to - from >= 64) {
+    const void* hit = std::memchr(text + from, byte, to - from);
+    return hit != nullptr ? static_cast<std::size_t>(static_cast<const char*>(hit) - text) : to;
+  }
+  constexpr std::uint64_t ones = 0x0101010101010101ull;
+  const std::uint64_t pattern = ones * static_cast<unsigned char>(byte);
+  for (; from + 8 <= to; from += 8) {
+    std::uint64_t word;
+    std::memcpy(&word, text + from, sizeof word);
+    const std::uint64_t x = word ^ pattern;
+    // A byte of x is 0 where the byte was found; the lowest such byte is
+    // marked exactly (borrows only disturb the bytes above it).
+    const std::uint64_t zeros = (x - ones) & ~x & (ones << 7);
+    if (zeros == 0) continue;
+    if constexpr (std::endian::native == std::endian::little) return from + (std::countr_zero(zeros) >> 3);
+    break;
+  }
+  for (; from < to; ++from)
+    if (text[from] == byte) return from;
+  return to;
+}
+
+template <typename Visit>
+void eachL(std::string_view text, std::size_t from, std::size_t to, Visit&& visit) {
+  for (from = findByte(text.data(), from, to, 'L'); from < to; from = findByte(text.data(), from + 1, to, 'L'))
+    visit(from);
+}
+
+}  // namespace
+
+void rewriteLine(std::string& line, RenameTable& table, std::size_t firstL) {
+  if (firstL >= line.size() || table.size() == 0) return;
   // Pairs to apply, smallest first; a pair may be queued more than once.
   auto& queue = table.queue_;
   queue.clear();
@@ -231,34 +287,36 @@ void rewriteLine(std::string& line, RenameTable& table) {
     }
     return k;
   };
-  auto eachL = [](std::string_view text, std::size_t from, std::size_t to, auto&& visit) {
-    while (from < to) {
-      const void* hit = std::memchr(text.data() + from, 'L', to - from);
-      if (hit == nullptr) return;
-      from = static_cast<std::size_t>(static_cast<const char*>(hit) - text.data());
-      visit(from);
-      ++from;
-    }
-  };
 
   // Queues the labels still to come that a run of added bytes completes
   // (point 3): those that cover the whole run, beginning after pair k's own.
+  // Such a label holds 'R' and a digit; without one the scan is spared.
   auto queueCompleted = [&](std::uint32_t k, std::size_t run, std::size_t added) {
+    if (!table.completable_) return;
     const std::size_t runEnd = run + added;
     const std::size_t length = table.oldName(k).size();
     eachL(line, runEnd > length ? runEnd - length : 0, run, [&](std::size_t at) {
-      table.index_.findAt(line, at, [&](std::uint32_t firstPair, std::size_t found) {
+      table.index_.findAt(line, at, [&](std::uint32_t firstPair, std::size_t found, std::uint8_t) {
         if (at + found < runEnd) return;
         if (std::uint32_t next = table.nextPairOfLabel(firstPair, k); next != RenameTable::noPair) enqueue(next);
       });
     });
   };
 
-  // The labels the line holds already: the first pair of each.
+  // The labels the line holds already: the first pair of each.  The first
+  // is held back until a second shows that the line needs the queue.
   std::size_t hits = 0, hitEnd = 0;
-  eachL(line, 0, line.size(), [&](std::size_t at) {
-    table.index_.findAt(line, at, [&](std::uint32_t firstPair, std::size_t length) {
-      if (hits++ == 0) hitEnd = at + length;
+  std::uint32_t hitPair = 0;
+  std::uint8_t hitMark = 0;
+  eachL(line, firstL, line.size(), [&](std::size_t at) {
+    table.index_.findAt(line, at, [&](std::uint32_t firstPair, std::size_t length, std::uint8_t mark) {
+      if (hits++ == 0) {
+        hitEnd = at + length;
+        hitPair = firstPair;
+        hitMark = mark;
+        return;
+      }
+      if (hits == 2) enqueue(hitPair);
       enqueue(firstPair);
     });
   });
@@ -266,16 +324,15 @@ void rewriteLine(std::string& line, RenameTable& table) {
 
   RenameTable::Suffix suffixBytes;
   if (hits == 1) {
-    // The common case: one accepted occurrence of one label.  Its pass is a
-    // single insertion after it: no other occurrence of it is accepted, and
-    // none can begin inside its new name when the pair has no overlaps.
-    const std::uint32_t k = dequeue();
-    if (table.overlapStart_[k] == table.overlapStart_[k + 1]) {
-      const std::string_view suffix = suffixBytes.make(table.first_ + static_cast<std::int64_t>(k));
+    if (hitMark != RenameTable::mayOverlap) {
+      // The common case: one accepted occurrence of one label.  Its pass is
+      // a single insertion after it: no other occurrence of it is accepted,
+      // and none can begin inside its new name when the label has no 'R'.
+      const std::string_view suffix = suffixBytes.make(table.first_ + static_cast<std::int64_t>(hitPair));
       line.insert(hitEnd, suffix);
-      queueCompleted(k, hitEnd, suffix.size());
+      queueCompleted(hitPair, hitEnd, suffix.size());
     } else {
-      enqueue(k);
+      enqueue(hitPair);
     }
   }
 

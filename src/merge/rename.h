@@ -34,13 +34,17 @@ class RenameTable {
   RenameTable(const RenameTable&) = delete;
   RenameTable& operator=(const RenameTable&) = delete;
 
+  // The table of another source, built in the blocks this one holds, so
+  // that a run takes its largest blocks once.  Empties the labels it takes.
+  void reset(std::vector<std::string>& ordered, std::int64_t first);
+
   std::size_t size() const { return index_.size(); }
   std::string_view oldName(std::size_t k) const { return index_.label(k); }
   std::string newName(std::size_t k) const;
   RenamePair pair(std::size_t k) const { return {std::string(oldName(k)), newName(k)}; }
 
  private:
-  friend void rewriteLine(std::string& line, RenameTable& table);
+  friend void rewriteLine(std::string& line, RenameTable& table, std::size_t firstL);
 
   void groupPairs();
   // The first pair above k whose label is that of `firstPair`, or noPair.
@@ -53,8 +57,14 @@ class RenameTable {
     std::string_view make(std::int64_t number);
   };
 
+  // The mark of a label that holds an 'R': only such a pair can have
+  // overlaps, so only such a pair needs the general pass.
+  static constexpr std::uint8_t mayOverlap = 1;
+
   std::int64_t first_;
+  bool completable_ = false;  // some label holds 'R' and a digit
   std::vector<std::uint32_t> firstOf_;  // the first pair with the same label
+  std::vector<std::uint8_t> marks_;     // each pair's mark in the index
   LabelIndex index_;  // holds the labels, in table order
   // The pairs of each label defined more than once, ascending: group g owns
   // groupPairs_[groupStart_[g] .. groupStart_[g + 1]).  Empty when every
@@ -79,7 +89,9 @@ RenameTable numberLabels(std::vector<std::string> ordered, std::int64_t first);
 std::string replaceWord(std::string_view line, std::string_view oldName, std::string_view newName);
 
 // Applies every pair of the table in table order, each to the result of the
-// one before.
-void rewriteLine(std::string& line, RenameTable& table);
+// one before.  No 'L' of the line comes before index `firstL`, npos when it
+// has none (as textio::readLineFinding tells), so the search for labels can
+// start there.
+void rewriteLine(std::string& line, RenameTable& table, std::size_t firstL = 0);
 
 }  // namespace merge
