@@ -8,7 +8,7 @@ void LabelIndex::rebuild(std::vector<std::string>& labels, const std::vector<std
   longest_ = 0;
   shift_ = 63;
   longNames_.clear();
-  std::fill(std::begin(inLabels_), std::end(inLabels_), false);
+  for (int byte = 0; byte < 256; ++byte) kinds_[byte] = wordChars[byte] ? wordByte : 0;
   std::size_t longBytes = 0;
   for (const std::string& label : labels) {
     longest_ = std::max(longest_, label.size());
@@ -30,12 +30,13 @@ void LabelIndex::rebuild(std::vector<std::string>& labels, const std::vector<std
     std::string& label = labels[id];
     const auto* bytes = reinterpret_cast<const unsigned char*>(label.data());
     hasLength_[label.size()] = 1;
-    for (unsigned char byte : label) inLabels_[byte] = true;
-    const std::uint64_t h = Hash().upTo(bytes, label.size(), label.size());
+    for (unsigned char byte : label) kinds_[byte] |= labelByte;
+    const Span span{bytes, label.size(), 0};
+    const std::uint64_t h = Hash(span).upTo(label.size());
     std::size_t s = home(h);
     for (;; s = (s + 1) & mask) {
       const Slot& slot = slots_[s];
-      if (slot.ref == 0 || (slot.tag == tagOf(h) && holds(slot, bytes, label.size(), label.size()))) break;
+      if (slot.ref == 0 || (slot.tag == tagOf(h) && holds(slot, span, label.size()))) break;
     }
     Slot& slot = slots_[s];
     if (slot.ref == 0) {

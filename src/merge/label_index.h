@@ -70,96 +70,114 @@ class LabelIndex {
     }
     return w;
   }
-  // bytes[from .. min(from + 8, length)) as a little-endian number, where
-  // bytes has `available` readable bytes: read as one word wherever one
-  // fits, since a copy of a variable number of bytes costs a call.
-  static std::uint64_t piece(const unsigned char* bytes, std::size_t from, std::size_t length, std::size_t available);
+  // Where a label may lie: `bytes`, with `before` readable bytes before it
+  // and `available` from it on.
+  struct Span {
+    const unsigned char* bytes;
+    std::size_t available;
+    std::size_t before;
+  };
+  // bytes[from .. min(from + 8, length)) as a little-endian number: read as
+  // one word wherever one fits, since a copy of a variable number of bytes
+  // costs a call.
+  static std::uint64_t piece(const Span& span, std::size_t from, std::size_t length);
 
   // The hash of a label, taken over 8-byte words so that a lookup can go on
   // from one length to a longer one without starting again.
   class Hash {
    public:
-    // The hash of bytes[0 .. length), where bytes has `available` readable
-    // bytes; lengths asked of one Hash must not decrease.
-    std::uint64_t upTo(const unsigned char* bytes, std::size_t length, std::size_t available);
+    explicit Hash(const Span& span) : span_(span) {}
+    // The hash of the span's first `length` bytes; the lengths asked of one
+    // Hash must not decrease.
+    std::uint64_t upTo(std::size_t length);
 
    private:
+    const Span& span_;
     std::uint64_t state_ = 0x9e3779b97f4a7c15ull;
     std::size_t done_ = 0;  // whole words taken into state_
   };
 
   static std::uint16_t tagOf(std::uint64_t hash) { return static_cast<std::uint16_t>(hash); }
-  bool holds(const Slot& slot, const unsigned char* bytes, std::size_t length, std::size_t available) const;
+  bool holds(const Slot& slot, const Span& span, std::size_t length) const;
   std::size_t home(std::uint64_t hash) const { return static_cast<std::size_t>(hash >> shift_); }
 
   std::vector<Slot> slots_;
   std::vector<std::uint32_t> slotOf_;  // the slot of each id's label
   std::string longNames_;  // records of the labels longer than inlineBytes
   std::vector<unsigned char> hasLength_;  // some label has this many bytes
-  bool inLabels_[256] = {};  // some label holds this byte
+  // What each byte is: a word byte, one that some label holds.
+  static constexpr unsigned char wordByte = 1, labelByte = 2;
+  unsigned char kinds_[256] = {};
   std::size_t longest_ = 0;
   unsigned shift_ = 63;
 };
 
-inline std::uint64_t LabelIndex::piece(const unsigned char* bytes, std::size_t from, std::size_t length,
-                                       std::size_t available) {
+inline std::uint64_t LabelIndex::piece(const Span& span, std::size_t from, std::size_t length) {
   if (from >= length) return 0;
   const std::size_t left = length - from;
-  if (left >= 8) return word(bytes + from);
-  if (from + 8 <= available) return word(bytes + from) & (~0ull >> (64 - 8 * left));
-  if (length >= 8) return word(bytes + length - 8) >> (64 - 8 * left);
+  if (left >= 8) return word(span.bytes + from);
+  if (from + 8 <= span.available) return word(span.bytes + from) & (~0ull >> (64 - 8 * left));
+  if (length + span.before >= 8) return word(span.bytes + length - 8) >> (64 - 8 * left);
   std::uint64_t value = 0;
-  for (std::size_t i = 0; i < left; ++i) value |= static_cast<std::uint64_t>(bytes[from + i]) << (8 * i);
+  for (std::size_t i = 0; i < left; ++i) value |= static_cast<std::uint64_t>(span.bytes[from + i]) << (8 * i);
   return value;
 }
 
-inline std::uint64_t LabelIndex::Hash::upTo(const unsigned char* bytes, std::size_t length, std::size_t available) {
+inline std::uint64_t LabelIndex::Hash::upTo(std::size_t length) {
   constexpr std::uint64_t multiplier = 0xbf58476d1ce4e5b9ull;
   for (; done_ + 8 <= length; done_ += 8) {
-    state_ = (state_ ^ word(bytes + done_)) * multiplier;
+    state_ = (state_ ^ word(span_.bytes + done_)) * multiplier;
     state_ ^= state_ >> 31;
   }
-  const std::uint64_t tail = piece(bytes, done_, length, available);
+  const std::uint64_t tail = piece(span_, done_, length);
   std::uint64_t h = (state_ ^ tail ^ (static_cast<std::uint64_t>(length) << 56)) * 0x94d049bb133111ebull;
   return h ^ (h >> 29);
 }
 
-inline bool LabelIndex::holds(const Slot& slot, const unsigned char* bytes, std::size_t length,
-                              std::size_t available) const {
+inline bool LabelIndex::holds(const Slot& slot, const Span& span, std::size_t length) const {
   if (length <= inlineBytes) {
-    return slot.length == length && word(slot.bytes) == piece(bytes, 0, length, available) &&
-           word(slot.bytes + 8) == piece(bytes, 8, length, available) &&
-           word(slot.bytes + 16) == piece(bytes, 16, length, available);
+    return slot.length == length && word(slot.bytes) == piece(span, 0, length) &&
+           word(slot.bytes + 8) == piece(span, 8, length) && word(slot.bytes + 16) == piece(span, 16, length);
   }
-  if (slot.length != longLength || std::memcmp(slot.bytes, bytes, headBytes) != 0) return false;
+  if (slot.length != longLength || std::memcmp(slot.bytes, span.bytes, headBytes) != 0) return false;
   std::uint64_t place, whole;
   std::memcpy(&place, slot.bytes + headBytes, sizeof place);
   std::memcpy(&whole, longNames_.data() + place, sizeof whole);
-  return whole == length && std::memcmp(longNames_.data() + place + sizeof whole, bytes, length) == 0;
+  return whole == length && std::memcmp(longNames_.data() + place + sizeof whole, span.bytes, length) == 0;
 }
 
 template <typename Found>
 void LabelIndex::findAt(std::string_view text, std::size_t at, Found&& found) const {
-  const auto* bytes = reinterpret_cast<const unsigned char*>(text.data()) + at;
-  const std::size_t rest = text.size() - at;
-  const std::size_t reach = std::min(rest, longest_);
+  const Span span{reinterpret_cast<const unsigned char*>(text.data()) + at, text.size() - at, at};
+  const std::size_t reach = std::min(span.available, longest_);
   const std::size_t mask = slots_.size() - 1;
-  Hash hash;
-  for (std::size_t length = 1; length <= reach; ++length) {
-    // No label reaches past a byte that none holds, such as a line's LF.
-    if (!inLabels_[bytes[length - 1]]) return;
-    // A label found here must be followed by a non-word byte or the end.
-    if ((length < rest && wordChars[bytes[length]]) || !hasLength_[length]) continue;
-    const std::uint64_t h = hash.upTo(bytes, length, rest);
+  Hash hash(span);
+  auto lookUp = [&](std::size_t length) {
+    if (!hasLength_[length]) return;
+    const std::uint64_t h = hash.upTo(length);
     for (std::size_t s = home(h);; s = (s + 1) & mask) {
       const Slot& slot = slots_[s];
-      if (slot.ref == 0) break;
-      if (slot.tag == tagOf(h) && holds(slot, bytes, length, rest)) {
+      if (slot.ref == 0) return;
+      if (slot.tag == tagOf(h) && holds(slot, span, length)) {
         found(slot.ref - 1, length, slot.mark);
-        break;
+        return;
       }
     }
+  };
+  // A label found here must be followed by a non-word byte or the end, and
+  // no label reaches past a byte that none holds, such as a line's LF.
+  constexpr unsigned char goOn = wordByte | labelByte;  // no boundary, and labels may go past it
+  const std::size_t inner = std::min(reach, span.available - 1);  // lengths with a byte after them
+  std::size_t length = 1;
+  for (;;) {
+    while (length <= inner && kinds_[span.bytes[length]] == goOn) ++length;
+    if (length > inner) break;
+    const unsigned char next = kinds_[span.bytes[length]];
+    if (!(next & wordByte)) lookUp(length);
+    if (!(next & labelByte)) return;
+    ++length;
   }
+  if (length == span.available && length <= reach) lookUp(length);  // a label that ends the text
 }
 
 }  // namespace merge

@@ -42,6 +42,7 @@
 #include "merge/rename.h"
 
 #include <algorithm>
+#include <array>
 #include <bit>
 #include <cstring>
 #include <functional>
@@ -202,13 +203,33 @@ std::uint32_t RenameTable::nextPairOfLabel(std::uint32_t firstPair, std::uint32_
 }
 
 std::string_view RenameTable::Suffix::make(std::int64_t number) {
-  // Numbers are never negative: the counter starts at 0 and only grows.
+  // Two digits at a time, from a table, as this runs for every renamed
+  // occurrence.  Numbers are never negative: the counter starts at 0 and
+  // only grows.
+  static constexpr auto pairs = [] {
+    std::array<char, 200> digits{};
+    for (int i = 0; i < 100; ++i) {
+      digits[2 * i] = static_cast<char>('0' + i / 10);
+      digits[2 * i + 1] = static_cast<char>('0' + i % 10);
+    }
+    return digits;
+  }();
   char* start = bytes + sizeof bytes;
   auto value = static_cast<std::uint64_t>(number);
-  do {
-    *--start = static_cast<char>('0' + value % 10);
-    value /= 10;
-  } while (value != 0);
+  while (value >= 100) {
+    const std::size_t two = 2 * (value % 100);
+    value /= 100;
+    start -= 2;
+    start[0] = pairs[two];
+    start[1] = pairs[two + 1];
+  }
+  if (value >= 10) {
+    start -= 2;
+    start[0] = pairs[2 * value];
+    start[1] = pairs[2 * value + 1];
+  } else {
+    *--start = static_cast<char>('0' + value);
+  }
   *--start = 'R';
   return {start, static_cast<std::size_t>(bytes + sizeof bytes - start)};
 }
@@ -242,18 +263,27 @@ std::size_t findByte(const char* text, std::size_t from, std::size_t to, char by
     const void* hit = std::memchr(text + from, byte, to - from);
     return hit != nullptr ? static_cast<std::size_t>(static_cast<const char*>(hit) - text) : to;
   }
-  constexpr std::uint64_t ones = 0x0101010101010101ull;
-  const std::uint64_t pattern = ones * static_cast<unsigned char>(byte);
-  for (; from + 8 <= to; from += 8) {
-    std::uint64_t word;
-    std::memcpy(&word, text + from, sizeof word);
-    const std::uint64_t x = word ^ pattern;
+  if constexpr (std::endian::native == std::endian::little) {
+    constexpr std::uint64_t ones = 0x0101010101010101ull;
+    const std::uint64_t pattern = ones * static_cast<unsigned char>(byte);
     // A byte of x is 0 where the byte was found; the lowest such byte is
     // marked exactly (borrows only disturb the bytes above it).
-    const std::uint64_t zeros = (x - ones) & ~x & (ones << 7);
-    if (zeros == 0) continue;
-    if constexpr (std::endian::native == std::endian::little) return from + (std::countr_zero(zeros) >> 3);
-    break;
+    auto lowestMatch = [&](std::uint64_t x) { return (x - ones) & ~x & (ones << 7); };
+    for (; from + 8 <= to; from += 8) {
+      std::uint64_t word;
+      std::memcpy(&word, text + from, sizeof word);
+      if (const std::uint64_t zeros = lowestMatch(word ^ pattern)) return from + (std::countr_zero(zeros) >> 3);
+    }
+    if (from < to && to >= 8) {
+      // The last word of the stretch, its bytes before `from` made unequal.
+      const std::size_t base = to - 8;
+      std::uint64_t word;
+      std::memcpy(&word, text + base, sizeof word);
+      const std::uint64_t before = (1ull << (8 * (from - base))) - 1;
+      if (const std::uint64_t zeros = lowestMatch((word ^ pattern) | before))
+        return base + (std::countr_zero(zeros) >> 3);
+      return to;
+    }
   }
   for (; from < to; ++from)
     if (text[from] == byte) return from;
@@ -268,8 +298,37 @@ void eachL(std::string_view text, std::size_t from, std::size_t to, Visit&& visi
 
 }  // namespace
 
-void rewriteLine(std::string& line, RenameTable& table, std::size_t firstL) {
-  if (firstL >= line.size() || table.size() == 0) return;
+void RenameTable::rewriteFrom(std::string& line, std::size_t firstL) {
+  RenameTable& table = *this;
+  if (table.size() == 0) return;
+  if (!table.completable_) {
+    // The common case: one accepted occurrence of one label.  Its pass is a
+    // single insertion after it: no other occurrence of it is accepted, none
+    // can begin inside its new name when the label has no 'R', and no new
+    // name can complete a label when none holds 'R' and a digit.
+    std::size_t hits = 0, hitEnd = 0;
+    std::uint32_t hitPair = 0;
+    std::uint8_t hitMark = 0;
+    eachL(line, firstL, line.size(), [&](std::size_t at) {
+      table.index_.findAt(line, at, [&](std::uint32_t firstPair, std::size_t length, std::uint8_t mark) {
+        if (hits++ > 0) return;
+        hitEnd = at + length;
+        hitPair = firstPair;
+        hitMark = mark;
+      });
+    });
+    if (hits == 0) return;
+    if (hits == 1 && hitMark != RenameTable::mayOverlap) {
+      RenameTable::Suffix suffix;
+      line.insert(hitEnd, suffix.make(table.first_ + static_cast<std::int64_t>(hitPair)));
+      return;
+    }
+  }
+  table.rewriteQueued(line, firstL);
+}
+
+void RenameTable::rewriteQueued(std::string& line, std::size_t firstL) {
+  RenameTable& table = *this;
   // Pairs to apply, smallest first; a pair may be queued more than once.
   auto& queue = table.queue_;
   queue.clear();
@@ -303,39 +362,12 @@ void rewriteLine(std::string& line, RenameTable& table, std::size_t firstL) {
     });
   };
 
-  // The labels the line holds already: the first pair of each.  The first
-  // is held back until a second shows that the line needs the queue.
-  std::size_t hits = 0, hitEnd = 0;
-  std::uint32_t hitPair = 0;
-  std::uint8_t hitMark = 0;
+  // The labels the line holds already: the first pair of each.
   eachL(line, firstL, line.size(), [&](std::size_t at) {
-    table.index_.findAt(line, at, [&](std::uint32_t firstPair, std::size_t length, std::uint8_t mark) {
-      if (hits++ == 0) {
-        hitEnd = at + length;
-        hitPair = firstPair;
-        hitMark = mark;
-        return;
-      }
-      if (hits == 2) enqueue(hitPair);
-      enqueue(firstPair);
-    });
+    table.index_.findAt(line, at, [&](std::uint32_t firstPair, std::size_t, std::uint8_t) { enqueue(firstPair); });
   });
-  if (hits == 0) return;
 
   RenameTable::Suffix suffixBytes;
-  if (hits == 1) {
-    if (hitMark != RenameTable::mayOverlap) {
-      // The common case: one accepted occurrence of one label.  Its pass is
-      // a single insertion after it: no other occurrence of it is accepted,
-      // and none can begin inside its new name when the label has no 'R'.
-      const std::string_view suffix = suffixBytes.make(table.first_ + static_cast<std::int64_t>(hitPair));
-      line.insert(hitEnd, suffix);
-      queueCompleted(hitPair, hitEnd, suffix.size());
-    } else {
-      enqueue(hitPair);
-    }
-  }
-
   while (!queue.empty()) {
     const std::uint32_t k = dequeue();
     const std::string_view suffix = suffixBytes.make(table.first_ + static_cast<std::int64_t>(k));

@@ -45,8 +45,11 @@ class RenameTable {
 
  private:
   friend void rewriteLine(std::string& line, RenameTable& table, std::size_t firstL);
+  void rewriteFrom(std::string& line, std::size_t firstL);
 
   void groupPairs();
+  // rewriteLine with a queue of the pairs to apply, for every line.
+  [[gnu::noinline]] void rewriteQueued(std::string& line, std::size_t firstL);
   // The first pair above k whose label is that of `firstPair`, or noPair.
   static constexpr std::uint32_t noPair = 0xffffffffu;
   std::uint32_t nextPairOfLabel(std::uint32_t firstPair, std::uint32_t k) const;
@@ -92,6 +95,9 @@ std::string replaceWord(std::string_view line, std::string_view oldName, std::st
 // one before.  No 'L' of the line comes before index `firstL`, npos when it
 // has none (as textio::readLineFinding tells), so the search for labels can
 // start there.
-void rewriteLine(std::string& line, RenameTable& table, std::size_t firstL = 0);
+inline void rewriteLine(std::string& line, RenameTable& table, std::size_t firstL = 0) {
+  // Most lines hold no 'L': they are told apart here, without a call.
+  if (firstL < line.size()) table.rewriteFrom(line, firstL);
+}
 
 }  // namespace merge

@@ -154,16 +154,19 @@ bool atEnd(const TextFile& file) {
 
 namespace {
 
+// Searches the buffer for `byte` from `from` on.
+void searchFrom(TextFile& file, std::uint32_t from, unsigned char byte) {
+  const void* hit = std::memchr(file.buffer + from, byte, file.limit - from);
+  file.soughtByte = byte;
+  file.searchedFrom = from;
+  file.foundAt =
+      hit != nullptr ? static_cast<std::uint32_t>(static_cast<const unsigned char*>(hit) - file.buffer) : file.limit;
+}
+
 // The first `byte` at or after `from` in the buffer, or the limit; searches
 // again only where the last search said nothing.
-std::uint32_t nextSought(TextFile& file, std::uint32_t from, unsigned char byte) {
-  if (file.soughtByte != byte || file.searchedFrom > from || file.foundAt < from) {
-    const void* hit = std::memchr(file.buffer + from, byte, file.limit - from);
-    file.soughtByte = byte;
-    file.searchedFrom = from;
-    file.foundAt = hit != nullptr ? static_cast<std::uint32_t>(static_cast<const unsigned char*>(hit) - file.buffer)
-                                  : file.limit;
-  }
+inline std::uint32_t nextSought(TextFile& file, std::uint32_t from, unsigned char byte) {
+  if (file.soughtByte != byte || file.searchedFrom > from || file.foundAt < from) searchFrom(file, from, byte);
   return file.foundAt;
 }
 
@@ -189,10 +192,14 @@ std::size_t readLineSeeking(TextFile& file, std::string& line, unsigned char byt
     if (lf != nullptr) {
       const auto lfAt = static_cast<std::uint32_t>(lf - base);
       // A CR right before the LF pairs with it; any other CR is data.
-      const std::uint32_t dataEnd = lfAt > from && lf[-1] == '\r' ? lfAt - 1 : lfAt;
-      note(from, dataEnd);
-      line.append(base + from, dataEnd - from);
-      line.push_back('\n');
+      if (lfAt > from && lf[-1] == '\r') {
+        note(from, lfAt - 1);
+        line.append(base + from, lfAt - 1 - from);
+        line.push_back('\n');
+      } else {
+        note(from, lfAt);
+        line.append(base + from, lfAt + 1 - from);
+      }
       file.readCursor = lfAt + 1;
       return found;
     }
