@@ -1,7 +1,7 @@
 // Feeds arbitrary bytes to the text layer as a source file, then checks:
-// the lines come back as the line-end rules split the bytes; the label scan
-// finds the labels of those lines; and the fast renaming writes what the
-// plain renaming writes, line for line.
+// the lines come back as the line-end rules split the bytes, each with where
+// its first 'L' is; the label scan finds the labels of those lines; and the
+// fast renaming writes what the plain renaming writes, line for line.
 #include <cstddef>
 #include <cstdint>
 #include <cstdio>
@@ -73,10 +73,12 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   std::string line;
   std::size_t n = 0;
   while (!textio::atEnd(*file)) {
-    textio::readLine(*file, line);
+    // Read as the merge reads its second pass: told where the first 'L' is.
+    const std::size_t firstL = textio::readLineFinding(*file, line, 'L');
     require(n < expected.size() && line == expected[n++]);
+    require(firstL == line.find('L'));
     std::string plain = merge::reference::rewriteLine(line, pairs);
-    merge::rewriteLine(line, table);
+    merge::rewriteLine(line, table, firstL);
     require(line == plain);
   }
   require(n == expected.size());

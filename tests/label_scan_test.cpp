@@ -72,6 +72,14 @@ class CollectLabelsTest : public ::testing::Test {
     std::vector<std::string> labels = collectLabels(*file);
     EXPECT_TRUE(textio::atEnd(*file));
     EXPECT_TRUE(textio::closeText(*file));
+
+    // The same labels in definition order, into a list that held others.
+    std::vector<std::string> definitions = {"Lstale", "Lstale2"};
+    file = textio::openText("src", textio::modeReadText);
+    EXPECT_NE(file, nullptr);
+    collectDefinitions(*file, definitions);
+    EXPECT_TRUE(textio::closeText(*file));
+    EXPECT_EQ(definitions, std::vector<std::string>(labels.rbegin(), labels.rend()));
     return labels;
   }
   testing_support::ScopedFake scope;

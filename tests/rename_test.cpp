@@ -25,11 +25,21 @@ std::string rewritten(std::string line, RenameTable& table) {
 }
 
 TEST(OrderLabels, LongestFirstAndStable) {
-  EXPECT_EQ(orderLabels({"L10", "L2", "Loop", "L1"}), (List{"Loop", "L10", "L2", "L1"}));
-  // A, B, C, D, E of lengths 2, 3, 2, 3, 2, handed over as E, D, C, B, A.
-  EXPECT_EQ(orderLabels({"LE", "LDD", "LC", "LBB", "LA"}), (List{"LDD", "LBB", "LE", "LC", "LA"}));
-  EXPECT_EQ(orderLabels({"L1", "LL1"}), (List{"LL1", "L1"}));
-  EXPECT_EQ(orderLabels({}), List{});
+  const std::vector<std::pair<List, List>> cases = {
+      {{"L10", "L2", "Loop", "L1"}, {"Loop", "L10", "L2", "L1"}},
+      // A, B, C, D, E of lengths 2, 3, 2, 3, 2, handed over as E, D, C, B, A.
+      {{"LE", "LDD", "LC", "LBB", "LA"}, {"LDD", "LBB", "LE", "LC", "LA"}},
+      {{"L1", "LL1"}, {"LL1", "L1"}},
+      {{"Lx", "Lx", "Lyy", "Lx"}, {"Lyy", "Lx", "Lx", "Lx"}},
+      {{}, {}},
+  };
+  for (const auto& [labels, ordered] : cases) {
+    EXPECT_EQ(orderLabels(labels), ordered);
+    // The same order from the labels in definition order, turned in place.
+    List definitions(labels.rbegin(), labels.rend());
+    orderDefinitions(definitions);
+    EXPECT_EQ(definitions, ordered);
+  }
 }
 
 TEST(NumberLabels, NumbersRunOnFromTheCounter) {
@@ -135,6 +145,29 @@ TEST(RewriteLine, FastPathMatchesTheReferenceOnGeneratedInput) {
       std::string line = gen.line(labels, gen.pick(0, 16));
       ASSERT_EQ(rewritten(line, table), reference::rewriteLine(line, pairs))
           << "seed " << seed << " line [" << line << "]";
+    }
+  }
+}
+
+TEST(RewriteLine, ATableResetForAnotherSourceMatchesTheReference) {
+  // One table, rebuilt for each label set in the blocks it holds already,
+  // as the merge does from one source to the next.
+  RenameTable table = numberLabels({}, 0);
+  for (unsigned seed = 1; seed <= 200; ++seed) {
+    Generator gen(seed);
+    List labels;
+    int count = gen.pick(0, seed % 3 == 0 ? 60 : 8);
+    for (int i = 0; i < count; ++i) labels.push_back(gen.label());
+    List ordered = orderLabels(labels);
+    // Small numbers make new names that complete labels ("LR1" after "L"
+    // renamed to "LR1"), which the grouping of repeated labels must follow.
+    const std::int64_t first = seed % 5 == 0 ? gen.pick(0, 100000) : gen.pick(0, 12);
+    std::vector<RenamePair> pairs = reference::numberLabels(ordered, first);
+    table.reset(ordered, first);
+    ASSERT_EQ(pairsOf(table), pairs) << "seed " << seed;
+    for (int n = 0; n < 20; ++n) {
+      std::string line = gen.line(labels, gen.pick(0, 16));
+      ASSERT_EQ(rewritten(line, table), reference::rewriteLine(line, pairs)) << "seed " << seed << " line [" << line << "]";
     }
   }
 }

@@ -44,12 +44,12 @@ std::int64_t processSource(const std::string& path, std::int64_t labelCounter, t
   textio::TextFile* input = textio::openText(path, textio::modeReadText);
   if (input == nullptr) textio::fatal("knitSources: can't open file " + path);
 
-  collectLabels(*input, work.labels);
+  collectDefinitions(*input, work.labels);
   if (input->failed) cantRead(path);
   if (!textio::rewind(*input)) textio::fatal("knitSources: seek failed");
 
   const std::int64_t found = static_cast<std::int64_t>(work.labels.size());
-  work.labels = orderLabels(std::move(work.labels));
+  orderDefinitions(work.labels);
   work.table.reset(work.labels, labelCounter);
   copyRewritten(*input, path, work.table, output);
   if (!textio::closeText(*input)) cantRead(path);

@@ -26,6 +26,7 @@ void LabelIndex::rebuild(std::vector<std::string>& labels, const std::vector<std
   firstOf.resize(count);
 
   const std::size_t mask = capacity - 1;
+  static const std::size_t shortCapacity = std::string().capacity();
   for (std::size_t id = 0; id < count; ++id) {
     std::string& label = labels[id];
     const auto* bytes = reinterpret_cast<const unsigned char*>(label.data());
@@ -58,7 +59,8 @@ void LabelIndex::rebuild(std::vector<std::string>& labels, const std::vector<std
     }
     slotOf_[id] = static_cast<std::uint32_t>(s);
     firstOf[id] = slot.ref - 1;
-    std::string().swap(label);  // freed as it goes, to keep the peak low
+    // Freed as it goes, to keep the peak low; a short label holds no block.
+    if (label.capacity() > shortCapacity) std::string().swap(label);
   }
 }
 

@@ -17,7 +17,7 @@ std::ptrdiff_t findWord(std::string_view text, std::string_view pattern, std::si
     if (hit == nullptr) return -1;
     i = static_cast<std::size_t>(static_cast<const char*>(hit) - base);
     std::size_t after = i + pattern.size();
-    if (std::memcmp(base + i + 1, pattern.data() + 1, pattern.size() - 1) == 0 &&
+    if ((pattern.size() == 1 || std::memcmp(base + i + 1, pattern.data() + 1, pattern.size() - 1) == 0) &&
         (after == text.size() || !isWordChar(static_cast<unsigned char>(text[after]))))
       return static_cast<std::ptrdiff_t>(i);
     ++i;
@@ -32,30 +32,37 @@ std::string_view definedLabel(std::string_view line) {
   return line.substr(0, static_cast<std::size_t>(colon));
 }
 
-std::string nextLabel(textio::TextFile& file, std::string& line) {
+namespace {
+
+// nextLabel, the label left in `line`.
+std::string_view nextDefinition(textio::TextFile& file, std::string& line) {
   // Only lines that begin with 'L' can define a label; the others are
   // passed over without being read out.
   for (textio::skipToLineStartingWith(file, 'L'); !textio::atEnd(file); textio::skipToLineStartingWith(file, 'L')) {
     textio::readLine(file, line);
     std::string_view label = definedLabel(line);
-    if (!label.empty()) return std::string(label);
+    if (!label.empty()) return label;
   }
   return {};
 }
 
+}  // namespace
+
+std::string nextLabel(textio::TextFile& file, std::string& line) { return std::string(nextDefinition(file, line)); }
+
 std::vector<std::string> collectLabels(textio::TextFile& file) {
   std::vector<std::string> labels;
-  collectLabels(file, labels);
+  collectDefinitions(file, labels);
+  // Kept in reverse order of definition: the last definition comes first.
+  std::reverse(labels.begin(), labels.end());
   return labels;
 }
 
-void collectLabels(textio::TextFile& file, std::vector<std::string>& labels) {
+void collectDefinitions(textio::TextFile& file, std::vector<std::string>& labels) {
   labels.clear();
   std::string line;
-  for (std::string label = nextLabel(file, line); !label.empty(); label = nextLabel(file, line))
-    labels.push_back(std::move(label));
-  // Kept in reverse order of definition: the last definition comes first.
-  std::reverse(labels.begin(), labels.end());
+  for (std::string_view label = nextDefinition(file, line); !label.empty(); label = nextDefinition(file, line))
+    labels.emplace_back(label);
 }
 
 }  // namespace merge

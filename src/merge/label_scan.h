@@ -45,7 +45,8 @@ std::string nextLabel(textio::TextFile& file, std::string& line);
 // on several lines is listed once for each.  Leaves the file at its end.
 std::vector<std::string> collectLabels(textio::TextFile& file);
 
-// The same into `labels`, replacing what it held and reusing its block.
-void collectLabels(textio::TextFile& file, std::vector<std::string>& labels);
+// The labels in the order of their definitions, the first first, into
+// `labels`, replacing what it held and reusing its block.
+void collectDefinitions(textio::TextFile& file, std::vector<std::string>& labels);
 
 }  // namespace merge

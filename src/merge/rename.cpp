@@ -118,25 +118,51 @@ bool applyPair(std::string_view line, std::string& out, std::string_view oldName
 
 }  // namespace
 
-std::vector<std::string> orderLabels(std::vector<std::string> labels) {
-  // A stable counting sort by length, longest first, done in place: each
-  // label's place is worked out, then the labels are swapped into them.
+namespace {
+
+// A stable counting sort by length, longest first, done in place.  The
+// labels are taken in the order `at(0), at(1), ...` gives them; each label
+// is moved once, along the cycles of the permutation.
+template <typename At>
+void orderInPlace(std::vector<std::string>& labels, At at) {
+  const std::size_t count = labels.size();
   std::size_t longest = 0;
   for (const std::string& label : labels) longest = std::max(longest, label.size());
   std::vector<std::size_t> start(longest + 2, 0);
   for (const std::string& label : labels) ++start[longest - label.size() + 1];
   for (std::size_t i = 1; i < start.size(); ++i) start[i] += start[i - 1];
-  std::vector<std::uint32_t> place(labels.size());
-  for (std::size_t i = 0; i < labels.size(); ++i)
-    place[i] = static_cast<std::uint32_t>(start[longest - labels[i].size()]++);
-  for (std::size_t i = 0; i < labels.size(); ++i) {
-    while (place[i] != i) {
-      const std::uint32_t j = place[i];
-      std::swap(labels[i], labels[j]);
-      std::swap(place[i], place[j]);
-    }
+  // source[k]: where the label that goes to place k is now.
+  std::vector<std::uint32_t> source(count);
+  for (std::size_t n = 0; n < count; ++n) {
+    const std::size_t i = at(n);
+    source[start[longest - labels[i].size()]++] = static_cast<std::uint32_t>(i);
   }
+  for (std::size_t k = 0; k < count; ++k) {
+    if (source[k] == k) continue;
+    std::string carried = std::move(labels[k]);
+    std::size_t place = k;
+    while (source[place] != k) {
+      const std::size_t from = source[place];
+      labels[place] = std::move(labels[from]);
+      source[place] = static_cast<std::uint32_t>(place);
+      place = from;
+    }
+    labels[place] = std::move(carried);
+    source[place] = static_cast<std::uint32_t>(place);
+  }
+}
+
+}  // namespace
+
+std::vector<std::string> orderLabels(std::vector<std::string> labels) {
+  orderInPlace(labels, [](std::size_t n) { return n; });
   return labels;
+}
+
+void orderDefinitions(std::vector<std::string>& labels) {
+  // The list read backwards is the last definition first.
+  const std::size_t last = labels.size() - 1;
+  orderInPlace(labels, [last](std::size_t n) { return last - n; });
 }
 
 RenameTable::RenameTable(std::vector<std::string> ordered, std::int64_t first) { reset(ordered, first); }
@@ -157,7 +183,9 @@ void RenameTable::reset(std::vector<std::string>& ordered, std::int64_t first) {
   for (std::size_t k = 0; k < count; ++k) {
     const std::string& label = ordered[k];
     // An overlap ends in 'R' and digits, so a label without 'R' has none.
-    if (label.find('R') != std::string::npos) {
+    bool holdsR = false;
+    for (char byte : label) holdsR |= byte == 'R';
+    if (holdsR) {
       marks_[k] = mayOverlap;
       name = label;
       name += suffix.make(first_ + static_cast<std::int64_t>(k));
@@ -200,38 +228,6 @@ std::uint32_t RenameTable::nextPairOfLabel(std::uint32_t firstPair, std::uint32_
   auto end = groupPairs_.begin() + groupStart_[g + 1];
   auto next = std::upper_bound(begin, end, k);
   return next != end ? *next : noPair;
-}
-
-std::string_view RenameTable::Suffix::make(std::int64_t number) {
-  // Two digits at a time, from a table, as this runs for every renamed
-  // occurrence.  Numbers are never negative: the counter starts at 0 and
-  // only grows.
-  static constexpr auto pairs = [] {
-    std::array<char, 200> digits{};
-    for (int i = 0; i < 100; ++i) {
-      digits[2 * i] = static_cast<char>('0' + i / 10);
-      digits[2 * i + 1] = static_cast<char>('0' + i % 10);
-    }
-    return digits;
-  }();
-  char* start = bytes + sizeof bytes;
-  auto value = static_cast<std::uint64_t>(number);
-  while (value >= 100) {
-    const std::size_t two = 2 * (value % 100);
-    value /= 100;
-    start -= 2;
-    start[0] = pairs[two];
-    start[1] = pairs[two + 1];
-  }
-  if (value >= 10) {
-    start -= 2;
-    start[0] = pairs[2 * value];
-    start[1] = pairs[2 * value + 1];
-  } else {
-    *--start = static_cast<char>('0' + value);
-  }
-  *--start = 'R';
-  return {start, static_cast<std::size_t>(bytes + sizeof bytes - start)};
 }
 
 std::string RenameTable::newName(std::size_t k) const {
@@ -290,10 +286,11 @@ std::size_t findByte(const char* text, std::size_t from, std::size_t to, char by
   return to;
 }
 
+// Visits every 'L' in text[from, to).  `known` says that text[from] is one.
 template <typename Visit>
-void eachL(std::string_view text, std::size_t from, std::size_t to, Visit&& visit) {
-  for (from = findByte(text.data(), from, to, 'L'); from < to; from = findByte(text.data(), from + 1, to, 'L'))
-    visit(from);
+void eachL(std::string_view text, std::size_t from, std::size_t to, Visit&& visit, bool known = false) {
+  if (!known) from = findByte(text.data(), from, to, 'L');
+  for (; from < to; from = findByte(text.data(), from + 1, to, 'L')) visit(from);
 }
 
 }  // namespace
@@ -309,18 +306,28 @@ void RenameTable::rewriteFrom(std::string& line, std::size_t firstL) {
     std::size_t hits = 0, hitEnd = 0;
     std::uint32_t hitPair = 0;
     std::uint8_t hitMark = 0;
-    eachL(line, firstL, line.size(), [&](std::size_t at) {
-      table.index_.findAt(line, at, [&](std::uint32_t firstPair, std::size_t length, std::uint8_t mark) {
-        if (hits++ > 0) return;
-        hitEnd = at + length;
-        hitPair = firstPair;
-        hitMark = mark;
-      });
-    });
+    eachL(
+        line, firstL, line.size(),
+        [&](std::size_t at) {
+          table.index_.findAt(line, at, [&](std::uint32_t firstPair, std::size_t length, std::uint8_t mark) {
+            if (hits++ > 0) return;
+            hitEnd = at + length;
+            hitPair = firstPair;
+            hitMark = mark;
+          });
+        },
+        line[firstL] == 'L');
     if (hits == 0) return;
     if (hits == 1 && hitMark != RenameTable::mayOverlap) {
-      RenameTable::Suffix suffix;
-      line.insert(hitEnd, suffix.make(table.first_ + static_cast<std::int64_t>(hitPair)));
+      RenameTable::Suffix suffixBytes;
+      const std::string_view suffix = suffixBytes.make(table.first_ + static_cast<std::int64_t>(hitPair));
+      // In place: the line grows by the suffix, its tail moves up, and the
+      // suffix goes into the gap.
+      const std::size_t size = line.size();
+      line.resize(size + suffix.size());
+      char* bytes = line.data();
+      std::memmove(bytes + hitEnd + suffix.size(), bytes + hitEnd, size - hitEnd);
+      std::memcpy(bytes + hitEnd, suffix.data(), suffix.size());
       return;
     }
   }

@@ -6,6 +6,7 @@
 // occurrence that is followed by a non-word byte or the end of the line.
 #pragma once
 
+#include <array>
 #include <cstddef>
 #include <cstdint>
 #include <string>
@@ -24,6 +25,11 @@ struct RenamePair {
 
 // The same labels, longest first; equal lengths keep their order.
 std::vector<std::string> orderLabels(std::vector<std::string> labels);
+
+// orderLabels of the list reversed, in place: labels in the order of their
+// definitions become the table order, as collectLabels and orderLabels
+// would give it, without turning the list round first.
+void orderDefinitions(std::vector<std::string>& labels);
 
 // The renaming table of one source: pair k renames ordered label k to the
 // label, 'R' and the number first + k.  New names are made when needed, so
@@ -98,6 +104,38 @@ std::string replaceWord(std::string_view line, std::string_view oldName, std::st
 inline void rewriteLine(std::string& line, RenameTable& table, std::size_t firstL = 0) {
   // Most lines hold no 'L': they are told apart here, without a call.
   if (firstL < line.size()) table.rewriteFrom(line, firstL);
+}
+
+inline std::string_view RenameTable::Suffix::make(std::int64_t number) {
+  // Two digits at a time, from a table, as this runs for every renamed
+  // occurrence.  Numbers are never negative: the counter starts at 0 and
+  // only grows.
+  static constexpr auto pairs = [] {
+    std::array<char, 200> digits{};
+    for (int i = 0; i < 100; ++i) {
+      digits[2 * i] = static_cast<char>('0' + i / 10);
+      digits[2 * i + 1] = static_cast<char>('0' + i % 10);
+    }
+    return digits;
+  }();
+  char* start = bytes + sizeof bytes;
+  auto value = static_cast<std::uint64_t>(number);
+  while (value >= 100) {
+    const std::size_t two = 2 * (value % 100);
+    value /= 100;
+    start -= 2;
+    start[0] = pairs[two];
+    start[1] = pairs[two + 1];
+  }
+  if (value >= 10) {
+    start -= 2;
+    start[0] = pairs[2 * value];
+    start[1] = pairs[2 * value + 1];
+  } else {
+    *--start = static_cast<char>('0' + value);
+  }
+  *--start = 'R';
+  return {start, static_cast<std::size_t>(bytes + sizeof bytes - start)};
 }
 
 }  // namespace merge
