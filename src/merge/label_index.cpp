@@ -27,13 +27,25 @@ void LabelIndex::rebuild(std::vector<std::string>& labels, const std::vector<std
 
   const std::size_t mask = capacity - 1;
   static const std::size_t shortCapacity = std::string().capacity();
+  auto hashOf = [&](const std::string& label) {
+    return Hash(Span{reinterpret_cast<const unsigned char*>(label.data()), label.size(), 0}).upTo(label.size());
+  };
+  // Each label's home slot is asked for a few labels ahead of its turn, so
+  // that a table larger than the caches is filled without waiting on each.
+  constexpr std::size_t ahead = 8;
+  std::uint64_t hashes[ahead];
+  for (std::size_t id = 0; id < std::min(ahead, count); ++id) hashes[id] = hashOf(labels[id]);
   for (std::size_t id = 0; id < count; ++id) {
     std::string& label = labels[id];
     const auto* bytes = reinterpret_cast<const unsigned char*>(label.data());
     hasLength_[label.size()] = 1;
     for (unsigned char byte : label) kinds_[byte] |= labelByte;
     const Span span{bytes, label.size(), 0};
-    const std::uint64_t h = Hash(span).upTo(label.size());
+    const std::uint64_t h = hashes[id % ahead];
+    if (id + ahead < count) {
+      hashes[id % ahead] = hashOf(labels[id + ahead]);
+      __builtin_prefetch(&slots_[home(hashes[id % ahead])], 1);
+    }
     std::size_t s = home(h);
     for (;; s = (s + 1) & mask) {
       const Slot& slot = slots_[s];
