@@ -159,9 +159,9 @@ Figures measure(const fs::path& root, std::size_t mib, std::size_t labels, bool 
   Figures f{};
   f.peak = peakKiB();
   // The runs take turns, so that a slow spell of the machine touches all of
-  // them; each figure is the best of its five.
+  // them; each figure is the best of its nine, as this machine varies.
   f.copy = f.twoPasses = f.merge = 1e300;
-  for (int round = 0; round < 5; ++round) {
+  for (int round = 0; round < 9; ++round) {
     f.copy = std::min(f.copy, seconds([] { copyLines(false); }));
     f.twoPasses = std::min(f.twoPasses, seconds([] { copyLines(true); }));
     f.merge = std::min(f.merge, seconds(mergeFast));
