@@ -27,9 +27,13 @@ std::ptrdiff_t findWord(std::string_view text, std::string_view pattern, std::si
 
 std::string_view definedLabel(std::string_view line) {
   if (line.size() < 3 || line[0] != 'L') return {};
-  std::ptrdiff_t colon = findWord(line, ":");
-  if (colon < 0) return {};
-  return line.substr(0, static_cast<std::size_t>(colon));
+  // findWord(line, ":"), as a plain loop: the colon of a definition line
+  // is near its start.
+  for (std::size_t i = 1; i < line.size(); ++i) {
+    if (line[i] == ':' && (i + 1 == line.size() || !isWordChar(static_cast<unsigned char>(line[i + 1]))))
+      return line.substr(0, i);
+  }
+  return {};
 }
 
 namespace {
