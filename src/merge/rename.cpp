@@ -39,6 +39,13 @@
 //    new ones are found by the scan of its runs), and the queue is taken in
 //    table order.  So every pair that would replace something is applied,
 //    in table order, and the pairs left out would change nothing.
+// 4. The common line, with one accepted occurrence of one label X, needs
+//    no queue when no overlap and no completion can arise: X's pass is one
+//    insertion (point 2 finds no further occurrence when X holds no 'R',
+//    since an overlap is a prefix of X ending in "R" and digits), and no
+//    later pair has work (point 3: a completed label covers "R" and a
+//    digit, and no label holds them).  A repeated X is no exception: once
+//    renamed, its occurrence is followed by 'R' and accepted no more.
 #include "merge/rename.h"
 
 #include <algorithm>
@@ -174,10 +181,9 @@ void RenameTable::reset(std::vector<std::string>& ordered, std::int64_t first) {
   // are still in order in one list; the index then takes them over.
   const std::size_t count = ordered.size();
   marks_.assign(count, 0);
-  overlapStart_.clear();
+  overlapPairs_.clear();
+  overlapStart_.assign(1, 0);
   overlaps_.clear();
-  overlapStart_.reserve(count + 1);
-  overlapStart_.push_back(0);
   Suffix suffix;
   std::string name;
   for (std::size_t k = 0; k < count; ++k) {
@@ -190,11 +196,14 @@ void RenameTable::reset(std::vector<std::string>& ordered, std::int64_t first) {
       name = label;
       name += suffix.make(first_ + static_cast<std::int64_t>(k));
       for (std::uint32_t m : overlapLengths(label, name)) overlaps_.push_back(m);
+      if (overlaps_.size() > overlapStart_.back()) {
+        overlapPairs_.push_back(static_cast<std::uint32_t>(k));
+        overlapStart_.push_back(static_cast<std::uint32_t>(overlaps_.size()));
+      }
       // A new name "R" and digits can complete only a label that holds them.
       for (std::size_t r = label.find('R'); r != std::string::npos && !completable_; r = label.find('R', r + 1))
         completable_ = r + 1 < label.size() && label[r + 1] >= '0' && label[r + 1] <= '9';
     }
-    overlapStart_.push_back(static_cast<std::uint32_t>(overlaps_.size()));
   }
   index_.rebuild(ordered, marks_, firstOf_);
 
@@ -296,9 +305,8 @@ void eachL(std::string_view text, std::size_t from, std::size_t to, Visit&& visi
 }  // namespace
 
 void RenameTable::rewriteFrom(std::string& line, std::size_t firstL) {
-  RenameTable& table = *this;
-  if (table.size() == 0) return;
-  if (!table.completable_) {
+  if (size() == 0) return;
+  if (!completable_) {
     // The common case: one accepted occurrence of one label.  Its pass is a
     // single insertion after it: no other occurrence of it is accepted, none
     // can begin inside its new name when the label has no 'R', and no new
@@ -309,7 +317,7 @@ void RenameTable::rewriteFrom(std::string& line, std::size_t firstL) {
     eachL(
         line, firstL, line.size(),
         [&](std::size_t at) {
-          table.index_.findAt(line, at, [&](std::uint32_t firstPair, std::size_t length, std::uint8_t mark) {
+          index_.findAt(line, at, [&](std::uint32_t firstPair, std::size_t length, std::uint8_t mark) {
             if (hits++ > 0) return;
             hitEnd = at + length;
             hitPair = firstPair;
@@ -318,9 +326,9 @@ void RenameTable::rewriteFrom(std::string& line, std::size_t firstL) {
         },
         line[firstL] == 'L');
     if (hits == 0) return;
-    if (hits == 1 && hitMark != RenameTable::mayOverlap) {
-      RenameTable::Suffix suffixBytes;
-      const std::string_view suffix = suffixBytes.make(table.first_ + static_cast<std::int64_t>(hitPair));
+    if (hits == 1 && hitMark != mayOverlap) {
+      Suffix suffixBytes;
+      const std::string_view suffix = suffixBytes.make(first_ + static_cast<std::int64_t>(hitPair));
       // In place: the line grows by the suffix, its tail moves up, and the
       // suffix goes into the gap.
       const std::size_t size = line.size();
@@ -331,13 +339,12 @@ void RenameTable::rewriteFrom(std::string& line, std::size_t firstL) {
       return;
     }
   }
-  table.rewriteQueued(line, firstL);
+  rewriteQueued(line, firstL);
 }
 
 void RenameTable::rewriteQueued(std::string& line, std::size_t firstL) {
-  RenameTable& table = *this;
   // Pairs to apply, smallest first; a pair may be queued more than once.
-  auto& queue = table.queue_;
+  auto& queue = queue_;
   queue.clear();
   auto enqueue = [&](std::uint32_t k) {
     queue.push_back(k);
@@ -358,32 +365,38 @@ void RenameTable::rewriteQueued(std::string& line, std::size_t firstL) {
   // (point 3): those that cover the whole run, beginning after pair k's own.
   // Such a label holds 'R' and a digit; without one the scan is spared.
   auto queueCompleted = [&](std::uint32_t k, std::size_t run, std::size_t added) {
-    if (!table.completable_) return;
+    if (!completable_) return;
     const std::size_t runEnd = run + added;
-    const std::size_t length = table.oldName(k).size();
+    const std::size_t length = oldName(k).size();
     eachL(line, runEnd > length ? runEnd - length : 0, run, [&](std::size_t at) {
-      table.index_.findAt(line, at, [&](std::uint32_t firstPair, std::size_t found, std::uint8_t) {
+      index_.findAt(line, at, [&](std::uint32_t firstPair, std::size_t found, std::uint8_t) {
         if (at + found < runEnd) return;
-        if (std::uint32_t next = table.nextPairOfLabel(firstPair, k); next != RenameTable::noPair) enqueue(next);
+        if (std::uint32_t next = nextPairOfLabel(firstPair, k); next != noPair) enqueue(next);
       });
     });
   };
 
   // The labels the line holds already: the first pair of each.
   eachL(line, firstL, line.size(), [&](std::size_t at) {
-    table.index_.findAt(line, at, [&](std::uint32_t firstPair, std::size_t, std::uint8_t) { enqueue(firstPair); });
+    index_.findAt(line, at, [&](std::uint32_t firstPair, std::size_t, std::uint8_t) { enqueue(firstPair); });
   });
 
-  RenameTable::Suffix suffixBytes;
+  Suffix suffixBytes;
   while (!queue.empty()) {
     const std::uint32_t k = dequeue();
-    const std::string_view suffix = suffixBytes.make(table.first_ + static_cast<std::int64_t>(k));
-    table.insertions_.clear();
-    if (!applyPair(line, table.rewritten_, table.oldName(k), suffix, table.overlaps_.data() + table.overlapStart_[k],
-                   table.overlapStart_[k + 1] - table.overlapStart_[k], table.insertions_))
+    const std::string_view suffix = suffixBytes.make(first_ + static_cast<std::int64_t>(k));
+    insertions_.clear();
+    // The pair's overlaps, if it has any.
+    std::size_t begin = 0, end = 0;
+    if (auto at = std::lower_bound(overlapPairs_.begin(), overlapPairs_.end(), k);
+        at != overlapPairs_.end() && *at == k) {
+      begin = overlapStart_[at - overlapPairs_.begin()];
+      end = overlapStart_[at - overlapPairs_.begin() + 1];
+    }
+    if (!applyPair(line, rewritten_, oldName(k), suffix, overlaps_.data() + begin, end - begin, insertions_))
       continue;
-    line.swap(table.rewritten_);
-    for (std::size_t run : table.insertions_) queueCompleted(k, run, suffix.size());
+    line.swap(rewritten_);
+    for (std::size_t run : insertions_) queueCompleted(k, run, suffix.size());
   }
 }
 

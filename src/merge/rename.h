@@ -81,7 +81,9 @@ class RenameTable {
   std::vector<std::uint32_t> groupOf_;
   std::vector<std::uint32_t> groupStart_;
   std::vector<std::uint32_t> groupPairs_;
-  // The overlap lengths of pair k: overlaps_[overlapStart_[k] .. overlapStart_[k + 1]).
+  // The pairs that have overlaps, ascending, and the overlap lengths of the
+  // i-th of them: overlaps_[overlapStart_[i] .. overlapStart_[i + 1]).
+  std::vector<std::uint32_t> overlapPairs_;
   std::vector<std::uint32_t> overlapStart_;
   std::vector<std::uint32_t> overlaps_;
   // Work space of rewriteLine, kept to spare allocations per line.
