@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include <array>
 #include <random>
 #include <string>
 #include <vector>
@@ -90,17 +91,26 @@ TEST_F(TextFileTest, ReadLineAfterTheEndGivesAnEmptyLine) {
 
 // Skipping to the next line that begins with a byte must hand out exactly
 // the lines that a plain read would, filtered by their first byte.
+// Up to three blocks and a bit of bytes drawn from `alphabet`; in three
+// rounds of four they follow one of `starts`, which put a case at a block
+// boundary.
+std::string generatedSource(std::mt19937& random, const std::string& alphabet, int round,
+                            const std::array<std::string, 3>& starts) {
+  std::string bytes;
+  std::size_t size = std::uniform_int_distribution<std::size_t>(0, 3 * 4096 + 50)(random);
+  for (std::size_t i = 0; i < size; ++i) bytes += alphabet[random() % alphabet.size()];
+  return round % 4 < 3 ? starts[round % 4] + bytes : bytes;
+}
+
 TEST_F(TextFileTest, SkippingToALineStartMatchesReadingEveryLine) {
   std::mt19937 random(3);
-  const std::string alphabet = "LLx\r\n\n:";
+  const std::array<std::string, 3> starts = {
+      std::string(4095, 'x') + "\r\nL",  // CR LF split by a block end
+      std::string(4095, 'x') + "\nL",    // a line starting a block
+      std::string(4096, 'x') + "L",      // an 'L' inside a line starting a block
+  };
   for (int round = 0; round < 60; ++round) {
-    std::string bytes;
-    std::size_t size = std::uniform_int_distribution<std::size_t>(0, 3 * 4096 + 50)(random);
-    for (std::size_t i = 0; i < size; ++i) bytes += alphabet[random() % alphabet.size()];
-    if (round % 4 == 0) bytes = std::string(4095, 'x') + "\r\nL" + bytes;  // CR LF split by a block end
-    if (round % 4 == 1) bytes = std::string(4095, 'x') + "\nL" + bytes;    // a line starting a block
-    if (round % 4 == 2) bytes = std::string(4096, 'x') + "L" + bytes;      // an 'L' inside a line starting a block
-    fake.files["in"] = bytes;
+    fake.files["in"] = generatedSource(random, "LLx\r\n\n:", round, starts);
     std::vector<std::string> expected;
     for (const std::string& line : readAll("in"))
       if (!line.empty() && line[0] == 'L') expected.push_back(line);
@@ -120,15 +130,13 @@ TEST_F(TextFileTest, SkippingToALineStartMatchesReadingEveryLine) {
 
 TEST_F(TextFileTest, FindingAByteWhileReadingMatchesSearchingEachLine) {
   std::mt19937 random(5);
-  const std::string alphabet = "LLxxxx\r\n\n:";
+  const std::array<std::string, 3> starts = {
+      std::string(4094, 'x') + "L\r\nL",  // CR LF split by a block end
+      std::string(4095, 'x') + "\r",      // a lone CR ending a block
+      std::string(5000, 'x') + "L",       // the byte in a line's second block
+  };
   for (int round = 0; round < 60; ++round) {
-    std::string bytes;
-    std::size_t size = std::uniform_int_distribution<std::size_t>(0, 3 * 4096 + 50)(random);
-    for (std::size_t i = 0; i < size; ++i) bytes += alphabet[random() % alphabet.size()];
-    if (round % 4 == 0) bytes = std::string(4094, 'x') + "L\r\nL" + bytes;  // CR LF split by a block end
-    if (round % 4 == 1) bytes = std::string(4095, 'x') + "\r" + bytes;      // a lone CR ending a block
-    if (round % 4 == 2) bytes = std::string(5000, 'x') + "L" + bytes;       // the byte in a line's second block
-    fake.files["in"] = bytes;
+    fake.files["in"] = generatedSource(random, "LLxxxx\r\n\n:", round, starts);
     const std::vector<std::string> lines = readAll("in");
 
     TextFile* file = openText("in", modeReadText);
