@@ -2,7 +2,7 @@
 // is followed by a non-word byte or the end of the line.
 //
 // Labels live in an open-addressing table of 32-byte slots, at most two
-// thirds full, each holding a label whole (up to 20 bytes; longer ones keep
+// thirds full, each holding a label whole (up to 24 bytes; longer ones keep
 // their first bytes there and the rest aside), its id, its length, a piece
 // of its hash and a small mark its owner chose.  A lookup at the usual
 // label therefore touches one slot, in one cache line, and no other memory.
