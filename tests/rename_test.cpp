@@ -73,6 +73,14 @@ TEST(RewriteLine, AppliesEveryPairLongestFirst) {
       {"defined twice: the first pair does all", {"L1", "L1"}, 4, "L1: L1\n", "L1R4: L1R4\n"},
       {"CR and end of line are boundaries", {"L1"}, 0, "jmp L1\r", "jmp L1R0\r"},
       {"label with a colon inside", {"Lfoo:bar"}, 0, "Lfoo:bar: jmp Lfoo:bar\n", "Lfoo:barR0: jmp Lfoo:barR0\n"},
+      // 23, 24 and 25 bytes: the last two that fit a slot and the first that does not.
+      {"labels either side of the slot size",
+       {"Labcdefghijklmnopqrstuvwx", "Labcdefghijklmnopqrstuvw", "Labcdefghijklmnopqrstuv"},
+       0,
+       "Labcdefghijklmnopqrstuvwx Labcdefghijklmnopqrstuvw,"
+       "Labcdefghijklmnopqrstuv Labcdefghijklmnopqrstuvwxy\n",
+       "LabcdefghijklmnopqrstuvwxR0 LabcdefghijklmnopqrstuvwR1,"
+       "LabcdefghijklmnopqrstuvR2 Labcdefghijklmnopqrstuvwxy\n"},
       {"long labels, and names that share their start",
        {"Lcarry_out_of_the_top_limb_2", "Lcarry_out_of_the_top_limb", "Lcarry_out_of_the_top_lim"},
        7,
