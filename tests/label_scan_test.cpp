@@ -73,12 +73,17 @@ class CollectLabelsTest : public ::testing::Test {
     EXPECT_TRUE(textio::atEnd(*file));
     EXPECT_TRUE(textio::closeText(*file));
 
-    // The same labels in definition order, into a list that held others.
-    std::vector<std::string> definitions = {"Lstale", "Lstale2"};
+    // The same labels in definition order, into a set that held others.
+    LabelSet set;
+    set.define("Lstale");
+    set.define("L1");
+    set.clear();
     file = textio::openText("src", textio::modeReadText);
     EXPECT_NE(file, nullptr);
-    collectDefinitions(*file, definitions);
+    collectDefinitions(*file, set);
     EXPECT_TRUE(textio::closeText(*file));
+    std::vector<std::string> definitions;
+    for (std::uint32_t id : set.definitions()) definitions.emplace_back(set.label(id));
     EXPECT_EQ(definitions, std::vector<std::string>(labels.rbegin(), labels.rend()));
     return labels;
   }
@@ -91,6 +96,9 @@ TEST_F(CollectLabelsTest, ListsLabelsLastDefinitionFirst) {
   EXPECT_EQ(collect("\tmovl %eax,%ebx\n# L1: in a comment\n"), List{});
   EXPECT_EQ(collect("L1:\r\nL2:\r\nL1:\r\n"), (List{"L1", "L2", "L1"}));
   EXPECT_EQ(collect("Loop:\tdecl %ecx\n\tjnz Loop\nLend:"), (List{"Lend", "Loop"}));
+  // A line that begins with 'L' and defines nothing does not end the scan.
+  EXPECT_EQ(collect("Lnot a definition\nL2:\n\tjmp L2\n"), List{"L2"});
+  EXPECT_EQ(collect("L\nLx\nL:\n"), List{"L"});
 }
 
 }  // namespace

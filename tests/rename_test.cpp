@@ -35,10 +35,6 @@ TEST(OrderLabels, LongestFirstAndStable) {
   };
   for (const auto& [labels, ordered] : cases) {
     EXPECT_EQ(orderLabels(labels), ordered);
-    // The same order from the labels in definition order, turned in place.
-    List definitions(labels.rbegin(), labels.rend());
-    orderDefinitions(definitions);
-    EXPECT_EQ(definitions, ordered);
   }
 }
 
@@ -99,16 +95,6 @@ TEST(RewriteLine, AppliesEveryPairLongestFirst) {
   }
 }
 
-TEST(ReplaceWord, MatchesTheRestartingLoop) {
-  const std::vector<std::array<std::string, 3>> cases = {
-      {"L1 L1, L1", "L1", "L1R0"},
-      {"LR0_L_L_L_L;", "LR0_L", "LR0_LR0"},
-      {"LaLaLaL", "LaL", "LaLR1"},
-      {"L1L1L1", "L1", "L1R2"},
-  };
-  for (const auto& c : cases) EXPECT_EQ(replaceWord(c[0], c[1], c[2]), reference::replaceWord(c[0], c[1], c[2])) << c[0];
-}
-
 // Generated labels and lines from a small alphabet, so that labels nest,
 // end in shorter labels, look like new names and meet at '_' and '.'.
 class Generator {
@@ -160,7 +146,7 @@ TEST(RewriteLine, FastPathMatchesTheReferenceOnGeneratedInput) {
 TEST(RewriteLine, ATableResetForAnotherSourceMatchesTheReference) {
   // One table, rebuilt for each label set in the blocks it holds already,
   // as the merge does from one source to the next.
-  RenameTable table = numberLabels({}, 0);
+  RenameTable table;
   for (unsigned seed = 1; seed <= 200; ++seed) {
     Generator gen(seed);
     List labels;
@@ -171,7 +157,9 @@ TEST(RewriteLine, ATableResetForAnotherSourceMatchesTheReference) {
     // renamed to "LR1"), which the grouping of repeated labels must follow.
     const std::int64_t first = seed % 5 == 0 ? gen.pick(0, 100000) : gen.pick(0, 12);
     std::vector<RenamePair> pairs = reference::numberLabels(ordered, first);
-    table.reset(ordered, first);
+    table.clear();
+    for (auto label = ordered.rbegin(); label != ordered.rend(); ++label) table.labels().define(*label);
+    table.number(first);
     ASSERT_EQ(pairsOf(table), pairs) << "seed " << seed;
     for (int n = 0; n < 20; ++n) {
       std::string line = gen.line(labels, gen.pick(0, 16));

@@ -44,13 +44,13 @@ std::int64_t processSource(const std::string& path, std::int64_t labelCounter, t
   textio::TextFile* input = textio::openText(path, textio::modeReadText);
   if (input == nullptr) textio::fatal("knitSources: can't open file " + path);
 
-  collectDefinitions(*input, work.labels);
+  work.table.clear();
+  collectDefinitions(*input, work.table.labels());
   if (input->failed) cantRead(path);
   if (!textio::rewind(*input)) textio::fatal("knitSources: seek failed");
 
-  const std::int64_t found = static_cast<std::int64_t>(work.labels.size());
-  orderDefinitions(work.labels);
-  work.table.reset(work.labels, labelCounter);
+  const std::int64_t found = static_cast<std::int64_t>(work.table.labels().definitions().size());
+  work.table.number(labelCounter);
   copyRewritten(*input, path, work.table, output);
   if (!textio::closeText(*input)) cantRead(path);
   return labelCounter + found;

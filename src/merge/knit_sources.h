@@ -27,10 +27,9 @@ std::array<std::string, 7> inputPaths();
 void knitSources(std::span<const std::string> paths, std::string_view outputName);
 
 // What the merge keeps from one source to the next, so that its largest
-// blocks, the label list and the renaming table, are taken once per run.
+// blocks, the labels and the renaming table, are taken once per run.
 struct SourceWork {
-  std::vector<std::string> labels;
-  RenameTable table{{}, 0};
+  RenameTable table;
 };
 
 // Both passes over one source; returns `labelCounter` plus the number of

@@ -38,7 +38,8 @@ std::string_view definedLabel(std::string_view line) {
 
 namespace {
 
-// nextLabel, the label left in `line`.
+// Reads lines until a definition line and returns its label, which lives in
+// `line`; empty at the end of the file.
 std::string_view nextDefinition(textio::TextFile& file, std::string& line) {
   // Only lines that begin with 'L' can define a label; the others are
   // passed over without being read out.
@@ -52,21 +53,20 @@ std::string_view nextDefinition(textio::TextFile& file, std::string& line) {
 
 }  // namespace
 
-std::string nextLabel(textio::TextFile& file, std::string& line) { return std::string(nextDefinition(file, line)); }
-
 std::vector<std::string> collectLabels(textio::TextFile& file) {
   std::vector<std::string> labels;
-  collectDefinitions(file, labels);
+  std::string line;
+  for (std::string_view label = nextDefinition(file, line); !label.empty(); label = nextDefinition(file, line))
+    labels.emplace_back(label);
   // Kept in reverse order of definition: the last definition comes first.
   std::reverse(labels.begin(), labels.end());
   return labels;
 }
 
-void collectDefinitions(textio::TextFile& file, std::vector<std::string>& labels) {
-  labels.clear();
+void collectDefinitions(textio::TextFile& file, LabelSet& labels) {
   std::string line;
   for (std::string_view label = nextDefinition(file, line); !label.empty(); label = nextDefinition(file, line))
-    labels.emplace_back(label);
+    labels.define(label);
 }
 
 }  // namespace merge

@@ -8,6 +8,7 @@
 #include <string_view>
 #include <vector>
 
+#include "merge/label_set.h"
 #include "textio/text_file.h"
 
 namespace merge {
@@ -37,16 +38,12 @@ std::ptrdiff_t findWord(std::string_view text, std::string_view pattern, std::si
 // byte before that colon.
 std::string_view definedLabel(std::string_view line);
 
-// Reads lines until a definition line and returns its label; empty at the
-// end of the file.  `line` is scratch space for the reading.
-std::string nextLabel(textio::TextFile& file, std::string& line);
-
 // Every label the file defines, the last definition first; a label defined
 // on several lines is listed once for each.  Leaves the file at its end.
 std::vector<std::string> collectLabels(textio::TextFile& file);
 
-// The labels in the order of their definitions, the first first, into
-// `labels`, replacing what it held and reusing its block.
-void collectDefinitions(textio::TextFile& file, std::vector<std::string>& labels);
+// Records the label of every definition line in `labels`, in file order.
+// Leaves the file at its end.
+void collectDefinitions(textio::TextFile& file, LabelSet& labels);
 
 }  // namespace merge

@@ -1,242 +1,81 @@
-// Renaming, done in time linear in the line for each pair that has work.
+// Renaming in one sweep of each line, writing the bytes the plain method
+// writes.  The plain method applies every pair to every line in table
+// order, each replacing the first accepted occurrence of its label again and
+// again, the search begun anew at index 0 each time.  Why the sweep is
+// exact:
 //
-// The plain method applies every pair to every line and restarts each
-// search at index 0 after a replacement.  This file writes the same bytes
-// while looking only where work can be.  Why that is exact:
+// Facts.  Every label begins with 'L'.  A new name is its label followed by
+// a run: 'R' and decimal digits, word bytes without an 'L'.  An occurrence
+// is accepted when the byte after it is a non-word byte or the line ends.
 //
-// Facts.  Every label begins with 'L'; a new name is old + 'R' + digits; an
-// occurrence is accepted when the byte after it is a non-word byte or the
-// end of the line.  Replacing an accepted occurrence of old (length L) at i
-// keeps the bytes [0, i + L) and inserts the t = 1 + digits bytes "R..." at
-// i + L.
-//
-// 1. Nothing at or before i is accepted afterwards.  An occurrence starting
-//    at j < i ends, with its boundary byte, before i + L, in bytes that did
-//    not change; none was accepted before (i was the first), so none is now.
-//    At i, old is followed by 'R'.  So the search may go on at i + 1.
-// 2. An accepted occurrence starting inside the new name, at i + s, must
-//    start at an 'L' (so s < L) and end at or after its end (else its
-//    boundary byte is 'R' or a digit), so s >= t.  Then the last m = N - s
-//    bytes of the new name (length N) are the first m of old.  Those m,
-//    with t < m <= L, depend on the pair alone (overlapLengths), and each is
-//    checked against the bytes that follow.  Past the new name the bytes
-//    are those of the line, with the same boundaries, so the search goes on
-//    in the unchanged rest of the line.  One pass therefore does what the
-//    restarting loop does.
-// 3. Which pairs can have work.  A pass inserts its "R..." runs at
-//    increasing places, each after the one before.  Take an accepted
-//    occurrence of a label X after the pass.  If its bytes and its boundary
-//    byte touch no inserted run, it was an accepted occurrence before the
-//    pass.  Otherwise it starts at an 'L' outside the runs and cannot end
-//    inside one, so it covers a whole run [E, E + t) and starts in
-//    [E + t - |X|, E).  Pairs come longest first, so |X| <= L for every pair
-//    still to come, and a scan of the starts [E + t - L, E) after each run
-//    finds every such X.
-//    Invariant: after the pairs up to k are done, for each label X with an
-//    accepted occurrence, the first pair of X numbered above k is queued.
-//    It holds at the start (the line is scanned once), it survives pair k
-//    (old occurrences stay queued: pair k leaves none of its own label;
-//    new ones are found by the scan of its runs), and the queue is taken in
-//    table order.  So every pair that would replace something is applied,
-//    in table order, and the pairs left out would change nothing.
-// 4. The common line, with one accepted occurrence of one label X, needs
-//    no queue when no overlap and no completion can arise: X's pass is one
-//    insertion (point 2 finds no further occurrence when X holds no 'R',
-//    since an overlap is a prefix of X ending in "R" and digits), and no
-//    later pair has work (point 3: a completed label covers "R" and a
-//    digit, and no label holds them).  A repeated X is no exception: once
-//    renamed, its occurrence is followed by 'R' and accepted no more.
+// 1. Where runs go.  A replacement keeps every byte and inserts one run
+//    right after an accepted occurrence: before an original byte that is a
+//    non-word byte, or at the end of the line.  Call such a place a
+//    boundary.  Runs go nowhere else, since the byte after a run is a word
+//    byte only inside a pile of runs.  So the line at any moment is the
+//    original line with a pile of runs at some boundaries, each pile in the
+//    order written.
+// 2. What an occurrence is.  An occurrence begins at an 'L', and runs hold
+//    none, so it begins at an original 'L', at j.  It is accepted only if it
+//    ends at the top of the pile of a boundary p > j (anywhere else a word
+//    byte follows).  Its bytes are the original bytes j .. p with the whole
+//    piles of the boundaries in (j, p] among them.  Call that the stretch
+//    (j, p).  A run written at a boundary changes exactly the stretches
+//    that hold it: those with j < q <= p.
+// 3. The order of the plain method.  Pair k replaces its accepted
+//    occurrences leftmost first, and a replacement changes nothing before
+//    it, so it takes them in the order of their boundaries, each found as
+//    it is at that moment.  Pairs come longest first, so a stretch longer
+//    than the current label can never be accepted again: it only grows.
+// 4. No completions.  When no label holds 'R' followed by a digit, a
+//    stretch that holds a run is never a label.  Then occurrences are
+//    stretches of original bytes without runs; a boundary gets at most one
+//    run; and boundary p gets the run of the first pair, in table order,
+//    among the labels X that end at p whose stretch (p - |X|, p) holds no
+//    boundary that got a run from an earlier pair or from the same one
+//    (point 3: the same pair takes the boundaries before p first).  That
+//    depends only on the boundaries before p: one sweep from left to right
+//    decides every boundary (rewriteOnce).  The labels that end at p are
+//    the longest one and its chain of shorter label suffixes, each the
+//    longest label that is a proper suffix of the one before; in table
+//    order they come longest first, each at its label's first pair (a later
+//    pair of the same label finds nothing: every occurrence it could take
+//    was taken by the first, and no new one appears).
+// 5. Completions.  Otherwise (rewriteCompleting) the sweep becomes a queue
+//    of events: an event is a stretch whose bytes are a label, at the
+//    first pair of that label not before the moment it was found.  Events
+//    are taken in (pair, boundary) order, the order of point 3.  An event
+//    whose stretch got a run since it was found is dropped: its bytes
+//    changed.  Every other event is an accepted occurrence of its pair's
+//    label at that pair's turn, and is replaced.  Every accepted occurrence
+//    is some event: at the start the line is scanned as in point 4; later a
+//    stretch can only become a label by taking in a run just written
+//    (point 2), so after each run the stretches that hold it are looked up.
+//    Such a stretch holds the run, 'R' and a digit, so it can only be a
+//    label that holds them: the look-up reaches only as far as the longest
+//    such label.
 #include "merge/rename.h"
 
 #include <algorithm>
-#include <array>
-#include <bit>
 #include <cstring>
-#include <functional>
+
+#include "merge/label_scan.h"
 
 namespace merge {
 
-namespace {
-
-// The lengths m of the suffixes of newName that are also prefixes of
-// oldName, with newName.size() - oldName.size() < m <= oldName.size(),
-// longest first: where a further accepted occurrence may begin inside a new
-// name just written (it then begins m bytes before the name's end).
-std::vector<std::uint32_t> overlapLengths(std::string_view oldName, std::string_view newName) {
-  const std::size_t length = oldName.size();
-  const std::size_t added = newName.size() - length;
-  if (length == 0 || added + 1 > length) return {};
-  // border[i]: the longest proper border of oldName[0 .. i].
-  std::vector<std::size_t> border(length, 0);
-  for (std::size_t i = 1, k = 0; i < length; ++i) {
-    while (k > 0 && oldName[i] != oldName[k]) k = border[k - 1];
-    if (oldName[i] == oldName[k]) ++k;
-    border[i] = k;
-  }
-  std::size_t matched = 0;  // longest prefix of oldName ending here in newName
-  for (char byte : newName) {
-    if (matched == length) matched = border[length - 1];
-    while (matched > 0 && byte != oldName[matched]) matched = border[matched - 1];
-    if (byte == oldName[matched]) ++matched;
-  }
-  std::vector<std::uint32_t> lengths;
-  for (std::size_t m = matched; m > added; m = border[m - 1]) lengths.push_back(static_cast<std::uint32_t>(m));
-  return lengths;
-}
-
-// One pass of a pair over `line` into `out`, as point 2 above describes;
-// the new name is oldName followed by `added`.  Records where each run of
-// added bytes begins in `out`.  False when nothing was replaced (then `out`
-// is not touched).
-bool applyPair(std::string_view line, std::string& out, std::string_view oldName, std::string_view added,
-               const std::uint32_t* overlaps, std::size_t overlapCount, std::vector<std::size_t>& runs) {
-  std::ptrdiff_t found = findWord(line, oldName);
-  if (found < 0) return false;
-  out.clear();
-  std::size_t copied = 0;  // line[copied ..] is not yet in out
-  while (found >= 0) {
-    const std::size_t end = static_cast<std::size_t>(found) + oldName.size();
-    out.append(line.substr(copied, end - copied));  // up to the end of the name replaced
-    runs.push_back(out.size());
-    out.append(added);
-    copied = end;
-    // An occurrence that begins inside the new name just written.
-    for (std::size_t o = 0; o < overlapCount;) {
-      std::size_t tail = oldName.size() - overlaps[o];  // bytes it takes from the line
-      std::size_t after = copied + tail;
-      if (after <= line.size() && line.compare(copied, tail, oldName.substr(overlaps[o])) == 0 &&
-          (after == line.size() || !isWordChar(static_cast<unsigned char>(line[after])))) {
-        out.append(line.substr(copied, tail));
-        runs.push_back(out.size());
-        out.append(added);
-        copied = after;
-        o = 0;  // the name written now may hold a further one
-      } else {
-        ++o;
-      }
-    }
-    found = findWord(line, oldName, copied);
-  }
-  out.append(line.substr(copied));
-  return true;
-}
-
-
-
-}  // namespace
-
-namespace {
-
-// A stable counting sort by length, longest first, done in place.  The
-// labels are taken in the order `at(0), at(1), ...` gives them; each label
-// is moved once, along the cycles of the permutation.
-template <typename At>
-void orderInPlace(std::vector<std::string>& labels, At at) {
-  const std::size_t count = labels.size();
-  std::size_t longest = 0;
-  for (const std::string& label : labels) longest = std::max(longest, label.size());
-  std::vector<std::size_t> start(longest + 2, 0);
-  for (const std::string& label : labels) ++start[longest - label.size() + 1];
-  for (std::size_t i = 1; i < start.size(); ++i) start[i] += start[i - 1];
-  // source[k]: where the label that goes to place k is now.
-  std::vector<std::uint32_t> source(count);
-  for (std::size_t n = 0; n < count; ++n) {
-    const std::size_t i = at(n);
-    source[start[longest - labels[i].size()]++] = static_cast<std::uint32_t>(i);
-  }
-  for (std::size_t k = 0; k < count; ++k) {
-    if (source[k] == k) continue;
-    std::string carried = std::move(labels[k]);
-    std::size_t place = k;
-    while (source[place] != k) {
-      const std::size_t from = source[place];
-      labels[place] = std::move(labels[from]);
-      source[place] = static_cast<std::uint32_t>(place);
-      place = from;
-    }
-    labels[place] = std::move(carried);
-    source[place] = static_cast<std::uint32_t>(place);
-  }
-}
-
-}  // namespace
-
 std::vector<std::string> orderLabels(std::vector<std::string> labels) {
-  orderInPlace(labels, [](std::size_t n) { return n; });
+  std::stable_sort(labels.begin(), labels.end(),
+                   [](const std::string& a, const std::string& b) { return a.size() > b.size(); });
   return labels;
 }
 
-void orderDefinitions(std::vector<std::string>& labels) {
-  // The list read backwards is the last definition first.
-  const std::size_t last = labels.size() - 1;
-  orderInPlace(labels, [last](std::size_t n) { return last - n; });
-}
-
-RenameTable::RenameTable(std::vector<std::string> ordered, std::int64_t first) { reset(ordered, first); }
-
-void RenameTable::reset(std::vector<std::string>& ordered, std::int64_t first) {
-  first_ = first;
-  completable_ = false;
-  // What each pair needs besides its label is worked out while the labels
-  // are still in order in one list; the index then takes them over.
-  const std::size_t count = ordered.size();
-  marks_.assign(count, 0);
-  overlapPairs_.clear();
-  overlapStart_.assign(1, 0);
-  overlaps_.clear();
-  Suffix suffix;
-  std::string name;
-  for (std::size_t k = 0; k < count; ++k) {
-    const std::string& label = ordered[k];
-    // An overlap ends in 'R' and digits, so a label without 'R' has none.
-    bool holdsR = false;
-    for (char byte : label) holdsR |= byte == 'R';
-    if (holdsR) {
-      marks_[k] = mayOverlap;
-      name = label;
-      name += suffix.make(first_ + static_cast<std::int64_t>(k));
-      for (std::uint32_t m : overlapLengths(label, name)) overlaps_.push_back(m);
-      if (overlaps_.size() > overlapStart_.back()) {
-        overlapPairs_.push_back(static_cast<std::uint32_t>(k));
-        overlapStart_.push_back(static_cast<std::uint32_t>(overlaps_.size()));
-      }
-      // A new name "R" and digits can complete only a label that holds them.
-      for (std::size_t r = label.find('R'); r != std::string::npos && !completable_; r = label.find('R', r + 1))
-        completable_ = r + 1 < label.size() && label[r + 1] >= '0' && label[r + 1] <= '9';
-    }
-  }
-  index_.rebuild(ordered, marks_, firstOf_);
-
-  // Group the pairs of equal labels, in table order, where a label is
-  // defined more than once; otherwise each pair is a group of its own.
-  groupOf_.clear();
-  groupStart_.clear();
-  groupPairs_.clear();
-  bool repeated = false;
-  for (std::size_t k = 0; k < count && !repeated; ++k) repeated = firstOf_[k] != k;
-  if (repeated) groupPairs();
-}
-
-void RenameTable::groupPairs() {
-  const std::size_t count = size();
-  std::uint32_t groups = 0;
-  groupOf_.resize(count);
-  for (std::size_t k = 0; k < count; ++k) groupOf_[k] = firstOf_[k] == k ? groups++ : groupOf_[firstOf_[k]];
-  groupStart_.assign(groups + 1, 0);
-  for (std::uint32_t g : groupOf_) ++groupStart_[g + 1];
-  for (std::uint32_t g = 0; g < groups; ++g) groupStart_[g + 1] += groupStart_[g];
-  groupPairs_.resize(count);
-  std::vector<std::uint32_t> fill(groupStart_.begin(), groupStart_.end() - 1);
-  for (std::size_t k = 0; k < count; ++k) groupPairs_[fill[groupOf_[k]]++] = static_cast<std::uint32_t>(k);
-}
-
-std::uint32_t RenameTable::nextPairOfLabel(std::uint32_t firstPair, std::uint32_t k) const {
-  if (groupOf_.empty()) return firstPair > k ? firstPair : noPair;
-  const std::uint32_t g = groupOf_[firstPair];
-  auto begin = groupPairs_.begin() + groupStart_[g];
-  auto end = groupPairs_.begin() + groupStart_[g + 1];
-  auto next = std::upper_bound(begin, end, k);
-  return next != end ? *next : noPair;
+RenameTable numberLabels(const std::vector<std::string>& ordered, std::int64_t first, std::uint64_t hashBase) {
+  // Labels in table order are the definitions read backwards: the last
+  // definition comes first among those of one length.
+  RenameTable table(hashBase);
+  for (auto label = ordered.rbegin(); label != ordered.rend(); ++label) table.labels().define(*label);
+  table.number(first);
+  return table;
 }
 
 std::string RenameTable::newName(std::size_t k) const {
@@ -244,159 +83,292 @@ std::string RenameTable::newName(std::size_t k) const {
   return std::string(oldName(k)) + std::string(suffix.make(first_ + static_cast<std::int64_t>(k)));
 }
 
-RenameTable numberLabels(std::vector<std::string> ordered, std::int64_t first) {
-  return RenameTable(std::move(ordered), first);
-}
+void RenameTable::number(std::int64_t first) {
+  first_ = first;
+  const std::size_t count = labels_.size();
+  const std::vector<std::uint32_t>& definitions = labels_.definitions();
 
-std::string replaceWord(std::string_view line, std::string_view oldName, std::string_view newName) {
-  std::vector<std::uint32_t> overlaps = overlapLengths(oldName, newName);
-  std::vector<std::size_t> runs;
-  std::string out;
-  if (!applyPair(line, out, oldName, newName.substr(oldName.size()), overlaps.data(), overlaps.size(), runs))
-    return std::string(line);
-  return out;
-}
+  // The lengths labels have, longest first, and which of them each label has.
+  lengths_.clear();
+  for (std::uint32_t id = 0; id < count; ++id) lengths_.push_back(static_cast<std::uint32_t>(labels_.length(id)));
+  std::sort(lengths_.begin(), lengths_.end(), std::greater<>());
+  lengths_.erase(std::unique(lengths_.begin(), lengths_.end()), lengths_.end());
+  auto lengthClass = [&](std::uint32_t id) {
+    const auto length = static_cast<std::uint32_t>(labels_.length(id));
+    return static_cast<std::size_t>(std::lower_bound(lengths_.begin(), lengths_.end(), length, std::greater<>()) -
+                                    lengths_.begin());
+  };
 
-namespace {
-
-// The first `byte` in text[from, to), or `to`.  Lines are short, so a short
-// stretch is read a word at a time, without a call; a long one goes to
-// memchr.
-std::size_t findByte(const char* text, std::size_t from, std::size_t to, char byte) {
-  if (from >= to) return to;
-  if (to - from >= 64) {
-    const void* hit = std::memchr(text + from, byte, to - from);
-    return hit != nullptr ? static_cast<std::size_t>(static_cast<const char*>(hit) - text) : to;
+  // Table order: longest first; among equal lengths the last definition
+  // first.  Pairs of one length take the places after all longer ones.
+  std::vector<std::uint32_t> place(lengths_.size() + 1, 0);
+  for (std::uint32_t id : definitions) ++place[lengthClass(id) + 1];
+  for (std::size_t c = 1; c < place.size(); ++c) place[c] += place[c - 1];
+  pairLabel_.resize(definitions.size());
+  firstPair_.assign(count, LabelSet::none);
+  for (std::size_t i = definitions.size(); i-- > 0;) {
+    const std::uint32_t id = definitions[i];
+    const std::uint32_t k = place[lengthClass(id)]++;
+    pairLabel_[k] = id;
+    if (firstPair_[id] == LabelSet::none) firstPair_[id] = k;
   }
-  if constexpr (std::endian::native == std::endian::little) {
-    constexpr std::uint64_t ones = 0x0101010101010101ull;
-    const std::uint64_t pattern = ones * static_cast<unsigned char>(byte);
-    // A byte of x is 0 where the byte was found; the lowest such byte is
-    // marked exactly (borrows only disturb the bytes above it).
-    auto lowestMatch = [&](std::uint64_t x) { return (x - ones) & ~x & (ones << 7); };
-    for (; from + 8 <= to; from += 8) {
-      std::uint64_t word;
-      std::memcpy(&word, text + from, sizeof word);
-      if (const std::uint64_t zeros = lowestMatch(word ^ pattern)) return from + (std::countr_zero(zeros) >> 3);
+
+  // What the sweep asks of the labels.
+  const std::size_t longest = labels_.longest();
+  labels_.hash().reachPowers(longest);
+  hasLength_.assign(longest / 64 + 1, 0);
+  std::fill(std::begin(labelByte_), std::end(labelByte_), false);
+  completable_ = false;
+  longestCompletable_ = 0;
+  shorterSuffix_.assign(count, LabelSet::none);
+  for (std::uint32_t id = 0; id < count; ++id) {
+    const std::string_view label = labels_.label(id);
+    hasLength_[label.size() >> 6] |= std::uint64_t{1} << (label.size() & 63);
+    bool holdsRun = false;
+    for (std::size_t i = 0; i < label.size(); ++i) {
+      labelByte_[static_cast<unsigned char>(label[i])] = true;
+      holdsRun |= label[i] == 'R' && i + 1 < label.size() && label[i + 1] >= '0' && label[i + 1] <= '9';
     }
-    if (from < to && to >= 8) {
-      // The last word of the stretch, its bytes before `from` made unequal.
-      const std::size_t base = to - 8;
-      std::uint64_t word;
-      std::memcpy(&word, text + base, sizeof word);
-      const std::uint64_t before = (1ull << (8 * (from - base))) - 1;
-      if (const std::uint64_t zeros = lowestMatch((word ^ pattern) | before))
-        return base + (std::countr_zero(zeros) >> 3);
-      return to;
+    if (holdsRun) {
+      completable_ = true;
+      longestCompletable_ = std::max(longestCompletable_, label.size());
+    }
+    // The longest proper suffix that is a label begins at the first 'L'
+    // after the start from which the rest is a label.
+    if (label.find('L', 1) == std::string_view::npos) continue;
+    LineHashes hashes(labels_.hash(), label, every8_);
+    for (std::size_t j = label.find('L', 1); j != std::string_view::npos; j = label.find('L', j + 1)) {
+      if (!hasLengthBit(label.size() - j)) continue;
+      const std::uint32_t found = labels_.find(label.data() + j, label.size() - j, hashes.of(j, label.size()));
+      if (found != LabelSet::none) {
+        shorterSuffix_[id] = found;
+        break;
+      }
     }
   }
-  for (; from < to; ++from)
-    if (text[from] == byte) return from;
-  return to;
+
+  // Under completions a label's later pairs matter: its pairs, ascending.
+  pairStart_.clear();
+  pairsOf_.clear();
+  if (completable_) {
+    pairStart_.assign(count + 1, 0);
+    for (std::uint32_t id : pairLabel_) ++pairStart_[id + 1];
+    for (std::size_t id = 0; id < count; ++id) pairStart_[id + 1] += pairStart_[id];
+    pairsOf_.resize(pairLabel_.size());
+    std::vector<std::uint32_t> next(pairStart_.begin(), pairStart_.end() - 1);
+    for (std::uint32_t k = 0; k < pairLabel_.size(); ++k) pairsOf_[next[pairLabel_[k]]++] = k;
+  }
 }
 
-// Visits every 'L' in text[from, to).  `known` says that text[from] is one.
-template <typename Visit>
-void eachL(std::string_view text, std::size_t from, std::size_t to, Visit&& visit, bool known = false) {
-  if (!known) from = findByte(text.data(), from, to, 'L');
-  for (; from < to; from = findByte(text.data(), from + 1, to, 'L')) visit(from);
+std::uint32_t RenameTable::longestEndingAt(std::string_view line, std::size_t end, const std::uint32_t* starts,
+                                           std::size_t startCount, LineHashes& hashes) const {
+  // The candidates are the 'L's in reach, or the lengths labels have that
+  // reach an 'L': whichever are fewer are tried, longest first.
+  const std::size_t widest = end - starts[0];
+  const auto fewerLengths = std::lower_bound(lengths_.begin(), lengths_.end(), static_cast<std::uint32_t>(widest),
+                                             std::greater<>());
+  const auto lengthCount = static_cast<std::size_t>(lengths_.end() - fewerLengths);
+  auto tryAt = [&](std::size_t from) {
+    return labels_.find(line.data() + from, end - from, hashes.of(from, end));
+  };
+  if (startCount <= lengthCount) {
+    for (std::size_t i = 0; i < startCount; ++i) {
+      if (!hasLengthBit(end - starts[i])) continue;
+      if (const std::uint32_t id = tryAt(starts[i]); id != LabelSet::none) return id;
+    }
+  } else {
+    for (auto length = fewerLengths; length != lengths_.end(); ++length) {
+      const std::size_t from = end - *length;
+      if (line[from] != 'L') continue;
+      if (const std::uint32_t id = tryAt(from); id != LabelSet::none) return id;
+    }
+  }
+  return LabelSet::none;
 }
 
-}  // namespace
+template <typename AtBoundary>
+void RenameTable::scanLine(std::string_view line, std::size_t firstL, AtBoundary&& atBoundary) {
+  const std::size_t longest = labels_.longest();
+  LineHashes hashes(labels_.hash(), line, every8_);
+  starts_.clear();
+  std::size_t reachable = 0;  // starts_[reachable ..] are in reach
+  auto boundary = [&](std::size_t p) {
+    while (reachable < starts_.size() && p - starts_[reachable] > longest) ++reachable;
+    if (reachable == starts_.size()) return;
+    const std::uint32_t id = longestEndingAt(line, p, starts_.data() + reachable, starts_.size() - reachable, hashes);
+    if (id != LabelSet::none) atBoundary(p, id);
+  };
+  const auto* bytes = reinterpret_cast<const unsigned char*>(line.data());
+  for (std::size_t i = firstL; i < line.size(); ++i) {
+    const unsigned char byte = bytes[i];
+    if (byte == 'L') {
+      if (reachable > 4096 && reachable * 2 > starts_.size()) {
+        starts_.erase(starts_.begin(), starts_.begin() + static_cast<std::ptrdiff_t>(reachable));
+        reachable = 0;
+      }
+      starts_.push_back(static_cast<std::uint32_t>(i));
+      continue;
+    }
+    if (!wordChars[byte]) boundary(i);
+    // No label holds a stretch across a byte that none holds.
+    if (!labelByte_[byte]) {
+      starts_.clear();
+      reachable = 0;
+    }
+  }
+  boundary(line.size());
+}
 
 void RenameTable::rewriteFrom(std::string& line, std::size_t firstL) {
-  if (size() == 0) return;
-  if (!completable_) {
-    // The common case: one accepted occurrence of one label.  Its pass is a
-    // single insertion after it: no other occurrence of it is accepted, none
-    // can begin inside its new name when the label has no 'R', and no new
-    // name can complete a label when none holds 'R' and a digit.
-    std::size_t hits = 0, hitEnd = 0;
-    std::uint32_t hitPair = 0;
-    std::uint8_t hitMark = 0;
-    eachL(
-        line, firstL, line.size(),
-        [&](std::size_t at) {
-          index_.findAt(line, at, [&](std::uint32_t firstPair, std::size_t length, std::uint8_t mark) {
-            if (hits++ > 0) return;
-            hitEnd = at + length;
-            hitPair = firstPair;
-            hitMark = mark;
-          });
-        },
-        line[firstL] == 'L');
-    if (hits == 0) return;
-    if (hits == 1 && hitMark != mayOverlap) {
-      Suffix suffixBytes;
-      const std::string_view suffix = suffixBytes.make(first_ + static_cast<std::int64_t>(hitPair));
-      // In place: the line grows by the suffix, its tail moves up, and the
-      // suffix goes into the gap.
-      const std::size_t size = line.size();
-      line.resize(size + suffix.size());
-      char* bytes = line.data();
-      std::memmove(bytes + hitEnd + suffix.size(), bytes + hitEnd, size - hitEnd);
-      std::memcpy(bytes + hitEnd, suffix.data(), suffix.size());
-      return;
-    }
+  if (labels_.size() == 0) return;
+  if (line.size() >= 0xffffffffu) throw std::bad_alloc();  // places in a line are 32-bit
+  runs_.clear();
+  if (completable_) {
+    rewriteCompleting(line, firstL);
+  } else {
+    rewriteOnce(line, firstL);
   }
-  rewriteQueued(line, firstL);
+  if (!runs_.empty()) insertRuns(line);
 }
 
-void RenameTable::rewriteQueued(std::string& line, std::size_t firstL) {
-  // Pairs to apply, smallest first; a pair may be queued more than once.
-  auto& queue = queue_;
-  queue.clear();
-  auto enqueue = [&](std::uint32_t k) {
-    queue.push_back(k);
-    std::push_heap(queue.begin(), queue.end(), std::greater<>());
-  };
-  auto dequeue = [&] {
-    std::pop_heap(queue.begin(), queue.end(), std::greater<>());
-    const std::uint32_t k = queue.back();
-    queue.pop_back();
-    while (!queue.empty() && queue.front() == k) {
-      std::pop_heap(queue.begin(), queue.end(), std::greater<>());
-      queue.pop_back();
+void RenameTable::rewriteOnce(std::string& line, std::size_t firstL) {
+  // fired_: the boundaries that got a run, with ever later pairs from left
+  // to right (a boundary is left out when one after it has an earlier or
+  // the same pair, as every stretch that holds it holds that one too).  The
+  // first pair of the boundaries in a stretch is that of the first boundary
+  // in it.
+  fired_.clear();
+  scanLine(line, firstL, [&](std::size_t p, std::uint32_t id) {
+    for (std::uint32_t label = id; label != LabelSet::none; label = shorterSuffix_[label]) {
+      const std::size_t from = p - labels_.length(label);
+      const std::uint32_t pair = firstPair_[label];
+      const auto inside = std::upper_bound(fired_.begin(), fired_.end(), from,
+                                           [](std::size_t at, const auto& f) { return at < f.first; });
+      if (inside != fired_.end() && inside->second <= pair) continue;  // its stretch changed first
+      runs_.push_back({static_cast<std::uint32_t>(p), pair});
+      while (!fired_.empty() && fired_.back().second >= pair) fired_.pop_back();
+      fired_.emplace_back(static_cast<std::uint32_t>(p), pair);
+      return;
     }
-    return k;
+  });
+}
+
+void RenameTable::rewriteCompleting(std::string& line, std::size_t firstL) {
+  const std::size_t size = line.size();
+  events_.clear();
+  lastPush_.assign(size + 1, 0);
+  stackTop_.assign(size + 1, LabelSet::none);  // each boundary's pile: its first run
+  stackNext_.clear();                          // the run after each run in its pile
+  pileLast_.assign(size + 1, LabelSet::none);
+  auto& pileLast = pileLast_;
+  auto schedule = [&](const Event& event) {
+    events_.push_back(event);
+    std::push_heap(events_.begin(), events_.end(), std::greater<>());
   };
 
-  // Queues the labels still to come that a run of added bytes completes
-  // (point 3): those that cover the whole run, beginning after pair k's own.
-  // Such a label holds 'R' and a digit; without one the scan is spared.
-  auto queueCompleted = [&](std::uint32_t k, std::size_t run, std::size_t added) {
-    if (!completable_) return;
-    const std::size_t runEnd = run + added;
-    const std::size_t length = oldName(k).size();
-    eachL(line, runEnd > length ? runEnd - length : 0, run, [&](std::size_t at) {
-      index_.findAt(line, at, [&](std::uint32_t firstPair, std::size_t found, std::uint8_t) {
-        if (at + found < runEnd) return;
-        if (std::uint32_t next = nextPairOfLabel(firstPair, k); next != noPair) enqueue(next);
-      });
-    });
-  };
-
-  // The labels the line holds already: the first pair of each.
-  eachL(line, firstL, line.size(), [&](std::size_t at) {
-    index_.findAt(line, at, [&](std::uint32_t firstPair, std::size_t, std::uint8_t) { enqueue(firstPair); });
+  scanLine(line, firstL, [&](std::size_t p, std::uint32_t id) {
+    for (std::uint32_t label = id; label != LabelSet::none; label = shorterSuffix_[label])
+      schedule({firstPair_[label], static_cast<std::uint32_t>(p), static_cast<std::uint32_t>(p - labels_.length(label)),
+                0});
   });
 
-  Suffix suffixBytes;
-  while (!queue.empty()) {
-    const std::uint32_t k = dequeue();
-    const std::string_view suffix = suffixBytes.make(first_ + static_cast<std::int64_t>(k));
-    insertions_.clear();
-    // The pair's overlaps, if it has any.
-    std::size_t begin = 0, end = 0;
-    if (auto at = std::lower_bound(overlapPairs_.begin(), overlapPairs_.end(), k);
-        at != overlapPairs_.end() && *at == k) {
-      begin = overlapStart_[at - overlapPairs_.begin()];
-      end = overlapStart_[at - overlapPairs_.begin() + 1];
+  const auto* bytes = reinterpret_cast<const unsigned char*>(line.data());
+  auto pileBytes = [&](std::size_t at, std::string& into) {
+    Suffix suffix;
+    for (std::uint32_t r = stackTop_[at]; r != LabelSet::none; r = stackNext_[r])
+      into += suffix.make(first_ + runs_[r].pair);
+  };
+  std::vector<std::uint32_t> startsAt;  // where each candidate start lands in local_
+  std::vector<std::uint32_t> origin;
+  std::vector<std::uint32_t> endsAt;  // where each candidate end lands in local_
+  std::vector<std::uint32_t> endOrigin;
+  std::vector<std::uint64_t> localEvery8;
+
+  std::uint32_t written = 0;
+  while (!events_.empty()) {
+    std::pop_heap(events_.begin(), events_.end(), std::greater<>());
+    const Event event = events_.back();
+    events_.pop_back();
+    bool unchanged = true;
+    for (std::size_t x = event.from + 1; x <= event.at && unchanged; ++x) unchanged = lastPush_[x] <= event.seen;
+    if (!unchanged) continue;
+
+    // Replace: a run at the top of the boundary's pile.
+    const std::uint32_t p = event.at;
+    const auto run = static_cast<std::uint32_t>(runs_.size());
+    runs_.push_back({p, event.pair});
+    stackNext_.push_back(LabelSet::none);
+    if (pileLast[p] == LabelSet::none) {
+      stackTop_[p] = run;
+    } else {
+      stackNext_[pileLast[p]] = run;
     }
-    if (!applyPair(line, rewritten_, oldName(k), suffix, overlaps_.data() + begin, end - begin, insertions_))
-      continue;
-    line.swap(rewritten_);
-    for (std::size_t run : insertions_) queueCompleted(k, run, suffix.size());
+    pileLast[p] = run;
+    lastPush_[p] = ++written;
+
+    // The stretches that hold the new run, as the line reads now, each
+    // within the longest label that a run can complete.
+    const std::size_t reach = longestCompletable_;
+    std::size_t left = p;
+    while (left > firstL && p - left < reach && labelByte_[bytes[left - 1]]) --left;
+    std::size_t right = p;
+    while (right < size && right - p < reach && labelByte_[bytes[right]]) ++right;
+    local_.clear();
+    startsAt.clear();
+    origin.clear();
+    endsAt.clear();
+    endOrigin.clear();
+    for (std::size_t x = left; x <= right; ++x) {
+      if (x > left) pileBytes(x, local_);
+      if (x >= p && (x == size || !wordChars[bytes[x]])) {
+        endsAt.push_back(static_cast<std::uint32_t>(local_.size()));
+        endOrigin.push_back(static_cast<std::uint32_t>(x));
+      }
+      if (x == right) break;
+      if (x < p && bytes[x] == 'L') {
+        startsAt.push_back(static_cast<std::uint32_t>(local_.size()));
+        origin.push_back(static_cast<std::uint32_t>(x));
+      }
+      local_ += static_cast<char>(bytes[x]);
+    }
+    LineHashes hashes(labels_.hash(), local_, localEvery8);
+    for (std::size_t s = 0; s < startsAt.size(); ++s) {
+      for (std::size_t e = 0; e < endsAt.size(); ++e) {
+        const std::size_t length = endsAt[e] - startsAt[s];
+        if (length > reach) break;
+        if (!hasLengthBit(length)) continue;
+        const std::uint32_t id = labels_.find(local_.data() + startsAt[s], length, hashes.of(startsAt[s], endsAt[e]));
+        if (id == LabelSet::none) continue;
+        // Its first pair from this one on: this one itself when the run
+        // made a further occurrence of the label just renamed.
+        const auto begin = pairsOf_.begin() + pairStart_[id], end = pairsOf_.begin() + pairStart_[id + 1];
+        const auto next = std::lower_bound(begin, end, event.pair);
+        if (next != end) schedule({*next, endOrigin[e], origin[s], written});
+      }
+    }
+  }
+  // Runs of one pile stay in the order written.
+  std::stable_sort(runs_.begin(), runs_.end(), [](const Run& a, const Run& b) { return a.at < b.at; });
+}
+
+void RenameTable::insertRuns(std::string& line) {
+  // The line grows in place: from the back, each stretch moves up by the
+  // runs still to come before it, and each run goes into its gap.
+  Suffix suffix;
+  std::size_t added = 0;
+  for (const Run& run : runs_) added += suffix.make(first_ + run.pair).size();
+  std::size_t source = line.size();
+  std::size_t target = source + added;
+  line.resize(target);
+  char* bytes = line.data();
+  for (auto run = runs_.rbegin(); run != runs_.rend(); ++run) {
+    const std::size_t stretch = source - run->at;
+    target -= stretch;
+    std::memmove(bytes + target, bytes + run->at, stretch);
+    source = run->at;
+    const std::string_view text = suffix.make(first_ + run->pair);
+    target -= text.size();
+    std::memcpy(bytes + target, text.data(), text.size());
   }
 }
 

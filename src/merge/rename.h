@@ -2,8 +2,9 @@
 // rewriting each line so that definitions and references use it.
 //
 // A new name is the label, 'R' and a decimal number.  Labels are renamed
-// longest first (stable among equal lengths), each pair replacing every
-// occurrence that is followed by a non-word byte or the end of the line.
+// longest first (stable among equal lengths, the last definition first),
+// each pair replacing every occurrence that is followed by a non-word byte
+// or the end of the line.
 #pragma once
 
 #include <array>
@@ -13,7 +14,7 @@
 #include <string_view>
 #include <vector>
 
-#include "merge/label_index.h"
+#include "merge/label_set.h"
 
 namespace merge {
 
@@ -26,78 +27,89 @@ struct RenamePair {
 // The same labels, longest first; equal lengths keep their order.
 std::vector<std::string> orderLabels(std::vector<std::string> labels);
 
-// orderLabels of the list reversed, in place: labels in the order of their
-// definitions become the table order, as collectLabels and orderLabels
-// would give it, without turning the list round first.
-void orderDefinitions(std::vector<std::string>& labels);
-
-// The renaming table of one source: pair k renames ordered label k to the
-// label, 'R' and the number first + k.  New names are made when needed, so
-// the table holds each label's bytes once.
+// The renaming table of one source.  Its labels are recorded in `labels()`
+// by the label pass; `number` then makes pair k of the table order rename
+// its label to the label, 'R' and first + k.
 class RenameTable {
  public:
-  RenameTable(std::vector<std::string> ordered, std::int64_t first);
-  RenameTable(const RenameTable&) = delete;
-  RenameTable& operator=(const RenameTable&) = delete;
+  explicit RenameTable(std::uint64_t hashBase = LabelHash::randomBase()) : labels_(hashBase) {}
+  RenameTable(RenameTable&&) = default;
 
-  // The table of another source, built in the blocks this one holds, so
-  // that a run takes its largest blocks once.  Empties the labels it takes.
-  void reset(std::vector<std::string>& ordered, std::int64_t first);
+  LabelSet& labels() { return labels_; }
+  const LabelSet& labels() const { return labels_; }
+  // Empties the table for the next source, keeping the blocks it holds.
+  void clear() { labels_.clear(); }
+  void number(std::int64_t first);
 
-  std::size_t size() const { return index_.size(); }
-  std::string_view oldName(std::size_t k) const { return index_.label(k); }
+  std::size_t size() const { return labels_.definitions().size(); }
+  std::string_view oldName(std::size_t k) const { return labels_.label(pairLabel_[k]); }
   std::string newName(std::size_t k) const;
   RenamePair pair(std::size_t k) const { return {std::string(oldName(k)), newName(k)}; }
 
- private:
-  friend void rewriteLine(std::string& line, RenameTable& table, std::size_t firstL);
+  // rewriteLine's work, for a line whose first 'L' is at `firstL`.
   void rewriteFrom(std::string& line, std::size_t firstL);
 
-  void groupPairs();
-  // rewriteLine with a queue of the pairs to apply, for every line.
-  [[gnu::noinline]] void rewriteQueued(std::string& line, std::size_t firstL);
-  // The first pair above k whose label is that of `firstPair`, or noPair.
-  static constexpr std::uint32_t noPair = 0xffffffffu;
-  std::uint32_t nextPairOfLabel(std::uint32_t firstPair, std::uint32_t k) const;
-
+ private:
   // What a new name adds to its label: "R" and the pair's number.
   struct Suffix {
     char bytes[24];
     std::string_view make(std::int64_t number);
   };
 
-  // The mark of a label that holds an 'R': only such a pair can have
-  // overlaps, so only such a pair needs the general pass.
-  static constexpr std::uint8_t mayOverlap = 1;
+  // Calls atBoundary(p, id) at each boundary p of the line where a label
+  // ends, with the longest such label.
+  template <typename AtBoundary>
+  void scanLine(std::string_view line, std::size_t firstL, AtBoundary&& atBoundary);
+  std::uint32_t longestEndingAt(std::string_view line, std::size_t end, const std::uint32_t* starts,
+                                std::size_t startCount, LineHashes& hashes) const;
+  void rewriteOnce(std::string& line, std::size_t firstL);
+  void rewriteCompleting(std::string& line, std::size_t firstL);
+  void insertRuns(std::string& line);
 
-  std::int64_t first_;
-  bool completable_ = false;  // some label holds 'R' and a digit
-  std::vector<std::uint32_t> firstOf_;  // the first pair with the same label
-  std::vector<std::uint8_t> marks_;     // each pair's mark in the index
-  LabelIndex index_;  // holds the labels, in table order
-  // The pairs of each label defined more than once, ascending: group g owns
-  // groupPairs_[groupStart_[g] .. groupStart_[g + 1]).  Empty when every
-  // label is defined once.
-  std::vector<std::uint32_t> groupOf_;
-  std::vector<std::uint32_t> groupStart_;
-  std::vector<std::uint32_t> groupPairs_;
-  // The pairs that have overlaps, ascending, and the overlap lengths of the
-  // i-th of them: overlaps_[overlapStart_[i] .. overlapStart_[i + 1]).
-  std::vector<std::uint32_t> overlapPairs_;
-  std::vector<std::uint32_t> overlapStart_;
-  std::vector<std::uint32_t> overlaps_;
-  // Work space of rewriteLine, kept to spare allocations per line.
-  std::vector<std::uint32_t> queue_;
-  std::vector<std::size_t> insertions_;
-  std::string rewritten_;
+  LabelSet labels_;
+  std::int64_t first_ = 0;
+  std::vector<std::uint32_t> pairLabel_;      // the label of each pair, in table order
+  std::vector<std::uint32_t> firstPair_;      // each label's first pair
+  std::vector<std::uint32_t> shorterSuffix_;  // each label's longest proper suffix that is a label, or none
+  std::vector<std::uint64_t> hasLength_;      // bit n: some label has n bytes
+  std::vector<std::uint32_t> lengths_;        // the lengths labels have, longest first
+  bool labelByte_[256] = {};                  // some label holds this byte
+  // Labels that hold 'R' and a digit can be completed by a new name; then
+  // the line is rewritten by the general method.
+  bool completable_ = false;
+  std::size_t longestCompletable_ = 0;
+  std::vector<std::uint32_t> pairStart_;      // pairs of label id: pairsOf_[pairStart_[id] ..]
+  std::vector<std::uint32_t> pairsOf_;
+  std::uint64_t hasLengthBit(std::size_t n) const { return (hasLength_[n >> 6] >> (n & 63)) & 1; }
+
+  // Work space, kept to spare allocations per line.
+  std::vector<std::uint32_t> starts_;
+  std::vector<std::uint64_t> every8_;
+  struct Run {
+    std::uint32_t at;    // the place in the line it goes before
+    std::uint32_t pair;  // whose number it is
+  };
+  std::vector<Run> runs_;
+  std::vector<std::pair<std::uint32_t, std::uint32_t>> fired_;  // (place, pair), pairs rising
+  // A stretch whose bytes are a label, waiting for the turn of `pair`.
+  struct Event {
+    std::uint32_t pair;
+    std::uint32_t at;    // the boundary it ends at
+    std::uint32_t from;  // where it begins
+    std::uint32_t seen;  // runs written before it was found
+    bool operator>(const Event& other) const { return pair != other.pair ? pair > other.pair : at > other.at; }
+  };
+  std::vector<Event> events_;
+  std::vector<std::uint32_t> lastPush_;
+  std::vector<std::uint32_t> stackTop_;
+  std::vector<std::uint32_t> stackNext_;
+  std::vector<std::uint32_t> pileLast_;
+  std::string local_;
 };
 
-RenameTable numberLabels(std::vector<std::string> ordered, std::int64_t first);
-
-// `line` with every occurrence of oldName that findWord accepts replaced by
-// newName, found as if each search began again at index 0.  newName must be
-// oldName followed by word characters other than 'L', as new names are.
-std::string replaceWord(std::string_view line, std::string_view oldName, std::string_view newName);
+// A table built from labels in table order, as orderLabels gives them.
+RenameTable numberLabels(const std::vector<std::string>& ordered, std::int64_t first,
+                         std::uint64_t hashBase = LabelHash::randomBase());
 
 // Applies every pair of the table in table order, each to the result of the
 // one before.  No 'L' of the line comes before index `firstL`, npos when it

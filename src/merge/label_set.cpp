@@ -1,0 +1,65 @@
+#include "merge/label_set.h"
+
+#include <algorithm>
+#include <cstring>
+#include <new>
+
+namespace merge {
+
+void LabelSet::clear() {
+  bytes_.clear();
+  starts_.assign(1, 0);
+  std::fill(slots_.begin(), slots_.end(), Slot{});
+  definitions_.clear();
+  longest_ = 0;
+}
+
+std::uint32_t LabelSet::find(const char* text, std::size_t count, std::uint64_t h) const {
+  if (slots_.empty()) return none;
+  const auto tag = static_cast<std::uint32_t>(h);
+  for (std::size_t s = home(h);;) {
+    const Slot& slot = slots_[s];
+    if (slot.ref == 0) return none;
+    if (slot.tag == tag) {
+      const std::uint32_t id = slot.ref - 1;
+      if (length(id) == count && std::memcmp(bytes_.data() + starts_[id], text, count) == 0) return id;
+    }
+    if (++s == slots_.size()) s = 0;
+  }
+}
+
+void LabelSet::place(std::uint32_t id, std::uint64_t h) {
+  std::size_t s = home(h);
+  while (slots_[s].ref != 0)
+    if (++s == slots_.size()) s = 0;
+  slots_[s] = Slot{id + 1, static_cast<std::uint32_t>(h)};
+}
+
+void LabelSet::grow() {
+  // Offsets and ids are 32-bit; a source holding more labels than that
+  // cannot be renamed in this much memory anyway.
+  if (size() >= 0x40000000u) throw std::bad_alloc();
+  std::vector<Slot>().swap(slots_);
+  slots_.assign(std::max<std::size_t>(16, 2 * size()), Slot{});
+  for (std::uint32_t id = 0; id < size(); ++id) place(id, hash_.of(label(id)));
+}
+
+void LabelSet::define(std::string_view text) {
+  const std::uint64_t h = hash_.of(text);
+  std::uint32_t id = find(text.data(), text.size(), h);
+  if (id == none) {
+    if (bytes_.size() + text.size() > 0xffffffffu) throw std::bad_alloc();
+    id = static_cast<std::uint32_t>(size());
+    bytes_.append(text);
+    starts_.push_back(static_cast<std::uint32_t>(bytes_.size()));
+    longest_ = std::max(longest_, text.size());
+    if (3 * size() > 2 * slots_.size()) {
+      grow();  // places every label, the new one included
+    } else {
+      place(id, h);
+    }
+  }
+  definitions_.push_back(id);
+}
+
+}  // namespace merge
