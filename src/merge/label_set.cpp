@@ -8,27 +8,14 @@ namespace merge {
 
 void LabelSet::clear() {
   bytes_.clear();
-  starts_.assign(1, 0);
+  records_.clear();
   std::fill(slots_.begin(), slots_.end(), Slot{});
   definitions_.clear();
   longest_ = 0;
 }
 
-std::uint32_t LabelSet::find(const char* text, std::size_t count, std::uint64_t h) const {
-  if (slots_.empty()) return none;
-  const auto tag = static_cast<std::uint32_t>(h);
-  for (std::size_t s = home(h);;) {
-    const Slot& slot = slots_[s];
-    if (slot.ref == 0) return none;
-    if (slot.tag == tag) {
-      const std::uint32_t id = slot.ref - 1;
-      if (length(id) == count && std::memcmp(bytes_.data() + starts_[id], text, count) == 0) return id;
-    }
-    if (++s == slots_.size()) s = 0;
-  }
-}
-
-void LabelSet::place(std::uint32_t id, std::uint64_t h) {
+void LabelSet::place(std::uint32_t id, std::uint64_t key) {
+  const std::uint64_t h = mix(key, length(id));
   std::size_t s = home(h);
   while (slots_[s].ref != 0)
     if (++s == slots_.size()) s = 0;
@@ -50,8 +37,8 @@ void LabelSet::define(std::string_view text) {
   if (id == none) {
     if (bytes_.size() + text.size() > 0xffffffffu) throw std::bad_alloc();
     id = static_cast<std::uint32_t>(size());
+    records_.push_back({static_cast<std::uint32_t>(bytes_.size()), static_cast<std::uint32_t>(text.size())});
     bytes_.append(text);
-    starts_.push_back(static_cast<std::uint32_t>(bytes_.size()));
     longest_ = std::max(longest_, text.size());
     if (3 * size() > 2 * slots_.size()) {
       grow();  // places every label, the new one included

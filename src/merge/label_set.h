@@ -9,6 +9,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <cstring>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -21,7 +22,8 @@ class LabelSet {
  public:
   static constexpr std::uint32_t none = 0xffffffffu;
 
-  explicit LabelSet(std::uint64_t hashBase = LabelHash::randomBase()) : hash_(hashBase) {}
+  explicit LabelSet(std::uint64_t hashBase = LabelHash::randomBase())
+      : hash_(hashBase), seed_(hashBase * 0x9e3779b97f4a7c15ull) {}
 
   // Empties the set for the next source, keeping the blocks it holds.
   void clear();
@@ -29,17 +31,41 @@ class LabelSet {
   // Records one definition of `label` (not empty), after those recorded so far.
   void define(std::string_view label);
 
-  std::size_t size() const { return starts_.size() - 1; }  // distinct labels
+  // What the set keeps of each distinct label, in one place so that a
+  // look-up reads one record: where its bytes are, and two words its
+  // user fills in (the renaming keeps its first pair and its longest
+  // shorter suffix there).
+  struct Record {
+    std::uint32_t start;
+    std::uint32_t length;
+    std::uint32_t pair = none;
+    std::uint32_t suffix = none;
+  };
+
+  std::size_t size() const { return records_.size(); }  // distinct labels
   std::string_view label(std::uint32_t id) const {
-    return {bytes_.data() + starts_[id], static_cast<std::size_t>(starts_[id + 1] - starts_[id])};
+    return {bytes_.data() + records_[id].start, records_[id].length};
   }
-  std::size_t length(std::uint32_t id) const { return starts_[id + 1] - starts_[id]; }
+  std::size_t length(std::uint32_t id) const { return records_[id].length; }
+  Record& record(std::uint32_t id) { return records_[id]; }
+  const Record& record(std::uint32_t id) const { return records_[id]; }
   // The label id of each definition, in file order.
   const std::vector<std::uint32_t>& definitions() const { return definitions_; }
   std::size_t longest() const { return longest_; }
 
-  // The id of the label that is text[0 .. count), whose hash is `h`, or none.
-  std::uint32_t find(const char* text, std::size_t count, std::uint64_t h) const;
+  // The id of the label that is text[0 .. count), whose key (as
+  // LabelHash::key gives it) is `key`, or none.
+  std::uint32_t find(const char* text, std::size_t count, std::uint64_t key) const {
+    if (slots_.empty()) return none;
+    const std::uint64_t h = mix(key, count);
+    const auto tag = static_cast<std::uint32_t>(h);
+    for (std::size_t s = home(h);;) {
+      const Slot& slot = slots_[s];
+      if (slot.ref == 0) return none;
+      if (slot.tag == tag && holds(slot.ref - 1, text, count, key)) return slot.ref - 1;
+      if (++s == slots_.size()) s = 0;
+    }
+  }
   std::uint32_t find(std::string_view text) const { return find(text.data(), text.size(), hash_.of(text)); }
 
   const LabelHash& hash() const { return hash_; }
@@ -50,17 +76,31 @@ class LabelSet {
     std::uint32_t ref = 0;  // id + 1; 0 for a free slot
     std::uint32_t tag = 0;  // the hash's low bits
   };
-  std::size_t home(std::uint64_t h) const {
-    // The high bits of a mixed hash, scaled to the table's size.
-    const std::uint64_t mixed = (h ^ (h >> 29)) * 0x9e3779b97f4a7c15ull;
-    return static_cast<std::size_t>(((mixed >> 32) * slots_.size()) >> 32);
+  // A key mixed with this run's seed: its low half is the tag, its high
+  // half picks the home slot.
+  std::uint64_t mix(std::uint64_t key, std::size_t count) const {
+    std::uint64_t h = (key ^ seed_) + count * 0xd6e8feb86659fd93ull;
+    h = (h ^ (h >> 32)) * 0xbf58476d1ce4e5b9ull;
+    h = (h ^ (h >> 29)) * 0x94d049bb133111ebull;
+    return h ^ (h >> 32);
+  }
+  std::size_t home(std::uint64_t h) const { return static_cast<std::size_t>(((h >> 32) * slots_.size()) >> 32); }
+  bool holds(std::uint32_t id, const char* text, std::size_t count, std::uint64_t key) const {
+    const Record& record = records_[id];
+    if (record.length != count) return false;
+    // Up to 8 bytes the key is the bytes themselves.
+    if (count <= 8)
+      return hash_.key(reinterpret_cast<const unsigned char*>(bytes_.data()), bytes_.size(), record.start,
+                       record.start + count) == key;
+    return std::memcmp(bytes_.data() + record.start, text, count) == 0;
   }
   void grow();
   void place(std::uint32_t id, std::uint64_t h);
 
   LabelHash hash_;
+  std::uint64_t seed_;
   std::string bytes_;                       // the distinct labels, one after another
-  std::vector<std::uint32_t> starts_{0};    // label id's bytes begin at starts_[id]
+  std::vector<Record> records_;             // by label id
   std::vector<Slot> slots_;                 // at most two thirds full
   std::vector<std::uint32_t> definitions_;  // a label id per definition line
   std::size_t longest_ = 0;

@@ -105,12 +105,12 @@ void RenameTable::number(std::int64_t first) {
   for (std::uint32_t id : definitions) ++place[lengthClass(id) + 1];
   for (std::size_t c = 1; c < place.size(); ++c) place[c] += place[c - 1];
   pairLabel_.resize(definitions.size());
-  firstPair_.assign(count, LabelSet::none);
+  for (std::uint32_t id = 0; id < count; ++id) labels_.record(id).pair = labels_.record(id).suffix = LabelSet::none;
   for (std::size_t i = definitions.size(); i-- > 0;) {
     const std::uint32_t id = definitions[i];
     const std::uint32_t k = place[lengthClass(id)]++;
     pairLabel_[k] = id;
-    if (firstPair_[id] == LabelSet::none) firstPair_[id] = k;
+    if (labels_.record(id).pair == LabelSet::none) labels_.record(id).pair = k;
   }
 
   // What the sweep asks of the labels.
@@ -118,9 +118,9 @@ void RenameTable::number(std::int64_t first) {
   labels_.hash().reachPowers(longest);
   hasLength_.assign(longest / 64 + 1, 0);
   std::fill(std::begin(labelByte_), std::end(labelByte_), false);
+  byteKind_[static_cast<unsigned char>('L')] = startByte;
   completable_ = false;
   longestCompletable_ = 0;
-  shorterSuffix_.assign(count, LabelSet::none);
   for (std::uint32_t id = 0; id < count; ++id) {
     const std::string_view label = labels_.label(id);
     hasLength_[label.size() >> 6] |= std::uint64_t{1} << (label.size() & 63);
@@ -141,10 +141,15 @@ void RenameTable::number(std::int64_t first) {
       if (!hasLengthBit(label.size() - j)) continue;
       const std::uint32_t found = labels_.find(label.data() + j, label.size() - j, hashes.of(j, label.size()));
       if (found != LabelSet::none) {
-        shorterSuffix_[id] = found;
+        labels_.record(id).suffix = found;
         break;
       }
     }
+  }
+
+  for (int byte = 0; byte < 256; ++byte) {
+    if (byte == 'L') continue;
+    byteKind_[byte] = static_cast<unsigned char>((wordChars[byte] ? 0 : endByte) | (labelByte_[byte] ? 0 : cutByte));
   }
 
   // Under completions a label's later pairs matter: its pairs, ascending.
@@ -164,24 +169,24 @@ std::uint32_t RenameTable::longestEndingAt(std::string_view line, std::size_t en
                                            std::size_t startCount, LineHashes& hashes) const {
   // The candidates are the 'L's in reach, or the lengths labels have that
   // reach an 'L': whichever are fewer are tried, longest first.
-  const std::size_t widest = end - starts[0];
-  const auto fewerLengths = std::lower_bound(lengths_.begin(), lengths_.end(), static_cast<std::uint32_t>(widest),
-                                             std::greater<>());
-  const auto lengthCount = static_cast<std::size_t>(lengths_.end() - fewerLengths);
   auto tryAt = [&](std::size_t from) {
     return labels_.find(line.data() + from, end - from, hashes.of(from, end));
   };
-  if (startCount <= lengthCount) {
+  auto tryStarts = [&] {
     for (std::size_t i = 0; i < startCount; ++i) {
       if (!hasLengthBit(end - starts[i])) continue;
       if (const std::uint32_t id = tryAt(starts[i]); id != LabelSet::none) return id;
     }
-  } else {
-    for (auto length = fewerLengths; length != lengths_.end(); ++length) {
-      const std::size_t from = end - *length;
-      if (line[from] != 'L') continue;
-      if (const std::uint32_t id = tryAt(from); id != LabelSet::none) return id;
-    }
+    return LabelSet::none;
+  };
+  if (startCount <= 8) return tryStarts();  // the usual case: too few to count lengths
+  const auto widest = static_cast<std::uint32_t>(end - starts[0]);
+  const auto reaching = std::lower_bound(lengths_.begin(), lengths_.end(), widest, std::greater<>());
+  if (startCount <= static_cast<std::size_t>(lengths_.end() - reaching)) return tryStarts();
+  for (auto length = reaching; length != lengths_.end(); ++length) {
+    const std::size_t from = end - *length;
+    if (line[from] != 'L') continue;
+    if (const std::uint32_t id = tryAt(from); id != LabelSet::none) return id;
   }
   return LabelSet::none;
 }
@@ -192,31 +197,41 @@ void RenameTable::scanLine(std::string_view line, std::size_t firstL, AtBoundary
   LineHashes hashes(labels_.hash(), line, every8_);
   starts_.clear();
   std::size_t reachable = 0;  // starts_[reachable ..] are in reach
+  std::size_t starts = 0;     // starts_.size()
   auto boundary = [&](std::size_t p) {
-    while (reachable < starts_.size() && p - starts_[reachable] > longest) ++reachable;
-    if (reachable == starts_.size()) return;
-    const std::uint32_t id = longestEndingAt(line, p, starts_.data() + reachable, starts_.size() - reachable, hashes);
+    while (reachable < starts && p - starts_[reachable] > longest) ++reachable;
+    if (reachable == starts) return;
+    const std::uint32_t id = longestEndingAt(line, p, starts_.data() + reachable, starts - reachable, hashes);
     if (id != LabelSet::none) atBoundary(p, id);
   };
   const auto* bytes = reinterpret_cast<const unsigned char*>(line.data());
-  for (std::size_t i = firstL; i < line.size(); ++i) {
-    const unsigned char byte = bytes[i];
-    if (byte == 'L') {
-      if (reachable > 4096 && reachable * 2 > starts_.size()) {
+  const std::size_t size = line.size();
+  for (std::size_t i = firstL; i < size; ++i) {
+    if (reachable == starts) {
+      // Nothing can end before the next 'L'.
+      const void* next = std::memchr(bytes + i, 'L', size - i);
+      if (next == nullptr) return;
+      i = static_cast<std::size_t>(static_cast<const unsigned char*>(next) - bytes);
+      starts_.clear();
+      reachable = starts = 0;
+    }
+    const unsigned char kind = byteKind_[bytes[i]];
+    if (kind == 0) continue;  // a word byte that labels hold
+    if (kind & startByte) {
+      if (reachable > 4096 && reachable * 2 > starts) {
         starts_.erase(starts_.begin(), starts_.begin() + static_cast<std::ptrdiff_t>(reachable));
+        starts -= reachable;
         reachable = 0;
       }
       starts_.push_back(static_cast<std::uint32_t>(i));
+      ++starts;
       continue;
     }
-    if (!wordChars[byte]) boundary(i);
+    if (kind & endByte) boundary(i);
     // No label holds a stretch across a byte that none holds.
-    if (!labelByte_[byte]) {
-      starts_.clear();
-      reachable = 0;
-    }
+    if (kind & cutByte) reachable = starts;
   }
-  boundary(line.size());
+  boundary(size);
 }
 
 void RenameTable::rewriteFrom(std::string& line, std::size_t firstL) {
@@ -239,9 +254,11 @@ void RenameTable::rewriteOnce(std::string& line, std::size_t firstL) {
   // in it.
   fired_.clear();
   scanLine(line, firstL, [&](std::size_t p, std::uint32_t id) {
-    for (std::uint32_t label = id; label != LabelSet::none; label = shorterSuffix_[label]) {
-      const std::size_t from = p - labels_.length(label);
-      const std::uint32_t pair = firstPair_[label];
+    for (std::uint32_t label = id; label != LabelSet::none;) {
+      const LabelSet::Record& record = labels_.record(label);
+      label = record.suffix;
+      const std::size_t from = p - record.length;
+      const std::uint32_t pair = record.pair;
       const auto inside = std::upper_bound(fired_.begin(), fired_.end(), from,
                                            [](std::size_t at, const auto& f) { return at < f.first; });
       if (inside != fired_.end() && inside->second <= pair) continue;  // its stretch changed first
@@ -267,9 +284,9 @@ void RenameTable::rewriteCompleting(std::string& line, std::size_t firstL) {
   };
 
   scanLine(line, firstL, [&](std::size_t p, std::uint32_t id) {
-    for (std::uint32_t label = id; label != LabelSet::none; label = shorterSuffix_[label])
-      schedule({firstPair_[label], static_cast<std::uint32_t>(p), static_cast<std::uint32_t>(p - labels_.length(label)),
-                0});
+    for (std::uint32_t label = id; label != LabelSet::none; label = labels_.record(label).suffix)
+      schedule({labels_.record(label).pair, static_cast<std::uint32_t>(p),
+                static_cast<std::uint32_t>(p - labels_.length(label)), 0});
   });
 
   const auto* bytes = reinterpret_cast<const unsigned char*>(line.data());
@@ -352,13 +369,24 @@ void RenameTable::rewriteCompleting(std::string& line, std::size_t firstL) {
 }
 
 void RenameTable::insertRuns(std::string& line) {
+  Suffix suffix;
+  if (runs_.size() == 1) {  // the common line: one label named once
+    const Run& run = runs_[0];
+    const std::string_view text = suffix.make(first_ + run.pair);
+    const std::size_t size = line.size();
+    line.resize(size + text.size());
+    char* bytes = line.data();
+    std::memmove(bytes + run.at + text.size(), bytes + run.at, size - run.at);
+    std::memcpy(bytes + run.at, text.data(), text.size());
+    return;
+  }
   // The line grows in place: from the back, each stretch moves up by the
   // runs still to come before it, and each run goes into its gap.
-  Suffix suffix;
-  std::size_t added = 0;
-  for (const Run& run : runs_) added += suffix.make(first_ + run.pair).size();
+  suffixes_.clear();
+  for (const Run& run : runs_) suffixes_ += suffix.make(first_ + run.pair);
   std::size_t source = line.size();
-  std::size_t target = source + added;
+  std::size_t target = source + suffixes_.size();
+  std::size_t made = suffixes_.size();
   line.resize(target);
   char* bytes = line.data();
   for (auto run = runs_.rbegin(); run != runs_.rend(); ++run) {
@@ -366,9 +394,10 @@ void RenameTable::insertRuns(std::string& line) {
     target -= stretch;
     std::memmove(bytes + target, bytes + run->at, stretch);
     source = run->at;
-    const std::string_view text = suffix.make(first_ + run->pair);
-    target -= text.size();
-    std::memcpy(bytes + target, text.data(), text.size());
+    const std::size_t length = suffix.make(first_ + run->pair).size();
+    made -= length;
+    target -= length;
+    std::memcpy(bytes + target, suffixes_.data() + made, length);
   }
 }
 

@@ -69,11 +69,13 @@ class RenameTable {
   LabelSet labels_;
   std::int64_t first_ = 0;
   std::vector<std::uint32_t> pairLabel_;      // the label of each pair, in table order
-  std::vector<std::uint32_t> firstPair_;      // each label's first pair
-  std::vector<std::uint32_t> shorterSuffix_;  // each label's longest proper suffix that is a label, or none
   std::vector<std::uint64_t> hasLength_;      // bit n: some label has n bytes
   std::vector<std::uint32_t> lengths_;        // the lengths labels have, longest first
   bool labelByte_[256] = {};                  // some label holds this byte
+  // What each byte is to the sweep: where a label may begin, end, or not
+  // reach across.
+  static constexpr unsigned char startByte = 1, endByte = 2, cutByte = 4;
+  unsigned char byteKind_[256] = {};
   // Labels that hold 'R' and a digit can be completed by a new name; then
   // the line is rewritten by the general method.
   bool completable_ = false;
@@ -105,6 +107,7 @@ class RenameTable {
   std::vector<std::uint32_t> stackNext_;
   std::vector<std::uint32_t> pileLast_;
   std::string local_;
+  std::string suffixes_;
 };
 
 // A table built from labels in table order, as orderLabels gives them.
