@@ -47,6 +47,20 @@ TEST(NumberLabels, NumbersRunOnFromTheCounter) {
   EXPECT_EQ(numberLabels({"L1"}, 0).newName(0), "L1R0");
 }
 
+TEST(NumberLabels, TableOrderFromDefinitionsInFileOrder) {
+  // As the label pass records them: A, B, C, D, E of lengths 2, 3, 2, 3, 2
+  // give D, B, E, C, A; a label defined twice has a pair for each definition.
+  RenameTable table;
+  for (const char* label : {"LA", "LBB", "LC", "LDD", "LE", "LA"}) table.labels().define(label);
+  table.number(3);
+  const List expected = {"LDD", "LBB", "LA", "LE", "LC", "LA"};
+  ASSERT_EQ(table.size(), expected.size());
+  for (std::size_t k = 0; k < expected.size(); ++k) {
+    EXPECT_EQ(table.oldName(k), expected[k]) << k;
+    EXPECT_EQ(table.newName(k), expected[k] + "R" + std::to_string(3 + k)) << k;
+  }
+}
+
 struct RewriteCase {
   const char* what;
   List ordered;  // as orderLabels gives them
@@ -87,10 +101,30 @@ TEST(RewriteLine, AppliesEveryPairLongestFirst) {
       // And a new name can complete a label still to come.
       {"later label made by a new name", {"LxL", "LR4"}, 4, "LxL;\n", "LxLR4R5;\n"},
       {"later label there from the start", {"LxL", "LR5"}, 4, "LxLR5 LxL\n", "LxLR5R5 LxLR4\n"},
+      // The new name of LxL completes LR1_z, whose only pair came earlier.
+      {"completed label whose pairs are all past", {"LR1_z", "LxL"}, 0, "jmp LxL_z\n", "jmp LxLR1_z\n"},
+      {"completed label with a pair still to come", {"LR1", "LaL", "LR1"}, 0, "jmp LaL;\n", "jmp LaLR1R2;\n"},
+      // Inside the new name an occurrence is followed by 'x': not accepted.
+      {"occurrence inside a new name, no boundary", {"LR0_L"}, 0, "LR0_L_Lx;\n", "LR0_LR0_Lx;\n"},
+      {"occurrences inside new names, one after another", {"LR0_L"}, 0, "LR0_L_L_L;\n", "LR0_LR0_LR0_LR0;\n"},
+      // Where a longer label was renamed, the shorter ones inside it find a
+      // run in their way; beside it they are renamed.
+      {"prefix chain", {"LLL", "LL", "L"}, 0, "LLL LL L LLLL\n", "LLLR0 LLR1 LR2 LLLLR0\n"},
+      {"nested labels", {"L1_1_1", "L1_1", "L1"}, 0, "L1_1_1: L1_1\n", "L1R2_1R1_1R0: L1R2_1R1\n"},
+      {"label ending in '_'", {"L1_", "L1"}, 0, "L1_ L1_x L1\n", "L1R1_R0 L1R1_x L1R1\n"},
+      {"one line naming many labels", {"L10", "L11", "L0", "L1", "L2"}, 0, ".long L0,L1,L2,L10,L11\n",
+       ".long L0R2,L1R3,L2R4,L10R0,L11R1\n"},
+      {"a label within a run of 'L's", {"LLLL"}, 0, "LLLLLL:\n", "LLLLLLR0:\n"},
+      {"labels whose bytes add up alike", {"Lab_cdefghi", "Lba_cdefghi"}, 0, "jmp Lba_cdefghi, Lab_cdefghi\n",
+       "jmp Lba_cdefghiR1, Lab_cdefghiR0\n"},
   };
   for (const RewriteCase& c : cases) {
     RenameTable table = numberLabels(c.ordered, c.first);
     EXPECT_EQ(rewritten(c.line, table), c.expected) << c.what;
+    // The same with every stretch of more than 8 bytes hashed alike, so that
+    // look-ups meet other labels and must tell them apart by their bytes.
+    RenameTable colliding = numberLabels(c.ordered, c.first, 1);
+    EXPECT_EQ(rewritten(c.line, colliding), c.expected) << c.what << " (colliding hashes)";
     EXPECT_EQ(reference::rewriteLine(c.line, pairsOf(table)), c.expected) << c.what << " (reference)";
   }
 }
