@@ -19,7 +19,9 @@ namespace {
 using namespace testing_support;
 using textio::Handle;
 
-enum class Kind : char { none = '-', open = 'o', size = 's', seek = 'k', read = 'r', write = 'w', close = 'c', allocate = 'a' };
+enum class Kind : char {
+  none = '-', open = 'o', size = 's', seek = 'k', read = 'r', write = 'w', close = 'c', identity = 'i', allocate = 'a'
+};
 
 // Passes every call to the real system, failing the n-th file or memory
 // call; once the console is asked for, the run is reporting and nothing
@@ -49,6 +51,9 @@ class FaultySystem final : public textio::System {
   bool closeFile(Handle file) override {
     bool failed = fault(Kind::close);
     return real_.closeFile(file) && !failed;
+  }
+  bool fileIdentity(const char* name, textio::FileIdentity& identity) override {
+    return !fault(Kind::identity) && real_.fileIdentity(name, identity);
   }
   void* allocate(std::size_t bytes) override { return fault(Kind::allocate) ? nullptr : real_.allocate(bytes); }
   void release(void* block) override { real_.release(block); }
@@ -157,8 +162,8 @@ bool fitsTheFault(const FaultedRun& run) {
   switch (run.failed) {
     case Kind::open:
       return startsWith(run.out, "knitSources: can't open file ");
-    case Kind::size:
-      return run.err == "IO error: fopen: can't get eof\r\n";
+    case Kind::size:  // at an input's open, or its check after the second pass
+      return run.err == "IO error: fopen: can't get eof\r\n" || startsWith(run.out, read);
     case Kind::seek:  // the move to the end of the output, or a rewind
       return run.err == "IO error: fopen: can't seek to eof\r\n" || run.out == "knitSources: seek failed";
     case Kind::read:
@@ -167,6 +172,8 @@ bool fitsTheFault(const FaultedRun& run) {
       return run.out == write;
     case Kind::close:  // an input's close, or the output's
       return startsWith(run.out, read) || run.out == write;
+    case Kind::identity:  // the output's; an input's is only a check
+      return run.out == "knitSources: can't open file gmp2.s";
     case Kind::allocate:
       return run.err == "IO error: fopen: out of memory\r\n";
     case Kind::none:
@@ -197,14 +204,13 @@ void failEveryCallOnce(const std::array<std::string, 7>& inputs) {
     bool ownMessage = (messages.count(run.out) && run.err.empty()) || (run.out.empty() && ioMessages.count(run.err));
     EXPECT_TRUE(ownMessage) << "stdout [" << run.out << "] stderr [" << run.err << "]";
     EXPECT_TRUE(fitsTheFault(run)) << "stdout [" << run.out << "] stderr [" << run.err << "]";
-    if (run.failed != Kind::write) {
-      // Nothing rolled back, nothing flushed: the completed windows only,
-      // or everything when the last emptying went out before the fault.
-      EXPECT_TRUE(run.output.size() % textio::blockSize == 0 || run.output == merged) << run.output.size();
-      EXPECT_EQ(run.output, merged.substr(0, run.output.size()));
-    }
+    // Nothing rolled back, nothing flushed, nothing written after a failed
+    // write: the completed windows only, or everything when the last
+    // emptying went out before the fault.
+    EXPECT_TRUE(run.output.size() % textio::blockSize == 0 || run.output == merged) << run.output.size();
+    EXPECT_EQ(run.output, merged.substr(0, run.output.size()));
   }
-  for (char kind : {'o', 's', 'k', 'r', 'w', 'c', 'a'}) EXPECT_TRUE(kindsFailed.count(kind)) << "never failed: " << kind;
+  for (char kind : {'o', 's', 'k', 'r', 'w', 'c', 'i', 'a'}) EXPECT_TRUE(kindsFailed.count(kind)) << "never failed: " << kind;
 }
 
 TEST(FaultInjection, EveryCallOfAMergeOfTheSampleTreeFailedOnce) {
