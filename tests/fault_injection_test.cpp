@@ -6,6 +6,7 @@
 // must end with one of the program's own messages and status -1.
 #include <gtest/gtest.h>
 
+#include <cstring>
 #include <set>
 
 #include "merge/knit_sources.h"
@@ -29,7 +30,8 @@ enum class Kind : char {
 // call it failed to `report`.
 class FaultySystem final : public textio::System {
  public:
-  FaultySystem(long failAt, int report) : real_(textio::nativeSystem()), failAt_(failAt), report_(report) {}
+  FaultySystem(long failAt, int report, int foreignBeforeWrite = 0)
+      : real_(textio::nativeSystem()), failAt_(failAt), report_(report), foreignBeforeWrite_(foreignBeforeWrite) {}
 
   Handle openFile(const char* name, textio::Access access, textio::Creation creation) override {
     return fault(Kind::open) ? textio::noHandle : real_.openFile(name, access, creation);
@@ -46,6 +48,7 @@ class FaultySystem final : public textio::System {
   }
   bool writeFile(Handle file, const void* from, std::uint32_t count, std::uint32_t& put) override {
     put = 0;
+    if (!reporting_ && ++writes_ == foreignBeforeWrite_) appendForeignLine();
     return !fault(Kind::write) && real_.writeFile(file, from, count, put);
   }
   bool closeFile(Handle file) override {
@@ -80,9 +83,22 @@ class FaultySystem final : public textio::System {
     return true;
   }
 
+  // Another process that ignores the lock appends to the output.
+  static void appendForeignLine() {
+    int fd = ::open("gmp2.s", O_WRONLY | O_APPEND);
+    [[maybe_unused]] auto n = ::write(fd, foreignLine, std::strlen(foreignLine));
+    ::close(fd);
+  }
+
+ public:
+  static constexpr const char* foreignLine = "# appended by another process\n";
+
+ private:
   textio::System& real_;
   long failAt_;
   int report_;
+  int foreignBeforeWrite_;
+  int writes_ = 0;
   long count_ = 0;
   bool reporting_ = false;
   Kind failed_ = Kind::none;
@@ -96,7 +112,7 @@ struct FaultedRun {
 };
 
 // A whole merge in a child process, as the program entry runs it.
-FaultedRun mergeWithFault(const std::array<std::string, 7>& inputs, long failAt) {
+FaultedRun mergeWithFault(const std::array<std::string, 7>& inputs, long failAt, int foreignBeforeWrite = 0) {
   TempDir dir, logs;
   writeInputs(dir.path(), inputs);
   int report[2];
@@ -111,7 +127,7 @@ FaultedRun mergeWithFault(const std::array<std::string, 7>& inputs, long failAt)
     ::dup2(in, 0);
     ::dup2(out, 1);
     ::dup2(err, 2);
-    static FaultySystem faulty(failAt, report[1]);
+    static FaultySystem faulty(failAt, report[1], foreignBeforeWrite);
     textio::installSystem(&faulty);
     textio::startRun();
     const auto paths = merge::inputPaths();
@@ -219,13 +235,28 @@ TEST(FaultInjection, EveryCallOfAMergeOfTheSampleTreeFailedOnce) {
   failEveryCallOnce(inputs);
 }
 
-TEST(FaultInjection, EveryCallOfAMergeOfLongSourcesFailedOnce) {
+std::array<std::string, 7> longSources() {
   std::array<std::string, 7> inputs = sampleInputs();
   for (std::size_t k = 0; k < inputs.size(); ++k) {
     std::string body = inputs[k];
     for (int copy = 0; copy < 5; ++copy) inputs[k] += "# copy " + std::to_string(copy) + "\n" + body;
   }
-  failEveryCallOnce(inputs);
+  return inputs;
 }
+
+// Bytes another process appends mid-run are kept: each window lands at the
+// end of the file as it is then, and the windows stay as they were.
+TEST(ForeignAppend, BytesAppendedMidRunAreNotOverwritten) {
+  const std::array<std::string, 7> inputs = longSources();
+  const std::string merged = expectedMerge(inputs);
+  ASSERT_GT(merged.size(), 3 * textio::blockSize);
+  FaultedRun run = mergeWithFault(inputs, 0, 2);
+  ASSERT_EQ(run.status, 0) << run.out << run.err;
+  EXPECT_TRUE(run.output == merged.substr(0, textio::blockSize) + FaultySystem::foreignLine +
+                                merged.substr(textio::blockSize))
+      << run.output.size() << " bytes";
+}
+
+TEST(FaultInjection, EveryCallOfAMergeOfLongSourcesFailedOnce) { failEveryCallOnce(longSources()); }
 
 }  // namespace

@@ -134,13 +134,15 @@ TEST_F(MergeDriverDeathTest, ASourceChangedBetweenItsPassesStopsTheRun) {
 }
 
 TEST_F(MergeDriverDeathTest, TheFirstFailedWriteStopsTheRunAtOnce) {
-  // Later writes would succeed; the run must not go on to them.
+  // Later writes would succeed; the run must not go on to them, nor read
+  // on to find more to write.
   EXPECT_EXIT(
       {
         const auto paths = sources(source(6000));
         fake.failOn[Call::write] = 2;
         fake.after = [&](Call kind, int n) {
-          if (kind == Call::write && n > 2) fake.consoleOut += "[a write after the failed one]";
+          if ((kind == Call::write && n > 2) || (kind == Call::read && fake.calls[Call::write] >= 2))
+            fake.consoleOut += "[the run went on]";
         };
         merge::knitSources(paths, "out");
       },
