@@ -4,6 +4,8 @@
 
 #include <gtest/gtest.h>
 
+#include <new>
+
 #include "fake_system.h"
 
 namespace {
@@ -36,6 +38,33 @@ TEST_F(ConsoleDeathTest, EveryStopWritesItsBytesWaitsAndEndsWithMinusOne) {
        "\\[stdout\\]\\[stderr\\]\\[title\\]press any key to exit"},
       {"ioFatal frames its message", [] { ioFatal("fopen: out of memory"); },
        "\\[stdout\\]\\[stderr\\]IO error: fopen: out of memory\r\n\\[title\\]press any key to exit"},
+  };
+  for (const StopCase& c : cases) EXPECT_EXIT(c.stop(), ::testing::ExitedWithCode(255), c.report) << c.what;
+}
+
+// Running out of memory is a stop in the form of the layer whose operation
+// was in progress: the innermost one, and the enclosing one again once an
+// inner step has completed.
+TEST_F(ConsoleDeathTest, RunningOutOfMemoryNamesTheOperationInProgress) {
+  static constexpr Operation collecting{false, "knitSources: collectLabels: out of memory"};
+  static constexpr Operation reading{true, "readLine: out of memory"};
+  const std::vector<StopCase> cases = {
+      {"nothing named: the merge driver", [] { std::get_new_handler()(); },
+       "\\[stdout\\]knitSources: out of memory\\[stderr\\]\\[title\\]press any key to exit"},
+      {"the text layer inside a merge step",
+       [] {
+         InOperation step(collecting);
+         InOperation inner(reading);
+         std::get_new_handler()();
+       },
+       "\\[stdout\\]\\[stderr\\]IO error: readLine: out of memory\r\n\\[title\\]press any key to exit"},
+      {"the merge step again after the inner one",
+       [] {
+         InOperation step(collecting);
+         { InOperation inner(reading); }
+         std::get_new_handler()();
+       },
+       "\\[stdout\\]knitSources: collectLabels: out of memory\\[stderr\\]\\[title\\]press any key to exit"},
   };
   for (const StopCase& c : cases) EXPECT_EXIT(c.stop(), ::testing::ExitedWithCode(255), c.report) << c.what;
 }

@@ -6,6 +6,8 @@
 #include <termios.h>
 
 #include <chrono>
+#include <cstdio>
+#include <regex>
 #include <thread>
 
 #include "merge/rename_reference.h"
@@ -151,6 +153,31 @@ TEST_F(EndToEnd, AFileHeldByAnotherRunCannotBeOpened) {
   EXPECT_EQ(first.finish().out, cantOpen(literalInputPath(3)));
 }
 
+// An output that is one of the inputs under another name is refused
+// before a byte is written into it, whichever input it is.
+TEST_F(EndToEnd, AnOutputLinkedToAnInputIsRefusedBeforeAnyWrite) {
+  std::array<std::string, 7> inputs = sampleInputs();
+  inputs[0] += std::string(9000, '#') + "\n";  // enough to fill windows before the fourth input
+  struct Link {
+    const char* what;
+    void (*make)(const fs::path& target, const fs::path& link);
+  };
+  const std::vector<Link> links = {
+      {"symbolic link", [](const fs::path& target, const fs::path& link) { fs::create_symlink(target, link); }},
+      {"hard link", [](const fs::path& target, const fs::path& link) { fs::create_hard_link(target, link); }},
+  };
+  for (const Link& link : links) {
+    SCOPED_TRACE(link.what);
+    writeInputs(dir.path(), inputs);
+    fs::remove(dir / "gmp2.s");
+    link.make(inputPath(dir.path(), 3), dir / "gmp2.s");
+    RunResult run = runIn(dir.path());
+    EXPECT_EQ(run.status, 255);
+    EXPECT_EQ(run.out, cantOpen(literalInputPath(3)));
+    EXPECT_TRUE(readBytes(inputPath(dir.path(), 3)) == inputs[3]) << "the source must be left as it was";
+  }
+}
+
 // --- Only where the program runs natively -------------------------------
 
 class NativeEndToEnd : public EndToEnd {
@@ -158,7 +185,6 @@ class NativeEndToEnd : public EndToEnd {
   void SetUp() override {
     if (runsWindowsBuild()) GTEST_SKIP() << "POSIX file system and terminal behaviour";
   }
-  void runOnTerminal(bool closedOutput);
 };
 
 TEST_F(NativeEndToEnd, FilesLockedByAnotherOpenerAreRefused) {
@@ -192,12 +218,14 @@ TEST_F(NativeEndToEnd, AMissingStandardStreamGetsNoFileOfOurs) {
   fs::remove(inputPath(dir.path(), 1));
   pid_t pid = ::fork();
   if (pid == 0) {
-    ::close(1);
-    ::close(2);
     ::setsid();
     int devnull = ::open("/dev/null", O_RDONLY);
     ::dup2(devnull, 0);
+    if (devnull != 0) ::close(devnull);
     if (::chdir(dir.path().c_str()) != 0) ::_exit(120);
+    // Closed last, so that the descriptors are really missing at the exec.
+    ::close(1);
+    ::close(2);
     execProgram();
   }
   EXPECT_EQ(waitFor(pid), 255);
@@ -205,65 +233,156 @@ TEST_F(NativeEndToEnd, AMissingStandardStreamGetsNoFileOfOurs) {
   EXPECT_EQ(output(), "");  // nothing filled a window
 }
 
-// On a terminal: the message, then the title sequence, then a key read
-// without line input or echo, after which the terminal is as it was.  A
-// standard output that is not open at start gets the terminal.
-TEST_F(NativeEndToEnd, OnATerminalTheTitleIsShownAndOneKeyIsReadRaw) {
-  for (bool closedOutput : {false, true}) {
-    SCOPED_TRACE(closedOutput ? "standard output closed at start" : "all streams on the terminal");
-    runOnTerminal(closedOutput);
-  }
-}
+// The program on a pseudo-terminal that is its controlling terminal and
+// its standard streams, but for `closed` (-1: none), which is missing at
+// the start.
+struct OnTerminal {
+  int master = -1;
+  pid_t pid = -1;
+  std::string shown;  // what it wrote to the terminal up to the title
+  bool raw = false;   // the key wait turned off line input and echo
+};
 
-void NativeEndToEnd::runOnTerminal(bool closedOutput) {
-  int master = ::posix_openpt(O_RDWR | O_NOCTTY);
-  ASSERT_GE(master, 0);
-  ASSERT_EQ(::grantpt(master), 0);
-  ASSERT_EQ(::unlockpt(master), 0);
-  const std::string slave = ::ptsname(master);
-  pid_t pid = ::fork();
-  if (pid == 0) {
+OnTerminal startOnTerminal(const fs::path& dir, int closed) {
+  OnTerminal t;
+  t.master = ::posix_openpt(O_RDWR | O_NOCTTY);
+  if (t.master < 0 || ::grantpt(t.master) != 0 || ::unlockpt(t.master) != 0) return t;
+  const std::string slave = ::ptsname(t.master);
+  t.pid = ::fork();
+  if (t.pid == 0) {
     ::setsid();
     int tty = ::open(slave.c_str(), O_RDWR);  // becomes the controlling terminal
-    if (tty < 0 || ::chdir(dir.path().c_str()) != 0) ::_exit(120);
+    if (tty < 0 || ::chdir(dir.c_str()) != 0) ::_exit(120);
     for (int fd = 0; fd < 3; ++fd) ::dup2(tty, fd);
-    if (closedOutput) ::close(1);
+    if (tty > 2) ::close(tty);
+    if (closed >= 0) ::close(closed);
     execProgram();
   }
   const std::string title = "\033]0;press any key to exit\007";
-  std::string shown;
-  for (int tries = 0; tries < 500 && shown.find(title) == std::string::npos; ++tries) {
+  for (int tries = 0; tries < 500 && t.shown.find(title) == std::string::npos; ++tries) {
     char chunk[256];
-    pollfd ready{master, POLLIN, 0};
+    pollfd ready{t.master, POLLIN, 0};
     if (::poll(&ready, 1, 20) > 0) {
-      ssize_t n = ::read(master, chunk, sizeof chunk);
-      if (n > 0) shown.append(chunk, static_cast<std::size_t>(n));
+      ssize_t n = ::read(t.master, chunk, sizeof chunk);
+      if (n > 0) t.shown.append(chunk, static_cast<std::size_t>(n));
     }
   }
-  EXPECT_EQ(shown, cantOpen(literalInputPath(0)) + title);
-  termios during{};
-  for (int tries = 0; tries < 200; ++tries) {  // the wait sets the mode after the title
-    ASSERT_EQ(::tcgetattr(master, &during), 0);
-    if (!(during.c_lflag & ICANON)) break;
-    ::usleep(10000);
+  for (int tries = 0; tries < 200 && !t.raw; ++tries) {  // the wait sets the mode after the title
+    termios during{};
+    if (::tcgetattr(t.master, &during) == 0 && !(during.c_lflag & ICANON) && !(during.c_lflag & ECHO)) t.raw = true;
+    else ::usleep(10000);
   }
-  EXPECT_FALSE(during.c_lflag & ICANON);
-  EXPECT_FALSE(during.c_lflag & ECHO);
-  ASSERT_EQ(::write(master, "k", 1), 1);  // one key, no Enter
+  return t;
+}
+
+// The status once the program has ended (killed if it has not within five
+// seconds, which fails), and whether the terminal has line input and echo.
+std::pair<int, bool> endOnTerminal(OnTerminal& t) {
   int raw = 0;
   pid_t done = 0;
   for (int tries = 0; tries < 500 && done == 0; ++tries) {
-    done = ::waitpid(pid, &raw, WNOHANG);
+    done = ::waitpid(t.pid, &raw, WNOHANG);
     if (done == 0) ::usleep(10000);
   }
-  if (done == 0) ::kill(pid, SIGKILL), ::waitpid(pid, &raw, 0);
-  ASSERT_NE(done, 0) << "one key must end the wait";
-  EXPECT_TRUE(WIFEXITED(raw) && WEXITSTATUS(raw) == 255);
+  if (done == 0) ::kill(t.pid, SIGKILL), ::waitpid(t.pid, &raw, 0);
+  EXPECT_NE(done, 0) << "the wait must end";
   termios after{};
-  ASSERT_EQ(::tcgetattr(master, &after), 0);
-  EXPECT_TRUE(after.c_lflag & ICANON);
-  EXPECT_TRUE(after.c_lflag & ECHO);
-  ::close(master);
+  EXPECT_EQ(::tcgetattr(t.master, &after), 0);
+  ::close(t.master);
+  const int status = WIFEXITED(raw) ? WEXITSTATUS(raw) : 1000 + WTERMSIG(raw);
+  return {status, (after.c_lflag & ICANON) && (after.c_lflag & ECHO)};
+}
+
+// On a terminal: the message, then the title sequence, then a key read
+// without line input or echo, after which the terminal is as it was.  A
+// standard stream that is missing at the start gets the terminal: the
+// message still shows, and the key is still read from it.
+TEST_F(NativeEndToEnd, OnATerminalTheTitleIsShownAndOneKeyIsReadRaw) {
+  for (int closed : {-1, 1, 0}) {
+    SCOPED_TRACE(closed < 0 ? "all streams on the terminal" : "stream " + std::to_string(closed) + " missing");
+    OnTerminal t = startOnTerminal(dir.path(), closed);
+    ASSERT_GT(t.pid, 0);
+    EXPECT_EQ(t.shown, cantOpen(literalInputPath(0)) + "\033]0;press any key to exit\007");
+    EXPECT_TRUE(t.raw);
+    ASSERT_EQ(::write(t.master, "k", 1), 1);  // one key, no Enter
+    auto [status, restored] = endOnTerminal(t);
+    EXPECT_EQ(status, 255);
+    EXPECT_TRUE(restored);
+  }
+}
+
+// Whatever ends the key wait, the terminal gets line input and echo back,
+// and the run still ends with -1.
+TEST_F(NativeEndToEnd, AnInterruptDuringTheKeyWaitRestoresTheTerminal) {
+  struct Interrupt {
+    const char* what;
+    const char* keys;  // typed on the terminal, or
+    int signal;        // sent to the program
+  };
+  const std::vector<Interrupt> interrupts = {
+      {"Ctrl-C", "\x03", 0},         {"Ctrl-\\", "\x1c", 0},  {"Ctrl-Z", "\x1a", 0},
+      {"termination request", "", SIGTERM}, {"hang-up", "", SIGHUP},
+  };
+  for (const Interrupt& i : interrupts) {
+    SCOPED_TRACE(i.what);
+    OnTerminal t = startOnTerminal(dir.path(), -1);
+    ASSERT_GT(t.pid, 0);
+    ASSERT_TRUE(t.raw);
+    if (i.signal != 0) ::kill(t.pid, i.signal);
+    else ASSERT_EQ(::write(t.master, i.keys, 1), 1);
+    auto [status, restored] = endOnTerminal(t);
+    EXPECT_EQ(status, 255);
+    EXPECT_TRUE(restored);
+  }
+}
+
+// Out of memory: a line and a label list larger than the address space the
+// program may use.  Each ends in the program's own stop, not an abort, and
+// the output keeps its old bytes.
+TEST_F(NativeEndToEnd, RunningOutOfMemoryIsAFatalStop) {
+  constexpr rlim_t limit = 32u << 20;
+  struct Huge {
+    const char* what;
+    std::size_t input;
+    void (*make)(const fs::path&);
+    const char* err;  // the text layer's message, or empty for the merge's
+  };
+  const std::vector<Huge> cases = {
+      {"a line of 64 MiB", 0,
+       [](const fs::path& p) {
+         writeBytes(p, "L");
+         fs::resize_file(p, 64u << 20);  // sparse: NUL bytes that take no disk
+       },
+       "IO error: readLine: out of memory\r\n"},
+      {"5 million labels", 1,
+       [](const fs::path& p) {
+         std::string text;
+         text.reserve(50u << 20);
+         char line[16];
+         for (int i = 0; i < 5000000; ++i) {
+           std::snprintf(line, sizeof line, "L%07d:\n", i);
+           text += line;
+         }
+         writeBytes(p, text);
+       },
+       ""},
+  };
+  for (const Huge& c : cases) {
+    SCOPED_TRACE(c.what);
+    writeInputs(dir.path(), sampleInputs());
+    c.make(inputPath(dir.path(), c.input));
+    writeBytes(dir / "gmp2.s", "old\n");
+    RunResult run = runIn(dir.path(), {.addressSpaceLimit = limit});
+    EXPECT_EQ(run.status, 255);
+    if (*c.err) {
+      EXPECT_EQ(run.err, c.err);
+      EXPECT_EQ(run.out, "");
+    } else {
+      EXPECT_TRUE(std::regex_match(run.out, std::regex("knitSources: [A-Za-z]+: out of memory"))) << run.out;
+      EXPECT_EQ(run.err, "");
+    }
+    EXPECT_EQ(output(), "old\n");
+  }
 }
 
 }  // namespace

@@ -1,6 +1,6 @@
 // An in-memory system behind the seam: files are byte strings, every
-// transfer is recorded with its offset and size, and any call can be made
-// to fail.  Console output is collected; exitProcess writes it to the real
+// transfer is recorded with its offset and size, any call can be made to
+// fail, and a hook can change the files after any call.  Console output is collected; exitProcess writes it to the real
 // standard error (so that death tests can match it) and ends the process.
 #pragma once
 
@@ -8,6 +8,7 @@
 
 #include <cstdint>
 #include <cstdlib>
+#include <functional>
 #include <map>
 #include <set>
 #include <string>
@@ -19,7 +20,7 @@ namespace testing_support {
 
 class FakeSystem : public textio::System {
  public:
-  enum class Call { open, size, seek, read, write, close, allocate };
+  enum class Call { open, size, seek, read, write, close, identity, allocate };
   struct Transfer {
     Call kind;
     std::uint64_t offset;
@@ -28,6 +29,7 @@ class FakeSystem : public textio::System {
   };
 
   std::map<std::string, std::string> files;
+  std::map<std::string, std::string> links;  // a name that leads to another file
   std::set<std::string> heldElsewhere;  // files another opener holds
   std::vector<Transfer> transfers;
   std::map<Call, int> calls;
@@ -36,13 +38,17 @@ class FakeSystem : public textio::System {
   std::string consoleOut, consoleErr;
   std::vector<std::string> titles;
   int allocConsoleCalls = 0;
+  // Runs after each file call with its kind and its number among that kind
+  // (1-based), so that a test can change a file between two calls.
+  std::function<void(Call, int)> after;
 
   static constexpr textio::Handle stdinHandle = 1000, stdoutHandle = 1001, stderrHandle = 1002;
   static constexpr textio::Handle firstFileHandle = 1 << 20;  // file handles never meet the streams'
 
   textio::Handle openFile(const char* name, textio::Access access, textio::Creation creation) override {
+    Hook hook(*this, Call::open);
     if (fails(Call::open)) return textio::noHandle;
-    std::string key(name);
+    std::string key = target(name);
     if (heldElsewhere.count(key) || held_.count(key)) return textio::noHandle;
     auto it = files.find(key);
     if (it == files.end()) {
@@ -51,19 +57,20 @@ class FakeSystem : public textio::System {
     } else if (creation == textio::Creation::createAlways) {
       it->second.clear();
     }
-    (void)access;
     held_.insert(key);
-    open_.push_back({key, 0});
+    open_.push_back({key, 0, access == textio::Access::append});
     return firstFileHandle + static_cast<textio::Handle>(open_.size() - 1);
   }
 
   bool fileSize(textio::Handle file, std::uint64_t& size) override {
+    Hook hook(*this, Call::size);
     if (fails(Call::size)) return false;
     size = bytes(file).size();
     return true;
   }
 
   bool seekFile(textio::Handle file, textio::SeekFrom from, std::uint64_t& offset) override {
+    Hook hook(*this, Call::seek);
     if (fails(Call::seek)) return false;
     entry(file).position = from == textio::SeekFrom::begin ? 0 : bytes(file).size();
     offset = entry(file).position;
@@ -75,6 +82,7 @@ class FakeSystem : public textio::System {
       got = 0;
       return false;
     }
+    Hook hook(*this, Call::read);
     std::uint64_t at = entry(file).position;
     transfers.push_back({Call::read, at, count});
     if (fails(Call::read)) return false;
@@ -92,6 +100,8 @@ class FakeSystem : public textio::System {
       put = count;
       return true;
     }
+    Hook hook(*this, Call::write);
+    if (entry(file).appends) entry(file).position = bytes(file).size();
     std::uint64_t at = entry(file).position;
     transfers.push_back({Call::write, at, count});
     bool ok = !fails(Call::write);
@@ -104,8 +114,18 @@ class FakeSystem : public textio::System {
   }
 
   bool closeFile(textio::Handle file) override {
+    Hook hook(*this, Call::close);
     held_.erase(entry(file).name);
     return !fails(Call::close);
+  }
+
+  bool fileIdentity(const char* name, textio::FileIdentity& identity) override {
+    Hook hook(*this, Call::identity);
+    if (fails(Call::identity)) return false;
+    auto it = files.find(target(name));
+    if (it == files.end()) return false;
+    identity = {7, ids_.try_emplace(it->first, ids_.size() + 1).first->second};
+    return true;
   }
 
   void* allocate(std::size_t size) override { return fails(Call::allocate) ? nullptr : std::malloc(size); }
@@ -140,7 +160,27 @@ class FakeSystem : public textio::System {
   struct OpenFile {
     std::string name;
     std::uint64_t position;
+    bool appends;  // every write lands at the end
   };
+
+  // Calls `after` when the call it guards returns.
+  class Hook {
+   public:
+    Hook(FakeSystem& fake, Call kind) : fake_(fake), kind_(kind), n_(fake.calls[kind] + 1) {}
+    ~Hook() {
+      if (fake_.after) fake_.after(kind_, n_);
+    }
+
+   private:
+    FakeSystem& fake_;
+    Call kind_;
+    int n_;
+  };
+
+  std::string target(const std::string& name) const {
+    auto link = links.find(name);
+    return link == links.end() ? name : link->second;
+  }
 
   bool fails(Call kind) {
     int n = ++calls[kind];
@@ -152,6 +192,7 @@ class FakeSystem : public textio::System {
 
   std::vector<OpenFile> open_;
   std::set<std::string> held_;
+  std::map<std::string, std::uint64_t> ids_;  // file numbers, given as files are looked at
   bool consoleAttached_ = false;
 };
 

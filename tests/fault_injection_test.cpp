@@ -6,6 +6,7 @@
 // must end with one of the program's own messages and status -1.
 #include <gtest/gtest.h>
 
+#include <cstring>
 #include <set>
 
 #include "merge/knit_sources.h"
@@ -19,7 +20,9 @@ namespace {
 using namespace testing_support;
 using textio::Handle;
 
-enum class Kind : char { none = '-', open = 'o', size = 's', seek = 'k', read = 'r', write = 'w', close = 'c', allocate = 'a' };
+enum class Kind : char {
+  none = '-', open = 'o', size = 's', seek = 'k', read = 'r', write = 'w', close = 'c', identity = 'i', allocate = 'a'
+};
 
 // Passes every call to the real system, failing the n-th file or memory
 // call; once the console is asked for, the run is reporting and nothing
@@ -27,7 +30,8 @@ enum class Kind : char { none = '-', open = 'o', size = 's', seek = 'k', read = 
 // call it failed to `report`.
 class FaultySystem final : public textio::System {
  public:
-  FaultySystem(long failAt, int report) : real_(textio::nativeSystem()), failAt_(failAt), report_(report) {}
+  FaultySystem(long failAt, int report, int foreignBeforeWrite = 0)
+      : real_(textio::nativeSystem()), failAt_(failAt), report_(report), foreignBeforeWrite_(foreignBeforeWrite) {}
 
   Handle openFile(const char* name, textio::Access access, textio::Creation creation) override {
     return fault(Kind::open) ? textio::noHandle : real_.openFile(name, access, creation);
@@ -44,11 +48,15 @@ class FaultySystem final : public textio::System {
   }
   bool writeFile(Handle file, const void* from, std::uint32_t count, std::uint32_t& put) override {
     put = 0;
+    if (!reporting_ && ++writes_ == foreignBeforeWrite_) appendForeignLine();
     return !fault(Kind::write) && real_.writeFile(file, from, count, put);
   }
   bool closeFile(Handle file) override {
     bool failed = fault(Kind::close);
     return real_.closeFile(file) && !failed;
+  }
+  bool fileIdentity(const char* name, textio::FileIdentity& identity) override {
+    return !fault(Kind::identity) && real_.fileIdentity(name, identity);
   }
   void* allocate(std::size_t bytes) override { return fault(Kind::allocate) ? nullptr : real_.allocate(bytes); }
   void release(void* block) override { real_.release(block); }
@@ -75,9 +83,22 @@ class FaultySystem final : public textio::System {
     return true;
   }
 
+  // Another process that ignores the lock appends to the output.
+  static void appendForeignLine() {
+    int fd = ::open("gmp2.s", O_WRONLY | O_APPEND);
+    [[maybe_unused]] auto n = ::write(fd, foreignLine, std::strlen(foreignLine));
+    ::close(fd);
+  }
+
+ public:
+  static constexpr const char* foreignLine = "# appended by another process\n";
+
+ private:
   textio::System& real_;
   long failAt_;
   int report_;
+  int foreignBeforeWrite_;
+  int writes_ = 0;
   long count_ = 0;
   bool reporting_ = false;
   Kind failed_ = Kind::none;
@@ -91,7 +112,7 @@ struct FaultedRun {
 };
 
 // A whole merge in a child process, as the program entry runs it.
-FaultedRun mergeWithFault(const std::array<std::string, 7>& inputs, long failAt) {
+FaultedRun mergeWithFault(const std::array<std::string, 7>& inputs, long failAt, int foreignBeforeWrite = 0) {
   TempDir dir, logs;
   writeInputs(dir.path(), inputs);
   int report[2];
@@ -106,7 +127,7 @@ FaultedRun mergeWithFault(const std::array<std::string, 7>& inputs, long failAt)
     ::dup2(in, 0);
     ::dup2(out, 1);
     ::dup2(err, 2);
-    static FaultySystem faulty(failAt, report[1]);
+    static FaultySystem faulty(failAt, report[1], foreignBeforeWrite);
     textio::installSystem(&faulty);
     textio::startRun();
     const auto paths = merge::inputPaths();
@@ -157,8 +178,8 @@ bool fitsTheFault(const FaultedRun& run) {
   switch (run.failed) {
     case Kind::open:
       return startsWith(run.out, "knitSources: can't open file ");
-    case Kind::size:
-      return run.err == "IO error: fopen: can't get eof\r\n";
+    case Kind::size:  // at an input's open, or its check after the second pass
+      return run.err == "IO error: fopen: can't get eof\r\n" || startsWith(run.out, read);
     case Kind::seek:  // the move to the end of the output, or a rewind
       return run.err == "IO error: fopen: can't seek to eof\r\n" || run.out == "knitSources: seek failed";
     case Kind::read:
@@ -167,6 +188,8 @@ bool fitsTheFault(const FaultedRun& run) {
       return run.out == write;
     case Kind::close:  // an input's close, or the output's
       return startsWith(run.out, read) || run.out == write;
+    case Kind::identity:  // the output's; an input's is only a check
+      return run.out == "knitSources: can't open file gmp2.s";
     case Kind::allocate:
       return run.err == "IO error: fopen: out of memory\r\n";
     case Kind::none:
@@ -197,14 +220,13 @@ void failEveryCallOnce(const std::array<std::string, 7>& inputs) {
     bool ownMessage = (messages.count(run.out) && run.err.empty()) || (run.out.empty() && ioMessages.count(run.err));
     EXPECT_TRUE(ownMessage) << "stdout [" << run.out << "] stderr [" << run.err << "]";
     EXPECT_TRUE(fitsTheFault(run)) << "stdout [" << run.out << "] stderr [" << run.err << "]";
-    if (run.failed != Kind::write) {
-      // Nothing rolled back, nothing flushed: the completed windows only,
-      // or everything when the last emptying went out before the fault.
-      EXPECT_TRUE(run.output.size() % textio::blockSize == 0 || run.output == merged) << run.output.size();
-      EXPECT_EQ(run.output, merged.substr(0, run.output.size()));
-    }
+    // Nothing rolled back, nothing flushed, nothing written after a failed
+    // write: the completed windows only, or everything when the last
+    // emptying went out before the fault.
+    EXPECT_TRUE(run.output.size() % textio::blockSize == 0 || run.output == merged) << run.output.size();
+    EXPECT_EQ(run.output, merged.substr(0, run.output.size()));
   }
-  for (char kind : {'o', 's', 'k', 'r', 'w', 'c', 'a'}) EXPECT_TRUE(kindsFailed.count(kind)) << "never failed: " << kind;
+  for (char kind : {'o', 's', 'k', 'r', 'w', 'c', 'i', 'a'}) EXPECT_TRUE(kindsFailed.count(kind)) << "never failed: " << kind;
 }
 
 TEST(FaultInjection, EveryCallOfAMergeOfTheSampleTreeFailedOnce) {
@@ -213,13 +235,28 @@ TEST(FaultInjection, EveryCallOfAMergeOfTheSampleTreeFailedOnce) {
   failEveryCallOnce(inputs);
 }
 
-TEST(FaultInjection, EveryCallOfAMergeOfLongSourcesFailedOnce) {
+std::array<std::string, 7> longSources() {
   std::array<std::string, 7> inputs = sampleInputs();
   for (std::size_t k = 0; k < inputs.size(); ++k) {
     std::string body = inputs[k];
     for (int copy = 0; copy < 5; ++copy) inputs[k] += "# copy " + std::to_string(copy) + "\n" + body;
   }
-  failEveryCallOnce(inputs);
+  return inputs;
 }
+
+// Bytes another process appends mid-run are kept: each window lands at the
+// end of the file as it is then, and the windows stay as they were.
+TEST(ForeignAppend, BytesAppendedMidRunAreNotOverwritten) {
+  const std::array<std::string, 7> inputs = longSources();
+  const std::string merged = expectedMerge(inputs);
+  ASSERT_GT(merged.size(), 3 * textio::blockSize);
+  FaultedRun run = mergeWithFault(inputs, 0, 2);
+  ASSERT_EQ(run.status, 0) << run.out << run.err;
+  EXPECT_TRUE(run.output == merged.substr(0, textio::blockSize) + FaultySystem::foreignLine +
+                                merged.substr(textio::blockSize))
+      << run.output.size() << " bytes";
+}
+
+TEST(FaultInjection, EveryCallOfAMergeOfLongSourcesFailedOnce) { failEveryCallOnce(longSources()); }
 
 }  // namespace

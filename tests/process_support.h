@@ -89,6 +89,7 @@ struct RunOptions {
   std::string input;               // standard input bytes (a file)
   bool closeStandardInput = false;  // start with no standard input at all
   std::optional<rlim_t> fileSizeLimit;
+  std::optional<rlim_t> addressSpaceLimit;  // bytes of address space
 };
 
 struct RunResult {
@@ -129,18 +130,23 @@ inline pid_t spawn(const fs::path& dir, const fs::path& logs, int inputFd, const
   pid_t pid = ::fork();
   if (pid != 0) return pid;
   if (::chdir(dir.c_str()) != 0) ::_exit(120);
-  if (options.closeStandardInput) ::close(0);
-  else if (inputFd >= 0) ::dup2(inputFd, 0);
-  int o = ::open(out.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-  int e = ::open(err.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+  int o = ::open(out.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+  int e = ::open(err.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
   if (o < 0 || e < 0) ::_exit(121);
   ::dup2(o, 1);
   ::dup2(e, 2);
+  // Last, so that no descriptor opened here can land on a closed 0.
+  if (options.closeStandardInput) ::close(0);
+  else if (inputFd >= 0) ::dup2(inputFd, 0);
   ::setsid();  // no controlling terminal: nothing may reach one
   if (options.fileSizeLimit) {
     ::signal(SIGXFSZ, SIG_IGN);
     rlimit limit{*options.fileSizeLimit, *options.fileSizeLimit};
     ::setrlimit(RLIMIT_FSIZE, &limit);
+  }
+  if (options.addressSpaceLimit) {
+    rlimit limit{*options.addressSpaceLimit, *options.addressSpaceLimit};
+    ::setrlimit(RLIMIT_AS, &limit);
   }
   execProgram();
 }

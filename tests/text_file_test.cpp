@@ -161,40 +161,94 @@ TEST_F(TextFileTest, FindingAByteWhileReadingMatchesSearchingEachLine) {
   }
 }
 
-TEST_F(TextFileTest, ReadsInTransfersThatStayInsideBlocks) {
+TEST_F(TextFileTest, ReadsInTransfersThatStayInsideBlocksAndStopAtTheSize) {
   fake.files["in"] = std::string(10000, 'a');
   readAll("in");
-  // The last line has no line end, so one more read finds the end.
+  // The last read asks for the bytes left, and nothing is asked past them.
   const std::vector<FakeSystem::Transfer> expected = {
-      {Call::read, 0, 4096}, {Call::read, 4096, 4096}, {Call::read, 8192, 4096}, {Call::read, 10000, 2288}};
+      {Call::read, 0, 4096}, {Call::read, 4096, 4096}, {Call::read, 8192, 1808}};
   EXPECT_EQ(fake.transfers, expected);
 }
 
-TEST_F(TextFileTest, RewindOfASmallFileMakesNoSystemCall) {
-  fake.files["in"] = "one\r\ntwo\r\n";
-  TextFile* file = openText("in", modeReadText);
-  ASSERT_NE(file, nullptr);
-  std::vector<std::string> first = readLines(*file);
-  int seeks = fake.calls[Call::seek], reads = fake.calls[Call::read];
-  ASSERT_TRUE(rewind(*file));
-  EXPECT_EQ(fake.calls[Call::seek], seeks);
-  EXPECT_EQ(readLines(*file), first);
-  EXPECT_EQ(fake.calls[Call::read], reads);
-  EXPECT_TRUE(closeText(*file));
+// Both passes of a source as the merge makes them: the label pass, a
+// rewind, the copy pass, and the size check that follows it.
+struct PassesCase {
+  const char* what;
+  std::string bytes;
+  std::vector<FakeSystem::Transfer> reads;
+  int seeks;
+};
+
+TEST_F(TextFileTest, TwoPassesMakeTheTransfersOfTheDesignAndNoMore) {
+  const std::string block(4095, 'x');
+  const std::vector<PassesCase> cases = {
+      {"empty", "", {}, 0},
+      {"small, ends in a line end", "L1:\n\tjmp L1\n", {{Call::read, 0, 12}}, 0},
+      {"small, no final line end", "x\nL1:", {{Call::read, 0, 5}}, 0},
+      {"small, ends in a CR", "L1:\r", {{Call::read, 0, 4}}, 0},
+      {"one whole block", block + "\n", {{Call::read, 0, 4096}}, 0},
+      {"a CR LF split by the block end", block + "\r\nL2:\n",
+       {{Call::read, 0, 4096}, {Call::read, 4096, 5}, {Call::read, 0, 4096}, {Call::read, 4096, 5}}, 1},
+      {"large",  std::string(10000, 'L'),
+       {{Call::read, 0, 4096}, {Call::read, 4096, 4096}, {Call::read, 8192, 1808},
+        {Call::read, 0, 4096}, {Call::read, 4096, 4096}, {Call::read, 8192, 1808}}, 1},
+  };
+  for (const PassesCase& c : cases) {
+    fake.files["in"] = c.bytes;
+    fake.transfers.clear();
+    fake.calls.clear();
+    TextFile* file = openText("in", modeReadText);
+    ASSERT_NE(file, nullptr);
+    std::vector<std::string> labelPass;
+    std::string line;
+    for (skipToLineStartingWith(*file, 'L'); !atEnd(*file); skipToLineStartingWith(*file, 'L')) {
+      readLine(*file, line);
+      labelPass.push_back(line);
+    }
+    ASSERT_TRUE(rewind(*file)) << c.what;
+    std::string copied;
+    while (!atEnd(*file)) {
+      readLineFinding(*file, line, 'L');
+      copied += line;
+    }
+    std::string lfOnly = c.bytes;
+    for (std::size_t at; (at = lfOnly.find("\r\n")) != std::string::npos;) lfOnly.erase(at, 1);
+    EXPECT_TRUE(copied == lfOnly) << c.what;
+    EXPECT_TRUE(keptItsSize(*file)) << c.what;
+    EXPECT_FALSE(file->failed) << c.what;
+    EXPECT_TRUE(closeText(*file)) << c.what;
+    EXPECT_EQ(fake.transfers, c.reads) << c.what;
+    EXPECT_EQ(fake.calls[Call::seek], c.seeks) << c.what;
+    EXPECT_EQ(fake.calls[Call::size], 2) << c.what << ": one size at open, one after the second pass";
+    EXPECT_EQ(fake.calls[Call::open] + fake.calls[Call::close], 2) << c.what;
+  }
 }
 
-TEST_F(TextFileTest, RewindAfterALongFileOrAnExtraFillSeeksToTheStart) {
-  for (std::string bytes : {std::string(5000, 'q') + "\nend\n", std::string("no line end")}) {
+TEST_F(TextFileTest, RewindOfASmallFileMakesNoSystemCall) {
+  for (std::string bytes : {std::string("one\r\ntwo\r\n"), std::string("no line end"), std::string(4096, 'f')}) {
     fake.files["in"] = bytes;
     TextFile* file = openText("in", modeReadText);
     ASSERT_NE(file, nullptr);
     std::vector<std::string> first = readLines(*file);
-    int seeks = fake.calls[Call::seek];
+    int seeks = fake.calls[Call::seek], reads = fake.calls[Call::read];
     ASSERT_TRUE(rewind(*file));
-    EXPECT_EQ(fake.calls[Call::seek], seeks + 1);
+    EXPECT_EQ(fake.calls[Call::seek], seeks);
     EXPECT_EQ(readLines(*file), first);
+    EXPECT_EQ(fake.calls[Call::read], reads);
     EXPECT_TRUE(closeText(*file));
   }
+}
+
+TEST_F(TextFileTest, RewindAfterALongFileSeeksToTheStart) {
+  fake.files["in"] = std::string(5000, 'q') + "\nend\n";
+  TextFile* file = openText("in", modeReadText);
+  ASSERT_NE(file, nullptr);
+  std::vector<std::string> first = readLines(*file);
+  int seeks = fake.calls[Call::seek];
+  ASSERT_TRUE(rewind(*file));
+  EXPECT_EQ(fake.calls[Call::seek], seeks + 1);
+  EXPECT_EQ(readLines(*file), first);
+  EXPECT_TRUE(closeText(*file));
 }
 
 TEST_F(TextFileTest, RewindThatTheSystemRefusesFails) {
@@ -249,18 +303,51 @@ TEST_F(TextFileTest, AFullWindowWithoutAFollowingByteWaitsForClose) {
   EXPECT_EQ(fake.files["out"], std::string(4096, 'w') + "x");
 }
 
-TEST_F(TextFileTest, AShortWriteDropsItsRestAndCloseReportsIt) {
-  fake.failOn[Call::write] = 1;
-  fake.shortWriteBy = 96;
+// After a failed or short transfer nothing more reaches the file, even
+// where later writes would succeed: the file is its old bytes plus a clean
+// prefix, never text with a block cut out of its middle.
+struct WriteFailureCase {
+  const char* what;
+  int failingWrite;
+  std::uint32_t shortBy;  // the failing write still puts all but this many
+  std::string kept;
+};
+
+TEST_F(TextFileTest, AFailedOrShortWriteEndsTheWritingForGood) {
+  const std::string text = std::string(4096, 'a') + std::string(4096, 'b') + std::string(4096, 'c') + "d";
+  const std::vector<WriteFailureCase> cases = {
+      {"first write fails", 1, 4096, "old"},
+      {"first write short", 1, 96, "old" + std::string(3997, 'a')},
+      {"second write fails", 2, 4096, "old" + std::string(4093, 'a')},
+      {"last write, at close, short", 4, 1, "old" + text.substr(0, 3 * 4096)},
+  };
+  for (const WriteFailureCase& c : cases) {
+    fake.files["out"] = "old";
+    fake.transfers.clear();
+    fake.calls.clear();
+    fake.failOn[Call::write] = c.failingWrite;
+    fake.shortWriteBy = c.shortBy;
+    TextFile* file = openText("out", modeAppendText);
+    ASSERT_NE(file, nullptr);
+    writeText(*file, text);
+    EXPECT_EQ(file->failed, c.failingWrite < 4) << c.what;
+    EXPECT_FALSE(closeText(*file)) << c.what;
+    EXPECT_TRUE(fake.files["out"] == c.kept) << c.what << ": " << fake.files["out"].size() << " bytes";
+    EXPECT_EQ(fake.calls[Call::write], c.failingWrite) << c.what << ": no write after the failed one";
+  }
+}
+
+TEST_F(TextFileTest, WritesLandAtTheEndThatAnotherWriterMoved) {
+  fake.files["out"] = "old";
+  fake.after = [this](Call kind, int n) {
+    if (kind == Call::write && n == 1) fake.files["out"] += "FOREIGN";
+  };
   TextFile* file = openText("out", modeAppendText);
   ASSERT_NE(file, nullptr);
-  writeText(*file, std::string(4096, 'a') + std::string(10, 'b'));
-  EXPECT_TRUE(file->failed);
-  EXPECT_FALSE(closeText(*file));
-  // The later bytes land right after the last byte that reached the file.
-  EXPECT_EQ(fake.files["out"], std::string(4000, 'a') + std::string(10, 'b'));
-  const std::vector<FakeSystem::Transfer> expected = {{Call::write, 0, 4096}, {Call::write, 4000, 10}};
-  EXPECT_EQ(fake.transfers, expected);
+  writeText(*file, std::string(4093, 'a') + "bb");
+  EXPECT_TRUE(closeText(*file));
+  // The windows stay as they were: 4093 bytes to the block end, then the rest.
+  EXPECT_EQ(fake.files["out"], "old" + std::string(4093, 'a') + "FOREIGN" + "bb");
 }
 
 TEST_F(TextFileTest, AFailedCloseIsReported) {
@@ -285,12 +372,25 @@ TEST_F(TextFileTest, AFailedReadEndsTheLineAndTheReadLoop) {
   EXPECT_FALSE(closeText(*file));
 }
 
-TEST_F(TextFileTest, AFileThatShrankAfterOpenStillEndsTheReadLoop) {
+// A source changed by someone who ignores the lock: a read that meets the
+// end before the size taken at open counts as failed, and the size asked
+// after the reading tells that the file grew.
+TEST_F(TextFileTest, AFileCutOrGrownAfterOpenIsTold) {
   fake.files["in"] = std::string(6000, 's');
   TextFile* file = openText("in", modeReadText);
   ASSERT_NE(file, nullptr);
-  fake.files["in"] = "short\n";  // cut by someone who ignores the lock
-  EXPECT_EQ(readLines(*file), (std::vector<std::string>{"short\n", ""}));
+  fake.files["in"] = "short\n";
+  EXPECT_EQ(readLines(*file), (std::vector<std::string>{"short\n"}));
+  EXPECT_TRUE(file->failed);
+  EXPECT_FALSE(closeText(*file));
+
+  fake.files["in"] = "two\nlines\n";
+  file = openText("in", modeReadText);
+  ASSERT_NE(file, nullptr);
+  fake.files["in"] += "and more\n";
+  EXPECT_EQ(readLines(*file), (std::vector<std::string>{"two\n", "lines\n"}));
+  EXPECT_FALSE(file->failed) << "nothing past the size taken at open is read";
+  EXPECT_FALSE(keptItsSize(*file));
   EXPECT_TRUE(closeText(*file));
 }
 

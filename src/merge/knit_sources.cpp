@@ -8,27 +8,49 @@ namespace merge {
 
 namespace {
 
+// The steps of the merge, as running out of memory inside one names it.
+constexpr textio::Operation listingInputs{false, "knitSources: inputPaths: out of memory"};
+constexpr textio::Operation collecting{false, "knitSources: collectLabels: out of memory"};
+constexpr textio::Operation numbering{false, "knitSources: numberLabels: out of memory"};
+constexpr textio::Operation rewriting{false, "knitSources: rewriteLine: out of memory"};
+
 [[noreturn]] void cantRead(const std::string& path) { textio::fatal("knitSources: can't read file " + path); }
 [[noreturn]] void cantWrite(std::string_view outputName) {
   textio::fatal("knitSources: can't write file " + std::string(outputName));
 }
 
 // The second pass: every line, rewritten, to the output.  A failed read
-// stops the run before the line it cut short is passed on.
+// stops the run before the line it cut short is passed on, and the first
+// failed write stops it before anything more is written.
 void copyRewritten(textio::TextFile& input, const std::string& path, RenameTable& table,
                    textio::TextFile& output) {
+  textio::InOperation step(rewriting);
   std::string line;
   while (!textio::atEnd(input)) {
     const std::size_t firstL = textio::readLineFinding(input, line, 'L');
     if (input.failed) cantRead(path);
     rewriteLine(line, table, firstL);
     textio::writeText(output, line);
+    if (output.failed) cantWrite(output.name);
+  }
+}
+
+// Refuses an output that is one of the inputs under another name (a link),
+// before anything is written into it.  An input that cannot be looked at
+// is refused later, at its open.
+void refuseOutputAmongInputs(std::span<const std::string> paths, std::string_view outputName) {
+  textio::FileIdentity output;
+  if (!textio::fileIdentity(outputName, output)) textio::fatal("knitSources: can't open file " + std::string(outputName));
+  for (const std::string& path : paths) {
+    textio::FileIdentity input;
+    if (textio::fileIdentity(path, input) && input == output) textio::fatal("knitSources: can't open file " + path);
   }
 }
 
 }  // namespace
 
 std::array<std::string, 7> inputPaths() {
+  textio::InOperation step(listingInputs);
   std::array<std::string, 7> paths;
   for (std::size_t k = 0; k < paths.size(); ++k) paths[k] = std::string(InputPrefix) + std::string(InputNames[k]);
   return paths;
@@ -45,13 +67,22 @@ std::int64_t processSource(const std::string& path, std::int64_t labelCounter, t
   if (input == nullptr) textio::fatal("knitSources: can't open file " + path);
 
   work.table.clear();
-  collectDefinitions(*input, work.table.labels());
+  {
+    textio::InOperation step(collecting);
+    collectDefinitions(*input, work.table.labels());
+  }
   if (input->failed) cantRead(path);
   if (!textio::rewind(*input)) textio::fatal("knitSources: seek failed");
 
   const std::int64_t found = static_cast<std::int64_t>(work.table.labels().definitions().size());
-  work.table.number(labelCounter);
+  {
+    textio::InOperation step(numbering);
+    work.table.number(labelCounter);
+  }
   copyRewritten(*input, path, work.table, output);
+  // The second pass read up to the size taken at open without falling
+  // short; a file of another size now was cut or grown in between.
+  if (!textio::keptItsSize(*input)) cantRead(path);
   if (!textio::closeText(*input)) cantRead(path);
   return labelCounter + found;
 }
@@ -59,6 +90,7 @@ std::int64_t processSource(const std::string& path, std::int64_t labelCounter, t
 void knitSources(std::span<const std::string> paths, std::string_view outputName) {
   textio::TextFile* output = textio::openText(outputName, textio::modeAppendText);
   if (output == nullptr) textio::fatal("knitSources: can't open file " + std::string(outputName));
+  refuseOutputAmongInputs(paths, outputName);
   std::int64_t labelCounter = 0;
   SourceWork work;
   for (const std::string& path : paths) labelCounter = processSource(path, labelCounter, *output, work);

@@ -1,6 +1,8 @@
 #include "textio/console.h"
 
 #include <cstdlib>
+#include <exception>
+#include <new>
 
 namespace textio {
 
@@ -29,6 +31,24 @@ void startRun() {
   state.standardInput = sys().stdHandle(StdStream::input);
   state.standardOutput = sys().stdHandle(StdStream::output);
   state.standardError = sys().stdHandle(StdStream::error);
+  // Every allocation that finds no memory calls this before it would throw;
+  // and should an exception escape all the same (none is caught anywhere),
+  // it ends as the same stop.
+  std::set_new_handler(outOfMemory);
+  std::set_terminate(outOfMemory);
+}
+
+void outOfMemory() {
+  static bool stopping = false;
+  if (stopping) {  // the stop itself found no memory: end without a word
+    state.runFailed = true;
+    state.exitStatus = -1;
+    sys().exitProcess(state.exitStatus);
+  }
+  stopping = true;
+  const Operation& operation = *state.operation;
+  if (operation.textLayer) ioFatal(operation.outOfMemory);
+  fatal(operation.outOfMemory);
 }
 
 void ensureConsole() {

@@ -14,6 +14,16 @@
 
 namespace textio {
 
+// An operation of the run, as the stop that running out of memory inside it
+// names it.  The merge's operations report as `fatal` does, the text file
+// layer's as `ioFatal` does.
+struct Operation {
+  bool textLayer;
+  const char* outOfMemory;  // the whole message, such as "readLine: out of memory"
+};
+
+inline constexpr Operation mergeDriver{false, "knitSources: out of memory"};
+
 // The process-wide run state, set up by startRun.
 struct RunState {
   Handle standardInput = noHandle;
@@ -22,12 +32,35 @@ struct RunState {
   bool consoleReady = false;
   bool runFailed = false;
   std::int32_t exitStatus = 0;
+  // The operation in progress; never null.
+  const Operation* operation = &mergeDriver;
 };
 
 RunState& runState();
 
-// Fetches the three standard handles; no console yet, status 0.
+// Fetches the three standard handles; no console yet, status 0.  From then
+// on running out of memory anywhere is a fatal stop that names the operation
+// in progress: no exception travels, no destructor runs.
 void startRun();
+
+// Makes `operation` the one in progress for the life of this object.  The
+// stop never comes back here, so the previous operation is put back only on
+// the way out of a completed step.
+class InOperation {
+ public:
+  explicit InOperation(const Operation& operation) : previous_(runState().operation) {
+    runState().operation = &operation;
+  }
+  ~InOperation() { runState().operation = previous_; }
+  InOperation(const InOperation&) = delete;
+  InOperation& operator=(const InOperation&) = delete;
+
+ private:
+  const Operation* previous_;
+};
+
+// The stop for running out of memory in the operation in progress.
+[[noreturn]] void outOfMemory();
 
 // Writes the message bytes to standard output, nothing added, then stops.
 [[noreturn]] void fatal(std::string_view message);

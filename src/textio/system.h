@@ -20,7 +20,9 @@ namespace textio {
 using Handle = std::intptr_t;
 inline constexpr Handle noHandle = -1;
 
-enum class Access { read, write, readWrite };
+// `append`: read and write, every write landing at the file's current end,
+// wherever another writer has put that end.
+enum class Access { read, write, readWrite, append };
 enum class Creation {
   openExisting,  // the file must exist
   createAlways,  // created, or emptied if it exists
@@ -28,6 +30,15 @@ enum class Creation {
 };
 enum class SeekFrom { begin, end };
 enum class StdStream { input, output, error };
+
+// What makes a file the file it is, whatever name leads to it: the device
+// (volume) and the file's number on it.  Two names with equal identities
+// are one file, through links or not.
+struct FileIdentity {
+  std::uint64_t volume = 0;
+  std::uint64_t index = 0;
+  bool operator==(const FileIdentity&) const = default;
+};
 
 // Console input mode bits, as the key wait reads and sets them.
 inline constexpr std::uint32_t consoleLineInput = 0x2;
@@ -47,6 +58,10 @@ class System {
   virtual bool writeFile(Handle file, const void* from, std::uint32_t count,
                          std::uint32_t& put) = 0;
   virtual bool closeFile(Handle file) = 0;
+  // The identity of the file `name` leads to, without opening it for use:
+  // a file that another opener holds is looked at all the same.  False when
+  // there is no such file or it cannot be looked at.
+  virtual bool fileIdentity(const char* name, FileIdentity& identity) = 0;
 
   // Fixed memory; nullptr when none is left.
   virtual void* allocate(std::size_t bytes) = 0;

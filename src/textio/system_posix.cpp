@@ -9,7 +9,11 @@
 // when the process started is held on /dev/null so that no file of ours can
 // take its number, and gets the controlling terminal (where there is one)
 // when a console is asked for.  The title goes to the controlling terminal
-// as a title sequence, never into a redirected stream.
+// as a title sequence, never into a redirected stream.  While the key wait
+// has the terminal without line input or echo, a signal that would end or
+// stop the process (Ctrl-C, Ctrl-\, Ctrl-Z, a hang-up, a termination
+// request) counts as the key: the terminal gets its settings back and the
+// process ends as the wait would have, with status -1.
 #include <fcntl.h>
 #include <signal.h>
 #include <sys/file.h>
@@ -20,12 +24,20 @@
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
+#include <iterator>
 #include <string>
 
 #include "textio/system.h"
 
 namespace textio {
 namespace {
+
+std::string systemPath(const char* name) {
+  std::string path(name);
+  for (char& c : path)
+    if (c == '\\') c = '/';
+  return path;
+}
 
 int openRetrying(const char* path, int flags, mode_t mode = 0) {
   int fd;
@@ -38,15 +50,14 @@ int openRetrying(const char* path, int flags, mode_t mode = 0) {
 class PosixSystem final : public System {
  public:
   Handle openFile(const char* name, Access access, Creation creation) override {
-    std::string path(name);
-    for (char& c : path)
-      if (c == '\\') c = '/';
+    const std::string path = systemPath(name);
 
     // O_NONBLOCK keeps the open itself from waiting on a FIFO; such files are
     // refused below, and the flag is dropped again for regular files.
     int flags = O_CLOEXEC | O_NOCTTY | O_NONBLOCK;
     flags |= access == Access::read    ? O_RDONLY
              : access == Access::write ? O_WRONLY
+             : access == Access::append ? O_RDWR | O_APPEND
                                        : O_RDWR;
     if (creation != Creation::openExisting) flags |= O_CREAT;
     int fd = openRetrying(path.c_str(), flags, 0666);
@@ -104,6 +115,14 @@ class PosixSystem final : public System {
 
   bool closeFile(Handle file) override { return ::close(static_cast<int>(file)) == 0; }
 
+  bool fileIdentity(const char* name, FileIdentity& identity) override {
+    struct stat st;
+    if (::stat(systemPath(name).c_str(), &st) != 0) return false;
+    identity.volume = static_cast<std::uint64_t>(st.st_dev);
+    identity.index = static_cast<std::uint64_t>(st.st_ino);
+    return true;
+  }
+
   void* allocate(std::size_t bytes) override { return std::malloc(bytes); }
   void release(void* block) override { std::free(block); }
 
@@ -129,12 +148,13 @@ class PosixSystem final : public System {
     return attached;
   }
 
+  // Takes no memory: it runs in the stop that running out of memory makes.
   bool setConsoleTitle(const char* title) override {
     int tty = openRetrying("/dev/tty", O_WRONLY | O_NOCTTY | O_CLOEXEC);
     if (tty < 0) return false;
-    std::string sequence = std::string("\033]0;") + title + "\007";
     std::uint32_t put;
-    bool ok = writeFile(tty, sequence.data(), static_cast<std::uint32_t>(sequence.size()), put);
+    const std::uint32_t length = static_cast<std::uint32_t>(std::strlen(title));
+    bool ok = writeFile(tty, "\033]0;", 4, put) && writeFile(tty, title, length, put) && writeFile(tty, "\007", 1, put);
     ::close(tty);
     return ok;
   }
@@ -158,7 +178,12 @@ class PosixSystem final : public System {
       t.c_cc[VTIME] = 0;
     }
     if (!(mode & consoleEchoInput)) t.c_lflag &= ~static_cast<tcflag_t>(ECHO);
-    return ::tcsetattr(static_cast<int>(input), TCSANOW, &t) == 0;
+    const bool changed = (t.c_lflag & (ICANON | ECHO)) != (saved_.c_lflag & (ICANON | ECHO));
+    // The settings to come back to are known before the terminal changes.
+    if (changed) guardTerminal(static_cast<int>(input), saved_);
+    const bool ok = ::tcsetattr(static_cast<int>(input), TCSANOW, &t) == 0;
+    if (!changed) releaseTerminal();
+    return ok;
   }
 
   [[noreturn]] void exitProcess(int status) override { ::_exit(status); }
@@ -197,6 +222,41 @@ class PosixSystem final : public System {
       r = ::flock(fd, LOCK_EX | LOCK_NB);
     } while (r != 0 && errno == EINTR);
     return r == 0;
+  }
+
+  // While the terminal is changed: the signals that would end or stop the
+  // process put the settings back and end it with status -1.
+  static constexpr int guardedSignals[] = {SIGINT, SIGTERM, SIGQUIT, SIGHUP, SIGTSTP};
+  static inline int guardedTerminal = -1;
+  static inline struct termios guardedSettings {};
+  static inline struct sigaction previousActions[std::size(guardedSignals)];
+  static inline bool guarding = false;
+
+  static void endOnSignal(int) {
+    ::tcsetattr(guardedTerminal, TCSANOW, &guardedSettings);
+    ::_exit(255);  // a key wait only follows a fatal stop: status -1
+  }
+
+  static void guardTerminal(int terminal, const struct termios& settings) {
+    if (guarding) return;
+    guardedTerminal = terminal;
+    guardedSettings = settings;
+    struct sigaction action {};
+    action.sa_handler = endOnSignal;
+    ::sigfillset(&action.sa_mask);
+    for (std::size_t i = 0; i < std::size(guardedSignals); ++i) {
+      ::sigaction(guardedSignals[i], nullptr, &previousActions[i]);
+      // A signal the starter chose to ignore stays ignored.
+      if (previousActions[i].sa_handler != SIG_IGN) ::sigaction(guardedSignals[i], &action, nullptr);
+    }
+    guarding = true;
+  }
+
+  static void releaseTerminal() {
+    if (!guarding) return;
+    for (std::size_t i = 0; i < std::size(guardedSignals); ++i)
+      ::sigaction(guardedSignals[i], &previousActions[i], nullptr);
+    guarding = false;
   }
 
   bool started_ = false;

@@ -22,6 +22,7 @@ DWORD accessFor(Access access) {
     case Access::write:
       return GENERIC_WRITE;
     case Access::readWrite:
+    case Access::append:  // share mode 0 keeps every other writer out
       break;
   }
   return GENERIC_READ | GENERIC_WRITE;
@@ -100,6 +101,21 @@ class Win32System final : public System {
 
   bool closeFile(Handle file) override { return CloseHandle(toWindows(file)) != FALSE; }
 
+  // Opened for no access at all, so that a file held without sharing (the
+  // output, by this program) can still be looked at.
+  bool fileIdentity(const char* name, FileIdentity& identity) override {
+    HANDLE file = CreateFileA(name, 0, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
+                              OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr);
+    if (file == INVALID_HANDLE_VALUE) return false;
+    BY_HANDLE_FILE_INFORMATION info;
+    BOOL ok = GetFileInformationByHandle(file, &info);
+    CloseHandle(file);
+    if (!ok) return false;
+    identity.volume = info.dwVolumeSerialNumber;
+    identity.index = (static_cast<std::uint64_t>(info.nFileIndexHigh) << 32) | info.nFileIndexLow;
+    return true;
+  }
+
   void* allocate(std::size_t bytes) override { return GlobalAlloc(GMEM_FIXED, bytes); }
   void release(void* block) override { GlobalFree(block); }
 
@@ -114,11 +130,33 @@ class Win32System final : public System {
     return true;
   }
 
+  // While the key wait has changed the input mode, Ctrl+C, Ctrl+Break and
+  // the console's closing count as the key: the mode is put back and the
+  // process ends with status -1, as the wait would have.
   bool setConsoleMode(Handle input, std::uint32_t mode) override {
+    DWORD current = 0;
+    if (!guarding && GetConsoleMode(toWindows(input), &current) && current != mode) {
+      guardedInput = toWindows(input);
+      guardedMode = current;
+      guarding = SetConsoleCtrlHandler(endOnControl, TRUE) != FALSE;
+    } else if (guarding && mode == guardedMode) {
+      SetConsoleCtrlHandler(endOnControl, FALSE);
+      guarding = false;
+    }
     return SetConsoleMode(toWindows(input), mode) != FALSE;
   }
 
   [[noreturn]] void exitProcess(int status) override { ExitProcess(static_cast<UINT>(status)); }
+
+ private:
+  static BOOL WINAPI endOnControl(DWORD) {
+    SetConsoleMode(guardedInput, guardedMode);
+    ExitProcess(0xFFFFFFFFu);  // a key wait only follows a fatal stop: status -1
+  }
+
+  static inline HANDLE guardedInput = nullptr;
+  static inline DWORD guardedMode = 0;
+  static inline bool guarding = false;
 };
 
 }  // namespace

@@ -44,31 +44,36 @@ std::uint32_t roomInBlock(std::uint64_t offset) {
 }
 
 // Brings the next bytes of a reader's file into its buffer.  False when none
-// came: at the end of the file, or after a failed read (which sets failed).
+// came: at the size taken at open, where no system call is made and the
+// buffer keeps its bytes (so that a rewind can still find offset 0 in it),
+// or after a failed read.  A read never asks for a byte past that size, so
+// a read that brings fewer bytes than asked means the file was cut since
+// the open: it counts as a failed read, though the bytes that came are kept.
 bool fill(TextFile& file) {
+  if (file.offset >= file.size) return false;
   file.readCursor = file.writeCursor = file.limit = 0;
-  file.drained = false;
   file.searchedFrom = TextFile::noSearch;
-  std::uint32_t want = roomInBlock(file.offset);
+  const std::uint32_t want =
+      static_cast<std::uint32_t>(std::min<std::uint64_t>(roomInBlock(file.offset), file.size - file.offset));
   std::uint32_t got = 0;
   if (!sys().readFile(file.handle, file.buffer, want, got)) {
     file.failed = true;
     return false;
   }
-  if (got == 0) {
-    file.drained = true;
-    return false;
-  }
   file.limit = std::min(got, want);
   file.offset += file.limit;
-  return true;
+  if (file.limit < want) file.failed = true;
+  return file.limit > 0;
 }
 
-// Writes a writer's waiting bytes at the system's file position.  Bytes that
-// do not reach the file are dropped and the file is marked failed.
+// Writes a writer's waiting bytes at the file's end.  Bytes that do not
+// reach the file are dropped and the file is marked failed; after that
+// nothing more is written to it, so that the file never holds a gap: it
+// keeps its old bytes and a clean prefix of what was written.
 bool empty(TextFile& file) {
   std::uint32_t waiting = file.writeCursor;
   file.readCursor = file.writeCursor = 0;
+  if (file.failed) return false;
   if (waiting == 0) return true;
   std::uint32_t put = 0;
   bool ok = sys().writeFile(file.handle, file.buffer, waiting, put);
@@ -84,7 +89,7 @@ bool empty(TextFile& file) {
 void putBytesSlow(TextFile& file, const char* bytes, std::size_t count) {
   while (count > 0) {
     if (file.writeCursor == file.limit) {
-      empty(file);  // a failure is recorded in the failed flag
+      empty(file);  // a failure is recorded in the failed flag, for the caller
       file.limit = roomInBlock(file.offset);
     }
     std::size_t room = file.limit - file.writeCursor;
@@ -107,7 +112,11 @@ inline void putBytes(TextFile& file, const char* bytes, std::size_t count) {
 
 }  // namespace
 
+constexpr Operation opening{true, "fopen: out of memory"};
+constexpr Operation lineReading{true, "readLine: out of memory"};
+
 TextFile* openText(std::string_view name, int mode) {
+  InOperation inOpen(opening);
   if (mode < modeReadText || mode > modeAppendData) ioFatal("fopen: bad mode");
   if (mode != modeReadText && mode != modeAppendText) ioFatal("fopen: mode not supported");
 
@@ -120,7 +129,7 @@ TextFile* openText(std::string_view name, int mode) {
   if (entry == nullptr) ioFatal("fopen: too many open files");
 
   bool reader = mode == modeReadText;
-  Handle handle = sys().openFile(nameCopy, reader ? Access::read : Access::readWrite,
+  Handle handle = sys().openFile(nameCopy, reader ? Access::read : Access::append,
                                  reader ? Creation::openExisting : Creation::openAlways);
   if (handle == noHandle) {
     sys().release(nameCopy);
@@ -149,7 +158,19 @@ TextFile* openText(std::string_view name, int mode) {
 
 bool atEnd(const TextFile& file) {
   requireReader(file, "feof");
-  return file.readCursor == file.limit && (file.offset >= file.size || file.failed || file.drained);
+  return file.readCursor == file.limit && (file.offset >= file.size || file.failed);
+}
+
+bool keptItsSize(TextFile& file) {
+  requireReader(file, "feof");
+  std::uint64_t now = 0;
+  return sys().fileSize(file.handle, now) && now == file.size;
+}
+
+bool fileIdentity(std::string_view name, FileIdentity& identity) {
+  InOperation inOpen(opening);
+  const std::string terminated(name);
+  return sys().fileIdentity(terminated.c_str(), identity);
 }
 
 namespace {
@@ -168,6 +189,23 @@ void searchFrom(TextFile& file, std::uint32_t from, unsigned char byte) {
 inline std::uint32_t nextSought(TextFile& file, std::uint32_t from, unsigned char byte) {
   if (file.soughtByte != byte || file.searchedFrom > from || file.foundAt < from) searchFrom(file, from, byte);
   return file.foundAt;
+}
+
+// Makes room for `count` more bytes in a line; the only place where reading
+// takes memory.
+[[gnu::noinline]] void growLine(std::string& line, std::size_t count) {
+  InOperation inRead(lineReading);
+  line.reserve(std::max(line.size() + count, 2 * line.capacity()));
+}
+
+inline void appendTo(std::string& line, const char* bytes, std::size_t count) {
+  if (line.capacity() - line.size() < count) growLine(line, count);
+  line.append(bytes, count);
+}
+
+inline void appendTo(std::string& line, char byte) {
+  if (line.capacity() == line.size()) growLine(line, 1);
+  line.push_back(byte);
 }
 
 // readLine; with Seek, also the index in the line of its first `byte`.
@@ -194,35 +232,35 @@ std::size_t readLineSeeking(TextFile& file, std::string& line, unsigned char byt
       // A CR right before the LF pairs with it; any other CR is data.
       if (lfAt > from && lf[-1] == '\r') {
         note(from, lfAt - 1);
-        line.append(base + from, lfAt - 1 - from);
-        line.push_back('\n');
+        appendTo(line, base + from, lfAt - 1 - from);
+        appendTo(line, '\n');
       } else {
         note(from, lfAt);
-        line.append(base + from, lfAt + 1 - from);
+        appendTo(line, base + from, lfAt + 1 - from);
       }
       file.readCursor = lfAt + 1;
       return found;
     }
     if (end[-1] != '\r') {
       note(from, file.limit);
-      line.append(base + from, file.limit - from);
+      appendTo(line, base + from, file.limit - from);
       file.readCursor = file.limit;
       continue;
     }
     // The buffer ends in a CR: judge it together with the file's next byte.
     note(from, file.limit - 1);
-    line.append(base + from, file.limit - 1 - from);
+    appendTo(line, base + from, file.limit - 1 - from);
     file.readCursor = file.limit;
     if (!fill(file)) {
-      line.push_back('\r');
+      appendTo(line, '\r');
       return found;
     }
     if (file.buffer[0] == '\n') {
-      line.push_back('\n');
+      appendTo(line, '\n');
       file.readCursor = 1;
       return found;
     }
-    line.push_back('\r');  // a lone CR; the byte fetched stays unread
+    appendTo(line, '\r');  // a lone CR; the byte fetched stays unread
   }
 }
 
@@ -280,13 +318,13 @@ void writeText(TextFile& file, std::string_view text) {
 
 bool rewind(TextFile& file) {
   requireReader(file, "rewind");
-  // The buffer holds the file's bytes from offset - limit up to offset.
-  if (file.limit > 0 && file.offset == file.limit) {
+  // The buffer holds the file's bytes from offset - limit up to offset: all
+  // of them from 0 on for a source of at most one block (or none read yet).
+  if (file.offset == file.limit) {
     file.readCursor = 0;
     return true;
   }
   file.readCursor = file.writeCursor = file.limit = 0;
-  file.drained = false;
   file.searchedFrom = TextFile::noSearch;
   std::uint64_t at = 0;
   if (!sys().seekFile(file.handle, SeekFrom::begin, at) || at != 0) {

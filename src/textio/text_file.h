@@ -6,7 +6,11 @@
 // and its buffer stays inside one 4096-byte block of the file, so that a
 // writer's file always ends at a block boundary or at the end of a completed
 // close: after a fatal stop, an output holds its old bytes plus exactly the
-// transfers that completed.  Offsets and sizes are 64-bit.
+// transfers that completed.  A reader never asks for a byte past the size
+// taken at open, so a source of at most 4096 bytes is read with one
+// transfer and rewound without any.  A writer's transfers land at the
+// file's end, and after its first failed or short transfer it writes
+// nothing more.  Offsets and sizes are 64-bit.
 #pragma once
 
 #include <cstdint>
@@ -34,8 +38,9 @@ inline constexpr int maxOpenFiles = 17;
 struct TextFile {
   Handle handle = noHandle;
   int mode = -1;  // -1: the table entry is free
-  bool failed = false;  // a transfer failed or a seek was refused
-  bool drained = false;  // a reader's last fill met the end of the file
+  // A transfer failed or a seek was refused, or a reader met the end of its
+  // file before the size taken at open (the file was cut).
+  bool failed = false;
   char* name = nullptr;  // 0-terminated copy of the name opened
   unsigned char* buffer = nullptr;
   std::uint32_t readCursor = 0;   // next byte to hand to a reader
@@ -61,9 +66,18 @@ TextFile* openText(std::string_view name, int mode);
 
 // True when every byte up to the size taken at open has been handed out.
 // Also true once a read has failed, or has met the end of a file that is
-// shorter than it was at open, so that a read loop always ends.  Makes no
-// system call.
+// shorter than it was at open (which sets failed), so that a read loop
+// always ends.  Makes no system call.
 bool atEnd(const TextFile& file);
+
+// Asks the system for a reader's size once more: true when it is still the
+// size taken at open.  Together with failed after a read to the end, it
+// tells whether the file was cut or grown while it was read.
+bool keptItsSize(TextFile& file);
+
+// The identity of the file that `name` leads to, for telling whether two
+// names are one file; false when it cannot be had (a missing file).
+bool fileIdentity(std::string_view name, FileIdentity& identity);
 
 // Replaces `line` with the next line: its bytes up to and including the LF
 // that stands for the CR LF or LF ending it on disk; a last line without a
@@ -85,6 +99,7 @@ void skipToLineStartingWith(TextFile& file, char first);
 
 // Appends `text`, each LF written as CR LF.  Bytes reach the file when a
 // 4096-byte window is full and another byte must be placed, and at close.
+// A transfer that fails or falls short sets failed; the caller stops.
 void writeText(TextFile& file, std::string_view text);
 
 // Back to offset 0 of a reader; without a system call while offset 0 is

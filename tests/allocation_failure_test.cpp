@@ -1,0 +1,129 @@
+// Whole merges of the sample tree, each with one allocation failed.
+//
+// This program replaces the global operator new with one that counts the
+// allocations of a merge and can fail the n-th as the system would when
+// memory is exhausted: it calls the new handler, and throws only if there
+// is none.  A clean merge counts them; then, for every n, a merge in a
+// child process fails its n-th.  Each run must either complete exactly or
+// stop with an out-of-memory message of the program, status -1 and an
+// output holding only completed transfers.
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <new>
+#include <regex>
+
+#include "merge/knit_sources.h"
+#include "merge/rename_reference.h"
+#include "process_support.h"
+#include "textio/console.h"
+#include "textio/text_file.h"
+
+namespace {
+
+long allocations = 0;
+long failAt = -1;  // the allocation to fail; -1: none, and nothing is counted
+
+void* allocate(std::size_t size) {
+  for (;;) {
+    const bool fail = failAt >= 0 && ++allocations == failAt;
+    if (!fail)
+      if (void* block = std::malloc(size == 0 ? 1 : size)) return block;
+    std::new_handler handler = std::get_new_handler();
+    if (handler == nullptr) throw std::bad_alloc();
+    handler();
+  }
+}
+
+}  // namespace
+
+void* operator new(std::size_t size) { return allocate(size); }
+void* operator new[](std::size_t size) { return allocate(size); }
+void operator delete(void* block) noexcept { std::free(block); }
+void operator delete[](void* block) noexcept { std::free(block); }
+void operator delete(void* block, std::size_t) noexcept { std::free(block); }
+void operator delete[](void* block, std::size_t) noexcept { std::free(block); }
+
+namespace {
+
+using namespace testing_support;
+
+struct AllocatingRun {
+  int status;
+  long allocations;
+  std::string out, err, output;
+};
+
+// A whole merge in a child process, as the program entry runs it, with its
+// n-th allocation failed (n = 0: none, only counted).
+AllocatingRun mergeFailingAllocation(long n) {
+  TempDir dir, logs;
+  writeInputs(dir.path(), sampleInputs());
+  writeBytes(dir / "gmp2.s", "old\n");
+  int report[2];
+  EXPECT_EQ(::pipe(report), 0);
+  pid_t pid = ::fork();
+  if (pid == 0) {
+    ::close(report[0]);
+    if (::chdir(dir.path().c_str()) != 0) ::_exit(120);
+    int in = ::open("/dev/null", O_RDONLY);
+    int out = ::open((logs / "stdout").c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+    int err = ::open((logs / "stderr").c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+    ::dup2(in, 0);
+    ::dup2(out, 1);
+    ::dup2(err, 2);
+    const int reportTo = report[1];
+    // A complete run comes back here and reports its count; a stopped one
+    // ends the process from inside and reports nothing.
+    textio::startRun();
+    allocations = 0;
+    failAt = n == 0 ? 0 : n;
+    const auto paths = merge::inputPaths();
+    merge::knitSources(paths, merge::OutputName);
+    const long made = allocations;
+    failAt = -1;
+    [[maybe_unused]] auto w = ::write(reportTo, &made, sizeof made);
+    textio::endOfRun();
+  }
+  ::close(report[1]);
+  AllocatingRun run{waitFor(pid), -1, "", "", ""};
+  long made = -1;
+  if (::read(report[0], &made, sizeof made) == static_cast<ssize_t>(sizeof made)) run.allocations = made;
+  ::close(report[0]);
+  run.out = readBytes(logs / "stdout");
+  run.err = readBytes(logs / "stderr");
+  run.output = readBytes(dir / "gmp2.s");
+  return run;
+}
+
+TEST(AllocationFailure, EveryAllocationOfAMergeOfTheSampleTreeFailedOnce) {
+  const std::string merged = "old\n" + expectedMergeWith(sampleInputs(), [](const std::string& line,
+                                                                            const std::vector<std::string>& labels,
+                                                                            long long n) {
+                               return merge::reference::rewriteLine(line, merge::reference::numberLabels(labels, n));
+                             });
+  AllocatingRun clean = mergeFailingAllocation(0);
+  ASSERT_EQ(clean.status, 0) << clean.out << clean.err;
+  ASSERT_TRUE(clean.output == merged);
+  ASSERT_GT(clean.allocations, 10);
+
+  const std::regex mergeMessage("knitSources: ([A-Za-z]+: )?out of memory");
+  const std::regex layerMessage("IO error: [A-Za-z]+: out of memory\r\n");
+  for (long n = 1; n <= clean.allocations; ++n) {
+    SCOPED_TRACE("allocation " + std::to_string(n));
+    AllocatingRun run = mergeFailingAllocation(n);
+    ASSERT_EQ(run.status, 255) << "the failed allocation must stop the run, not abort it";
+    EXPECT_EQ(run.allocations, -1) << "the run went on past its stop";
+    const bool ownMessage = (std::regex_match(run.out, mergeMessage) && run.err.empty()) ||
+                            (run.out.empty() && std::regex_match(run.err, layerMessage));
+    EXPECT_TRUE(ownMessage) << "stdout [" << run.out << "] stderr [" << run.err << "]";
+    // Nothing flushed by the stop: old bytes plus completed windows.
+    EXPECT_TRUE(merged.compare(0, run.output.size(), run.output) == 0);
+    EXPECT_TRUE(run.output == "old\n" || run.output.size() % textio::blockSize == 0) << run.output.size();
+  }
+  AllocatingRun past = mergeFailingAllocation(clean.allocations + 1);
+  EXPECT_EQ(past.status, 0);
+  EXPECT_TRUE(past.output == merged);
+}
+
+}  // namespace

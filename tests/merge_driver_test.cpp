@@ -1,0 +1,177 @@
+// The merge driver on the fake system: the system calls a source costs, and
+// the stops for a failed write, a source changed between its passes and an
+// output that is one of the inputs.
+#include "merge/knit_sources.h"
+
+#include <gtest/gtest.h>
+
+#include <array>
+#include <string>
+#include <vector>
+
+#include "fake_system.h"
+#include "textio/console.h"
+
+namespace {
+
+using testing_support::FakeSystem;
+using testing_support::ScopedFake;
+using Call = FakeSystem::Call;
+
+class MergeDriverTest : public ::testing::Test {
+ protected:
+  void SetUp() override { textio::startRun(); }
+
+  // Seven sources named "s0" .. "s6", each holding `text`.
+  std::array<std::string, 7> sources(const std::string& text) {
+    std::array<std::string, 7> paths;
+    for (std::size_t k = 0; k < paths.size(); ++k) {
+      paths[k] = std::string(1, 's').append(std::to_string(k));
+      fake.files[paths[k]] = text;
+    }
+    return paths;
+  }
+
+  ScopedFake scope;
+  FakeSystem& fake = scope.fake;
+};
+
+using MergeDriverDeathTest = MergeDriverTest;
+
+// A source of `bytes` bytes whose lines define and use labels.
+std::string source(std::size_t bytes) {
+  std::string text;
+  for (int i = 0; text.size() < bytes; ++i) {
+    const std::string label = 'L' + std::to_string(i);
+    text.append(label).append(":\tjmp ").append(label).append("\n");
+  }
+  text.resize(bytes - 1);
+  return text + "\n";
+}
+
+struct CostCase {
+  const char* what;
+  std::size_t bytes;
+  std::vector<FakeSystem::Transfer> reads;
+  int seeks;
+};
+
+TEST_F(MergeDriverTest, ASourceCostsTheSystemCallsOfTheDesign) {
+  const std::vector<CostCase> cases = {
+      {"small: one read, no seek", 900, {{Call::read, 0, 900}}, 0},
+      {"large: each pass block by block, one seek",
+       9000,
+       {{Call::read, 0, 4096}, {Call::read, 4096, 4096}, {Call::read, 8192, 808},
+        {Call::read, 0, 4096}, {Call::read, 4096, 4096}, {Call::read, 8192, 808}},
+       1},
+  };
+  for (const CostCase& c : cases) {
+    fake.files["in"] = source(c.bytes);
+    textio::TextFile* output = textio::openText("out", textio::modeAppendText);
+    ASSERT_NE(output, nullptr);
+    fake.calls.clear();
+    fake.transfers.clear();
+    merge::processSource("in", 0, *output);
+    // Besides the output's writes: the open with its name and buffer, the
+    // reads, one size at open and one after the second pass, and the seek
+    // of the rewind; nothing more.
+    std::vector<FakeSystem::Transfer> reads;
+    for (const FakeSystem::Transfer& t : fake.transfers)
+      if (t.kind == Call::read) reads.push_back(t);
+    EXPECT_EQ(reads, c.reads) << c.what;
+    const std::map<Call, int> expected = {{Call::open, 1},
+                                          {Call::allocate, 2},
+                                          {Call::size, 2},
+                                          {Call::read, static_cast<int>(c.reads.size())},
+                                          {Call::seek, c.seeks},
+                                          {Call::close, 1}};
+    std::map<Call, int> made;
+    for (auto [kind, count] : fake.calls)
+      if (count > 0 && kind != Call::write) made[kind] = count;
+    std::map<Call, int> wanted;
+    for (auto [kind, count] : expected)
+      if (count > 0) wanted[kind] = count;
+    EXPECT_EQ(made, wanted) << c.what;
+    EXPECT_TRUE(textio::closeText(*output));
+  }
+}
+
+// A source changed between its passes by someone who ignores the lock:
+// after the read that brought its first block (a small source is then
+// wholly in the buffer) or at the seek of its rewind (a large one).
+struct ChangeCase {
+  const char* what;
+  std::size_t bytes;
+  Call between;
+  std::string (*change)(const std::string&);
+};
+
+TEST_F(MergeDriverDeathTest, ASourceChangedBetweenItsPassesStopsTheRun) {
+  const std::vector<ChangeCase> cases = {
+      {"small, cut", 900, Call::read, [](const std::string& s) { return s.substr(0, 500); }},
+      {"small, emptied", 900, Call::read, [](const std::string&) { return std::string(); }},
+      {"small, grown", 900, Call::read, [](const std::string& s) { return s + "L99:\n"; }},
+      {"large, cut", 9000, Call::seek, [](const std::string& s) { return s.substr(0, 6000); }},
+      {"large, emptied", 9000, Call::seek, [](const std::string&) { return std::string(); }},
+      {"large, grown", 9000, Call::seek, [](const std::string& s) { return s + "L99:\n"; }},
+  };
+  for (const ChangeCase& c : cases) {
+    EXPECT_EXIT(
+        {
+          const auto paths = sources(source(c.bytes));
+          fake.after = [&](Call kind, int n) {
+            // The third source, the first two having gone through whole:
+            // its one read, or the seek of its rewind (the output's move to
+            // its end is the first seek).
+            const int nth = c.between == Call::read ? 3 : 4;
+            if (kind == c.between && n == nth) fake.files["s2"] = c.change(fake.files["s2"]);
+          };
+          merge::knitSources(paths, "out");
+        },
+        ::testing::ExitedWithCode(255), "^\\[stdout\\]knitSources: can't read file s2\\[stderr\\]\\[title\\]")
+        << c.what;
+  }
+}
+
+TEST_F(MergeDriverDeathTest, TheFirstFailedWriteStopsTheRunAtOnce) {
+  // Later writes would succeed; the run must not go on to them, nor read
+  // on to find more to write.
+  EXPECT_EXIT(
+      {
+        const auto paths = sources(source(6000));
+        fake.failOn[Call::write] = 2;
+        fake.after = [&](Call kind, int n) {
+          if ((kind == Call::write && n > 2) || (kind == Call::read && fake.calls[Call::write] >= 2))
+            fake.consoleOut += "[the run went on]";
+        };
+        merge::knitSources(paths, "out");
+      },
+      ::testing::ExitedWithCode(255), "^\\[stdout\\]knitSources: can't write file out\\[stderr\\]\\[title\\]");
+}
+
+TEST_F(MergeDriverDeathTest, AnOutputThatIsOneOfTheInputsIsRefusedBeforeAnyWrite) {
+  for (std::size_t k : {0, 4}) {
+    EXPECT_EXIT(
+        {
+          const auto paths = sources(source(6000));
+          fake.links["out"] = paths[k];
+          fake.after = [&](Call kind, int) {
+            if (kind == Call::write || kind == Call::read) fake.consoleOut += "[a transfer]";
+          };
+          merge::knitSources(paths, "out");
+        },
+        ::testing::ExitedWithCode(255),
+        "^\\[stdout\\]knitSources: can't open file s" + std::to_string(k) + "\\[stderr\\]\\[title\\]")
+        << "input " << k;
+  }
+}
+
+TEST_F(MergeDriverTest, AnOutputOfItsOwnIsMergedInto) {
+  const auto paths = sources("L1:\n\tjmp L1\n");
+  fake.links["other name"] = "out";
+  merge::knitSources(paths, "other name");
+  EXPECT_EQ(fake.files["out"].size(), 7 * std::string("L1R0:\r\n\tjmp L1R0\r\n").size());
+  EXPECT_EQ(fake.files["out"].substr(0, 19), "L1R0:\r\n\tjmp L1R0\r\nL");
+}
+
+}  // namespace
