@@ -4,7 +4,7 @@
 // key to exit" that stays until one key; a success shows no window at all.
 //
 // KNIT_PROGRAM names the .exe and KNIT_RUNNER the Wine loader; DISPLAY is
-// the X server, which has no other client that shows windows.
+// an X server of the test's own, where nothing else shows windows.
 #include <gtest/gtest.h>
 
 #include <chrono>
@@ -84,6 +84,49 @@ class ExplorerStart {
   int status_ = -1;
 };
 
+// Every window mapped on the display while it lives, however briefly: xev
+// reports the root window's map events to a file.
+class MapWatch {
+ public:
+  explicit MapWatch(const fs::path& log) : log_(log) {
+    if (!haveTool("xev")) return;
+    watching_ = true;
+    pid_ = ::fork();
+    if (pid_ == 0) {
+      int out = ::open(log.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+      ::dup2(out, 1);
+      ::execlp("xev", "xev", "-root", "-event", "substructure", static_cast<char*>(nullptr));
+      ::_exit(127);
+    }
+    std::this_thread::sleep_for(500ms);  // xev has selected the events by then
+  }
+  ~MapWatch() { stop(); }
+  MapWatch(const MapWatch&) = delete;
+  MapWatch& operator=(const MapWatch&) = delete;
+
+  bool watching() const { return watching_; }
+  // The number of windows mapped so far.
+  int maps() const {
+    const std::string events = readBytes(log_);
+    int count = 0;
+    for (std::size_t at = events.find("MapNotify"); at != std::string::npos; at = events.find("MapNotify", at + 1))
+      ++count;
+    return count;
+  }
+  void stop() {
+    if (pid_ <= 0) return;
+    std::this_thread::sleep_for(300ms);  // events of the last moments arrive
+    ::kill(pid_, SIGTERM);
+    waitFor(pid_);
+    pid_ = -1;
+  }
+
+ private:
+  fs::path log_;
+  bool watching_ = false;
+  pid_t pid_ = -1;
+};
+
 class Explorer : public ::testing::Test {
  protected:
   void SetUp() override {
@@ -119,10 +162,15 @@ TEST_F(Explorer, ASuccessShowsNoWindowAndEndsWithStatus0) {
   copySampleTree(folder());
   const Merge reference = mergeSampleTree(KNIT_PROGRAM_PATH);
   ASSERT_EQ(reference.status, 0);
+  MapWatch maps(dir / "maps.log");
   ExplorerStart start(folder());
   const auto shown = watch(start, 120s);
   EXPECT_EQ(start.waitForEnd(10s), 0) << start.log();
+  maps.stop();
   EXPECT_TRUE(shown.empty()) << shown.begin()->second;
+  if (maps.watching()) {
+    EXPECT_EQ(maps.maps(), 0) << "a window was shown, if only for a moment";
+  }
   EXPECT_EQ(readBytes(folder() / "gmp2.s"), reference.merged);
 }
 
@@ -147,6 +195,7 @@ TEST_F(Explorer, AFailureShowsTheTitledWindowUntilOneKey) {
     fs::remove_all(folder());
     fs::create_directory(folder());
     c.setUp(folder());
+    MapWatch maps(dir / "maps.log");
     ExplorerStart start(folder());
     const auto shown = watch(start, 120s, keyWaitTitle);
     std::string window;
@@ -161,6 +210,10 @@ TEST_F(Explorer, AFailureShowsTheTitledWindowUntilOneKey) {
     EXPECT_EQ(key.status, 0) << key.output;
     EXPECT_EQ(start.waitForEnd(30s), 255) << start.log();
     EXPECT_FALSE(visibleWindows().count(window)) << "the window closes with the program";
+    // The watch that sees no window on success sees this one.
+    if (maps.watching()) {
+      EXPECT_GE(maps.maps(), 1);
+    }
     // The message went to the console window, not to any stream of Wine's.
     EXPECT_EQ(start.log().find("knitSources"), std::string::npos) << start.log();
     EXPECT_TRUE(fs::exists(folder() / "gmp2.s"));
