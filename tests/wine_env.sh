@@ -11,5 +11,5 @@ cleanup() {
   rm -rf "$prefix"
 }
 trap cleanup EXIT
-"$wine" wineboot -i >/dev/null 2>&1 || true
+timeout -k 5 300 "$wine" wineboot -i >/dev/null 2>&1 || true
 "$@"
