@@ -67,7 +67,10 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   std::vector<std::string> ordered = merge::orderLabels(labels);
   // The plain renaming costs labels times bytes; keep it quick.
   if (ordered.size() > 200) ordered.resize(200);
-  merge::RenameTable table = merge::numberLabels(ordered, static_cast<std::int64_t>(size % 97));
+  // Now and then base 1, which hashes a stretch by the sum of its bytes, so
+  // that labels made of the same bytes collide in the label set.
+  merge::RenameTable table = merge::numberLabels(ordered, static_cast<std::int64_t>(size % 97),
+                                                 size % 3 == 0 ? 1 : merge::LabelHash::randomBase());
   const std::vector<merge::RenamePair> pairs = merge::reference::numberLabels(ordered, static_cast<std::int64_t>(size % 97));
 
   std::string line;

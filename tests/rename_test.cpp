@@ -130,16 +130,21 @@ TEST(RewriteLine, AppliesEveryPairLongestFirst) {
 }
 
 // Generated labels and lines from a small alphabet, so that labels nest,
-// end in shorter labels, look like new names and meet at '_' and '.'.
+// end in shorter labels, meet at '_' and '.', and, where the alphabet has
+// 'R' and digits, look like new names and are completed by them.  The
+// alphabet and the hash base change with the seed: base 1 hashes every
+// stretch by the sum of its bytes, so that labels of more than 8 bytes made
+// of the same bytes collide.
 class Generator {
  public:
-  explicit Generator(unsigned seed) : random_(seed) {}
+  explicit Generator(unsigned seed)
+      : random_(seed), alphabet_(alphabets[seed % 3]), hashBase_(seed % 4 == 0 ? 1 : LabelHash::randomBase()) {}
 
   std::string label() {
     std::string text = "L";
     // Now and then a long one, as labels may be any length.
-    int length = pick(0, 11) == 0 ? pick(20, 40) : pick(0, 4);
-    for (int i = 0; i < length; ++i) text += "LR01x_."[pick(0, 6)];
+    const int length = pick(0, 11) == 0 ? pick(20, 40) : pick(0, 5) == 0 ? pick(7, 10) : pick(0, 4);
+    for (int i = 0; i < length; ++i) text += alphabet_[pick(0, static_cast<int>(alphabet_.size()) - 1)];
     return text;
   }
 
@@ -154,20 +159,24 @@ class Generator {
   }
 
   int pick(int low, int high) { return std::uniform_int_distribution<int>(low, high)(random_); }
+  std::uint64_t hashBase() const { return hashBase_; }
 
  private:
+  static constexpr std::string_view alphabets[3] = {"LR01x_.", "Lx_.a", "LLLa_"};
   std::mt19937 random_;
+  std::string_view alphabet_;
+  std::uint64_t hashBase_;
 };
 
-TEST(RewriteLine, FastPathMatchesTheReferenceOnGeneratedInput) {
-  for (unsigned seed = 1; seed <= 400; ++seed) {
+TEST(RewriteLine, MatchesTheReferenceOnGeneratedInput) {
+  for (unsigned seed = 1; seed <= 600; ++seed) {
     Generator gen(seed);
     List labels;
     int count = gen.pick(1, 12);
     for (int i = 0; i < count; ++i) labels.push_back(gen.label());  // duplicates happen
     List ordered = orderLabels(labels);
     std::int64_t first = gen.pick(0, 12);
-    RenameTable table = numberLabels(ordered, first);
+    RenameTable table = numberLabels(ordered, first, gen.hashBase());
     std::vector<RenamePair> pairs = reference::numberLabels(ordered, first);
     for (int n = 0; n < 40; ++n) {
       std::string line = gen.line(labels, gen.pick(0, 16));
