@@ -161,6 +161,57 @@ TEST_F(TextFileTest, FindingAByteWhileReadingMatchesSearchingEachLine) {
   }
 }
 
+TEST_F(TextFileTest, CopyingLinesWithoutAByteWritesWhatReadingAndWritingEachLineWrites) {
+  std::mt19937 random(11);
+  const std::array<std::string, 3> starts = {
+      std::string(4095, 'x') + "\r\nab\n",  // CR LF split by a block end, in a line copied across
+      std::string(4095, 'x') + "\r",        // a lone CR ending a block
+      std::string(5000, 'x') + "\n",        // a line that runs past the buffer
+  };
+  for (int round = 0; round < 60; ++round) {
+    fake.files["in"] = generatedSource(random, "Lxxxxxxxx\r\n\n\n", round, starts);
+    std::string expected;
+    for (const std::string& line : readAll("in"))
+      for (char byte : line) expected += byte == '\n' ? std::string("\r\n") : std::string(1, byte);
+
+    fake.files["out"].clear();
+    TextFile* input = openText("in", modeReadText);
+    TextFile* output = openText("out", modeAppendText);
+    ASSERT_NE(input, nullptr);
+    ASSERT_NE(output, nullptr);
+    std::string line;
+    while (!atEnd(*input)) {
+      copyLinesWithout(*input, *output, 'L');
+      if (atEnd(*input)) break;
+      readLine(*input, line);
+      writeText(*output, line);
+    }
+    EXPECT_TRUE(closeText(*input));
+    EXPECT_TRUE(closeText(*output));
+    ASSERT_EQ(fake.files["out"], expected) << "round " << round;
+  }
+}
+
+TEST_F(TextFileTest, CopyingLinesWithoutAByteStopsAtTheFirstLineThatHoldsIt) {
+  fake.files["in"] = "ab\ncd\r\n\nx\rLy\nLz\nlast";
+  TextFile* input = openText("in", modeReadText);
+  TextFile* output = openText("out", modeAppendText);
+  std::string line;
+  copyLinesWithout(*input, *output, 'L');
+  readLine(*input, line);
+  EXPECT_EQ(line, "x\rLy\n");
+  copyLinesWithout(*input, *output, 'L');  // at a line that holds it: nothing
+  readLine(*input, line);
+  EXPECT_EQ(line, "Lz\n");
+  copyLinesWithout(*input, *output, 'L');  // a last line without a line end stays
+  readLine(*input, line);
+  EXPECT_EQ(line, "last");
+  EXPECT_TRUE(atEnd(*input));
+  EXPECT_TRUE(closeText(*input));
+  EXPECT_TRUE(closeText(*output));
+  EXPECT_EQ(fake.files["out"], "ab\r\ncd\r\n\r\n");
+}
+
 TEST_F(TextFileTest, ReadsInTransfersThatStayInsideBlocksAndStopAtTheSize) {
   fake.files["in"] = std::string(10000, 'a');
   readAll("in");

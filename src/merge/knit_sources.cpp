@@ -27,6 +27,11 @@ void copyRewritten(textio::TextFile& input, const std::string& path, RenameTable
   textio::InOperation step(rewriting);
   std::string line;
   while (!textio::atEnd(input)) {
+    // Lines without an 'L' hold no label: they go straight across.
+    textio::copyLinesWithout(input, output, 'L');
+    if (input.failed) cantRead(path);
+    if (output.failed) cantWrite(output.name);
+    if (textio::atEnd(input)) break;
     const std::size_t firstL = textio::readLineFinding(input, line, 'L');
     if (input.failed) cantRead(path);
     rewriteLine(line, table, firstL);

@@ -276,6 +276,34 @@ std::size_t readLineFinding(TextFile& file, std::string& line, char byte) {
   return readLineSeeking<true>(file, line, static_cast<unsigned char>(byte));
 }
 
+void copyLinesWithout(TextFile& input, TextFile& output, char byte) {
+  requireReader(input, "fgets");
+  requireWriter(output, "fputs");
+  const auto sought = static_cast<unsigned char>(byte);
+  for (;;) {
+    if (input.readCursor == input.limit && !fill(input)) return;
+    if (input.failed || output.failed) return;  // the caller stops the run
+    const std::uint32_t from = input.readCursor;
+    const unsigned char* base = input.buffer;
+    // The lines that end before the next sought byte: up to the last LF
+    // before it.
+    std::uint32_t end = nextSought(input, from, sought);
+    while (end > from && base[end - 1] != '\n') --end;
+    if (end == from) return;
+    const char* text = reinterpret_cast<const char*>(base);
+    for (std::uint32_t start = from; start < end;) {
+      const auto lfAt = static_cast<std::uint32_t>(
+          static_cast<const unsigned char*>(std::memchr(base + start, '\n', end - start)) - base);
+      // A CR right before the LF pairs with it; any other CR is data.
+      const std::uint32_t stop = lfAt > start && base[lfAt - 1] == '\r' ? lfAt - 1 : lfAt;
+      putBytes(output, text + start, stop - start);
+      putBytes(output, "\r\n", 2);
+      start = lfAt + 1;
+    }
+    input.readCursor = end;
+  }
+}
+
 void skipToLineStartingWith(TextFile& file, char first) {
   requireReader(file, "fgets");
   const auto wanted = static_cast<unsigned char>(first);

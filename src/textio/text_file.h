@@ -97,6 +97,12 @@ std::size_t readLineFinding(TextFile& file, std::string& line, char byte);
 // a file in which that byte is rare is passed over at memory speed.
 void skipToLineStartingWith(TextFile& file, char first);
 
+// Passes whole lines from `input` to `output` as readLine and writeText
+// would, up to the first line that holds `byte` (or one that runs past the
+// buffer), so that lines without it cost no copy of their own.  Call it
+// only between lines; stops early when a read or write fails.
+void copyLinesWithout(TextFile& input, TextFile& output, char byte);
+
 // Appends `text`, each LF written as CR LF.  Bytes reach the file when a
 // 4096-byte window is full and another byte must be placed, and at close.
 // A transfer that fails or falls short sets failed; the caller stops.
