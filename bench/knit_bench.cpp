@@ -4,9 +4,10 @@
 // plain renaming, and reports peak memory.  Every figure is a ratio within
 // one run.
 //
-//   knit_bench                 the three standard scenarios and their targets
+//   knit_bench                 the standard scenarios and their targets
 //   knit_bench MIB LABELS      one tree of 7 files of MIB MiB, LABELS labels each
 //   knit_bench --generate DIR MIB LABELS   only writes such a tree into DIR
+//   knit_bench --generate-family NAME SIZE DIR   only writes a family's tree
 #include <unistd.h>
 
 #include <algorithm>
@@ -19,6 +20,7 @@
 #include <vector>
 
 #include "child.h"
+#include "families.h"
 #include "merge/knit_sources.h"
 #include "merge/label_scan.h"
 #include "merge/rename.h"
@@ -179,6 +181,52 @@ Figures measure(const fs::path& root, std::size_t mib, std::size_t labels, bool 
   return f;
 }
 
+// The one-line jump table at 4 x and 16 x the labels: the program in a
+// child, bounded in time, rounds interleaved over the sizes; a size is run
+// again only while its runs are short.  Returns each size's best time, 0
+// for a timeout.
+std::vector<double> jumpTables(const fs::path& root, double timeoutSeconds) {
+  const bench::Family& family = *bench::findFamily("jumptable");
+  const std::vector<std::size_t> sizes = {10000, 40000, 160000};
+  std::vector<fs::path> trees;
+  for (std::size_t labels : sizes) {
+    trees.push_back(root / ("jumptable-" + std::to_string(labels)));
+    bench::writeTree(trees.back(), bench::familySource(family, labels));
+  }
+  std::vector<double> best(sizes.size(), 1e300);
+  std::vector<long> peak(sizes.size(), 0);
+  std::vector<bool> again(sizes.size(), true);
+  for (int round = 0; round < 5; ++round) {
+    for (std::size_t i = 0; i < sizes.size(); ++i) {
+      if (!again[i]) continue;
+      std::error_code ignored;
+      fs::remove(trees[i] / "gmp2.s", ignored);
+      const bench::ChildRun run = bench::runChild(KNIT_PROGRAM_PATH, trees[i], timeoutSeconds);
+      if (run.timedOut || run.failed) {
+        best[i] = 0;
+        again[i] = false;
+        continue;
+      }
+      best[i] = std::min(best[i], run.seconds);
+      peak[i] = std::max(peak[i], run.peakKiB);
+      again[i] = run.seconds < 2;
+    }
+  }
+  for (std::size_t i = 0; i < sizes.size(); ++i) {
+    std::printf("jump table, %zu labels on one line: ", sizes[i]);
+    if (best[i] == 0) {
+      std::printf("timeout or failure (> %.0f s)\n", timeoutSeconds);
+    } else {
+      std::printf("merge %.3f s, peak memory %.1f MiB", best[i], static_cast<double>(peak[i]) / 1024);
+      if (i > 0 && best[i - 1] > 0) std::printf(" (x%.1f the time of %zu)", best[i] / best[i - 1], sizes[i - 1]);
+      std::printf("\n");
+    }
+    fs::remove_all(trees[i]);
+  }
+  std::fflush(stdout);
+  return best;
+}
+
 bool report(const char* target, bool met) {
   std::printf("  %-70s %s\n", target, met ? "met" : "MISSED");
   return met;
@@ -193,6 +241,15 @@ int main(int argc, char** argv) {
     generateTree(argv[2], std::strtoul(argv[3], nullptr, 10) << 20, std::strtoul(argv[4], nullptr, 10));
     return 0;
   }
+  if (argc == 5 && mode == "--generate-family") {
+    const bench::Family* family = bench::findFamily(argv[2]);
+    if (family == nullptr) {
+      std::fprintf(stderr, "knit_bench: no family %s\n", argv[2]);
+      return 2;
+    }
+    bench::writeTree(argv[4], bench::familySource(*family, std::strtoul(argv[3], nullptr, 10)));
+    return 0;
+  }
   std::string pattern = (fs::temp_directory_path() / "knit-bench-XXXXXX").string();
   const fs::path root = ::mkdtemp(pattern.data());
   int missed = 0;
@@ -202,12 +259,16 @@ int main(int argc, char** argv) {
     Figures small = measure(root, 1, 2000, true);
     Figures base = measure(root, 8, 20000, false);
     Figures many = measure(root, 8, 80000, false);
+    const std::vector<double> jump = jumpTables(root, 60);
+    auto grows = [&](std::size_t i) { return jump[i] > 0 && jump[i - 1] > 0 && jump[i] <= 6 * jump[i - 1]; };
     std::printf("targets:\n");
     missed += !report("merge at most 1.5 x the design floor (8 MiB, 20,000 labels)", base.program <= 1.5 * base.floor);
     missed += !report("merge at most 1.5 x the design floor (8 MiB, 80,000 labels)", many.program <= 1.5 * many.floor);
     missed += !report("4 x the labels at most 1.2 x the time (80,000 vs 20,000)", many.merge <= 1.2 * base.merge);
     missed += !report("at least 100 x faster than plain renaming (1 MiB, 2,000)", small.reference >= 100 * small.merge);
     missed += !report("peak memory under 16 MiB", std::max(base.peak, many.peak) < 16 * 1024);
+    missed += !report("jump table: 4 x the labels at most 6 x the time (40,000 vs 10,000)", grows(1));
+    missed += !report("jump table: 4 x the labels at most 6 x the time (160,000 vs 40,000)", grows(2));
   }
   fs::remove_all(root);
   return missed == 0 ? 0 : 1;
