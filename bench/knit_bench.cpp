@@ -7,6 +7,10 @@
 //   knit_bench                 the standard scenarios and their targets
 //   knit_bench MIB LABELS      one tree of 7 files of MIB MiB, LABELS labels each
 //   knit_bench --generate DIR MIB LABELS   only writes such a tree into DIR
+//   knit_bench --families [SECONDS] [NAME...]
+//                              how time and memory grow on the families of
+//                              hard sources; each run is killed after SECONDS
+//                              (60); all families, or the ones named
 //   knit_bench --generate-family NAME SIZE DIR   only writes a family's tree
 #include <unistd.h>
 
@@ -21,6 +25,7 @@
 
 #include "child.h"
 #include "families.h"
+#include "family_run.h"
 #include "merge/knit_sources.h"
 #include "merge/label_scan.h"
 #include "merge/rename.h"
@@ -253,7 +258,18 @@ int main(int argc, char** argv) {
   std::string pattern = (fs::temp_directory_path() / "knit-bench-XXXXXX").string();
   const fs::path root = ::mkdtemp(pattern.data());
   int missed = 0;
-  if (argc == 3) {
+  if (mode == "--families") {
+    double timeout = 60;
+    std::vector<std::string> names;
+    for (int i = 2; i < argc; ++i) {
+      if (i == 2 && std::strtod(argv[i], nullptr) > 0) {
+        timeout = std::strtod(argv[i], nullptr);
+      } else {
+        names.push_back(argv[i]);
+      }
+    }
+    missed = bench::runFamilies(root, timeout, names);
+  } else if (argc == 3) {
     measure(root, std::strtoul(argv[1], nullptr, 10), std::strtoul(argv[2], nullptr, 10), false);
   } else {
     Figures small = measure(root, 1, 2000, true);
