@@ -105,9 +105,18 @@ void copyLines(int fd, char* buffer, std::size_t size, bool buffered, Output& ou
     const char* end = buffer + got;
     while (const void* found = std::memchr(p, '\n', static_cast<std::size_t>(end - p))) {
       const char* lf = static_cast<const char*>(found);
-      const char previous = lf == buffer ? before : lf[-1];
-      out.put(p, static_cast<std::size_t>(lf - p));
-      out.put(previous == '\r' ? "\n" : "\r\n", previous == '\r' ? 1 : 2);
+      const bool hasCR = (lf == buffer ? before : lf[-1]) == '\r';
+      const std::size_t length = static_cast<std::size_t>(lf - p);
+      if (out.used + length + 2 <= out.window) {
+        // The usual line: it fits in the window as it is.
+        std::memcpy(out.buffer + out.used, p, length);
+        out.used += length;
+        if (!hasCR) out.buffer[out.used++] = '\r';
+        out.buffer[out.used++] = '\n';
+      } else {
+        out.put(p, length);
+        out.put(hasCR ? "\n" : "\r\n", hasCR ? 1 : 2);
+      }
       p = lf + 1;
     }
     out.put(p, static_cast<std::size_t>(end - p));
