@@ -57,9 +57,13 @@ int runFamilies(const fs::path& root, double timeoutSeconds, const std::vector<s
     for (std::size_t size = family.first; size <= family.cap; size *= 4) {
       if (size > 16 * family.first && points.back().run.seconds >= 0.25) break;
       const fs::path tree = root / (std::string(family.name) + "-" + std::to_string(size));
-      const std::string source = familySource(family, size);
+      std::string source = familySource(family, size);
       writeTree(tree, source);
-      Point point{size, static_cast<double>(source.size()) / (1 << 20), measure(tree, timeoutSeconds)};
+      const double sourceMiB = static_cast<double>(source.size()) / (1 << 20);
+      // Freed before the fork: a child counts the pages it shares with this
+      // process until its exec.
+      std::string().swap(source);
+      Point point{size, sourceMiB, measure(tree, timeoutSeconds)};
       fs::remove_all(tree);
       std::printf("  %10zu %6.2f", size, point.sourceMiB);
       if (point.run.timedOut || point.run.failed) {
