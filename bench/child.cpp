@@ -3,6 +3,7 @@
 #include <fcntl.h>
 #include <malloc.h>
 #include <signal.h>
+#include <sys/prctl.h>
 #include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -31,6 +32,10 @@ ChildRun runChild(const char* program, const std::filesystem::path& dir, double 
   const auto start = std::chrono::steady_clock::now();
   const pid_t pid = ::fork();
   if (pid == 0) {
+    // The child ends with this process, so a stopped benchmark leaves none,
+    // and gets the signal mask a program expects.
+    ::prctl(PR_SET_PDEATHSIG, SIGKILL);
+    sigprocmask(SIG_UNBLOCK, &childEnded, nullptr);
     const int null = ::open("/dev/null", O_RDONLY);
     // A runaway is stopped at 4 GiB rather than crowding the machine.
     const rlimit memory{4ul << 30, 4ul << 30};
