@@ -230,7 +230,7 @@ const std::vector<Family>& families() {
       {"distinct", "bytes", 1 * MiB, 64 * MiB, "L0:, L1:, L2:, ... one a line"},
       {"longline", "bytes", 1 * MiB, 64 * MiB, "one long line of 'L1 ' repeated"},
       {"prefix", "bytes", 1 * MiB, 64 * MiB, "L, La, Laa, ... each defined and named"},
-      {"nested", "bytes", 1 * MiB, 64 * MiB, "L1, L1_1, ...: each definition names its prefixes"},
+      {"nested", "bytes", 2 * MiB, 64 * MiB, "L1, L1_1, ...: each definition names its prefixes"},
       {"continuation", "bytes", 256 * KiB, 64 * MiB, "L7, L7_, L7_., ...: '_' and '.' continuations"},
       {"completes", "bytes", 16 * KiB, 64 * MiB, "each new name completes the next label"},
       {"overlaps", "bytes", 1 * MiB, 64 * MiB, "new names overlapping a further occurrence"},
