@@ -1,13 +1,17 @@
-// Times whole merges of generated trees against a copy-only pass over the
-// same bytes through the same text layer, and against the plain renaming,
-// and reports peak memory.  Every figure is a ratio within one run.
+// Times whole merges of generated trees against the design floor (a small
+// program doing only the merge's own I/O, knit_floor), against a copy-only
+// pass over the same bytes through the same text layer, and against the
+// plain renaming, and reports peak memory.  Every figure is a ratio within
+// one run.
 //
-//   knit_bench                 the three standard scenarios and their targets
+//   knit_bench                 the standard scenarios and their targets
 //   knit_bench MIB LABELS      one tree of 7 files of MIB MiB, LABELS labels each
 //   knit_bench --generate DIR MIB LABELS   only writes such a tree into DIR
-#include <malloc.h>
-#include <sys/resource.h>
-#include <sys/wait.h>
+//   knit_bench --families [SECONDS] [NAME...]
+//                              how time and memory grow on the families of
+//                              hard sources; each run is killed after SECONDS
+//                              (60); all families, or the ones named
+//   knit_bench --generate-family NAME SIZE DIR   only writes a family's tree
 #include <unistd.h>
 
 #include <algorithm>
@@ -19,6 +23,9 @@
 #include <string>
 #include <vector>
 
+#include "child.h"
+#include "families.h"
+#include "family_run.h"
 #include "merge/knit_sources.h"
 #include "merge/label_scan.h"
 #include "merge/rename.h"
@@ -127,30 +134,28 @@ void mergeReference() {
 }
 
 // Peak resident memory of the program itself merging the tree, in KiB.
-// The figure is the largest of all children so far, and a child counts the
-// pages it shared with this process before its exec, so this process hands
-// its free memory back first, and trees go from the smallest up.
 long peakKiB() {
   std::error_code ignored;
   fs::remove("gmp2.s", ignored);
-  ::malloc_trim(0);
-  pid_t pid = ::fork();
-  if (pid == 0) {
-    ::execl(KNIT_PROGRAM_PATH, KNIT_PROGRAM_PATH, static_cast<char*>(nullptr));
-    ::_exit(127);
-  }
-  int status = 0;
-  ::waitpid(pid, &status, 0);
-  if (!WIFEXITED(status) || WEXITSTATUS(status) != 0) std::printf("(the program failed: status %d)\n", status);
-  rusage usage{};
-  ::getrusage(RUSAGE_CHILDREN, &usage);
-  return usage.ru_maxrss;
+  const bench::ChildRun run = bench::runChild(KNIT_PROGRAM_PATH, fs::current_path(), 600);
+  if (run.failed || run.timedOut) std::printf("(the program failed)\n");
+  return run.peakKiB;
 }
 
 struct Figures {
   double merge, copy, twoPasses, reference;
+  double program, floor;  // each in a process of its own
   long peak;
 };
+
+// A program of its own run in `tree`, from an absent gmp2.s.
+double childSeconds(const char* program, const fs::path& tree) {
+  std::error_code ignored;
+  fs::remove(tree / "gmp2.s", ignored);
+  const bench::ChildRun run = bench::runChild(program, tree, 600);
+  if (run.failed || run.timedOut) std::printf("(%s failed)\n", program);
+  return run.seconds;
+}
 
 Figures measure(const fs::path& root, std::size_t mib, std::size_t labels, bool withReference) {
   fs::path tree = root / (std::to_string(mib) + "MiB-" + std::to_string(labels));
@@ -160,25 +165,75 @@ Figures measure(const fs::path& root, std::size_t mib, std::size_t labels, bool 
   f.peak = peakKiB();
   // The runs take turns, so that a slow spell of the machine touches all of
   // them; each figure is the best of its nine, as this machine varies.
-  f.copy = f.twoPasses = f.merge = 1e300;
+  f.copy = f.twoPasses = f.merge = f.program = f.floor = 1e300;
   for (int round = 0; round < 9; ++round) {
     f.copy = std::min(f.copy, seconds([] { copyLines(false); }));
     f.twoPasses = std::min(f.twoPasses, seconds([] { copyLines(true); }));
     f.merge = std::min(f.merge, seconds(mergeFast));
+    f.floor = std::min(f.floor, childSeconds(KNIT_FLOOR_PATH, tree));
+    f.program = std::min(f.program, childSeconds(KNIT_PROGRAM_PATH, tree));
   }
   f.reference = withReference ? seconds(mergeReference) : 0;
   std::printf("7 x %zu MiB, %zu labels per file: merge %.3f s, copy-only %.3f s (x%.2f), both passes without renaming %.3f s",
               mib, labels, f.merge, f.copy, f.merge / f.copy, f.twoPasses);
   if (withReference) std::printf(", plain renaming %.3f s (%.0f times slower)", f.reference, f.reference / f.merge);
   std::printf(", peak memory %.1f MiB\n", static_cast<double>(f.peak) / 1024);
+  std::printf("  in processes of their own: the program %.3f s, the design floor %.3f s (x%.2f)\n", f.program,
+              f.floor, f.program / f.floor);
   std::fflush(stdout);
   fs::current_path(root);
   fs::remove_all(tree);
   return f;
 }
 
+// The one-line jump table at 4 x and 16 x the labels: the program in a
+// child, bounded in time, rounds interleaved over the sizes; a size is run
+// again only while its runs are short.  Returns each size's best time, 0
+// for a timeout.
+std::vector<double> jumpTables(const fs::path& root, double timeoutSeconds) {
+  const bench::Family& family = *bench::findFamily("jumptable");
+  const std::vector<std::size_t> sizes = {10000, 40000, 160000};
+  std::vector<fs::path> trees;
+  for (std::size_t labels : sizes) {
+    trees.push_back(root / ("jumptable-" + std::to_string(labels)));
+    bench::writeTree(trees.back(), bench::familySource(family, labels));
+  }
+  std::vector<double> best(sizes.size(), 1e300);
+  std::vector<long> peak(sizes.size(), 0);
+  std::vector<bool> again(sizes.size(), true);
+  for (int round = 0; round < 5; ++round) {
+    for (std::size_t i = 0; i < sizes.size(); ++i) {
+      if (!again[i]) continue;
+      std::error_code ignored;
+      fs::remove(trees[i] / "gmp2.s", ignored);
+      const bench::ChildRun run = bench::runChild(KNIT_PROGRAM_PATH, trees[i], timeoutSeconds);
+      if (run.timedOut || run.failed) {
+        best[i] = 0;
+        again[i] = false;
+        continue;
+      }
+      best[i] = std::min(best[i], run.seconds);
+      peak[i] = std::max(peak[i], run.peakKiB);
+      again[i] = run.seconds < 2;
+    }
+  }
+  for (std::size_t i = 0; i < sizes.size(); ++i) {
+    std::printf("jump table, %zu labels on one line: ", sizes[i]);
+    if (best[i] == 0) {
+      std::printf("timeout or failure (> %.0f s)\n", timeoutSeconds);
+    } else {
+      std::printf("merge %.3f s, peak memory %.1f MiB", best[i], static_cast<double>(peak[i]) / 1024);
+      if (i > 0 && best[i - 1] > 0) std::printf(" (x%.1f the time of %zu)", best[i] / best[i - 1], sizes[i - 1]);
+      std::printf("\n");
+    }
+    fs::remove_all(trees[i]);
+  }
+  std::fflush(stdout);
+  return best;
+}
+
 bool report(const char* target, bool met) {
-  std::printf("  %-62s %s\n", target, met ? "met" : "MISSED");
+  std::printf("  %-70s %s\n", target, met ? "met" : "MISSED");
   return met;
 }
 
@@ -186,24 +241,50 @@ bool report(const char* target, bool met) {
 
 int main(int argc, char** argv) {
   textio::startRun();
-  if (argc == 5 && std::string(argv[1]) == "--generate") {
+  const std::string mode = argc > 1 ? argv[1] : "";
+  if (argc == 5 && mode == "--generate") {
     generateTree(argv[2], std::strtoul(argv[3], nullptr, 10) << 20, std::strtoul(argv[4], nullptr, 10));
+    return 0;
+  }
+  if (argc == 5 && mode == "--generate-family") {
+    const bench::Family* family = bench::findFamily(argv[2]);
+    if (family == nullptr) {
+      std::fprintf(stderr, "knit_bench: no family %s\n", argv[2]);
+      return 2;
+    }
+    bench::writeTree(argv[4], bench::familySource(*family, std::strtoul(argv[3], nullptr, 10)));
     return 0;
   }
   std::string pattern = (fs::temp_directory_path() / "knit-bench-XXXXXX").string();
   const fs::path root = ::mkdtemp(pattern.data());
   int missed = 0;
-  if (argc == 3) {
+  if (mode == "--families") {
+    double timeout = 60;
+    std::vector<std::string> names;
+    for (int i = 2; i < argc; ++i) {
+      if (i == 2 && std::strtod(argv[i], nullptr) > 0) {
+        timeout = std::strtod(argv[i], nullptr);
+      } else {
+        names.push_back(argv[i]);
+      }
+    }
+    missed = bench::runFamilies(root, timeout, names);
+  } else if (argc == 3) {
     measure(root, std::strtoul(argv[1], nullptr, 10), std::strtoul(argv[2], nullptr, 10), false);
   } else {
     Figures small = measure(root, 1, 2000, true);
     Figures base = measure(root, 8, 20000, false);
     Figures many = measure(root, 8, 80000, false);
+    const std::vector<double> jump = jumpTables(root, 60);
+    auto grows = [&](std::size_t i) { return jump[i] > 0 && jump[i - 1] > 0 && jump[i] <= 6 * jump[i - 1]; };
     std::printf("targets:\n");
-    missed += !report("merge at most 1.5 x copy-only (8 MiB, 20,000 labels)", base.merge <= 1.5 * base.copy);
+    missed += !report("merge at most 1.5 x the design floor (8 MiB, 20,000 labels)", base.program <= 1.5 * base.floor);
+    missed += !report("merge at most 1.5 x the design floor (8 MiB, 80,000 labels)", many.program <= 1.5 * many.floor);
     missed += !report("4 x the labels at most 1.2 x the time (80,000 vs 20,000)", many.merge <= 1.2 * base.merge);
     missed += !report("at least 100 x faster than plain renaming (1 MiB, 2,000)", small.reference >= 100 * small.merge);
     missed += !report("peak memory under 16 MiB", std::max(base.peak, many.peak) < 16 * 1024);
+    missed += !report("jump table: 4 x the labels at most 6 x the time (40,000 vs 10,000)", grows(1));
+    missed += !report("jump table: 4 x the labels at most 6 x the time (160,000 vs 40,000)", grows(2));
   }
   fs::remove_all(root);
   return missed == 0 ? 0 : 1;

@@ -1,0 +1,268 @@
+#include "families.h"
+
+#include <cmath>
+#include <cstdint>
+#include <fstream>
+
+#include "merge/knit_sources.h"
+
+namespace fs = std::filesystem;
+
+namespace bench {
+
+namespace {
+
+// A fixed-seed generator, so that every run sees the same bytes.
+struct Random {
+  std::uint64_t state = 12345;
+  std::uint64_t below(std::uint64_t bound) {
+    state = state * 6364136223846793005ull + 1442695040888963407ull;
+    return (state >> 33) % bound;
+  }
+};
+
+constexpr std::string_view alnum = "0123456789ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz";
+
+std::string jumpTable(std::size_t labels) {
+  std::string text = "\t.long\t";
+  for (std::size_t i = 0; i < labels; ++i) {
+    text += i ? ",L" : "L";
+    text += std::to_string(i);
+  }
+  text += "\n";
+  for (std::size_t i = 0; i < labels; ++i) {
+    text += 'L';
+    text += std::to_string(i);
+    text += ":\tnop\n";
+  }
+  return text;
+}
+
+// One line of K 'L' bytes then ':': one label, and an 'L' at every place.
+std::string lineOfLs(std::size_t bytes) { return std::string(bytes, 'L') + ":\n"; }
+
+// A label of many 'L's, defined once and named on 15 more lines.
+std::string labelOfLs(std::size_t bytes) {
+  const std::string label(bytes / 16, 'L');
+  std::string text = label + ":\n";
+  for (int i = 0; i < 15; ++i) text += "\tjmp\t" + label + "\n";
+  return text;
+}
+
+// One random label of a quarter of the source, defined and named 3 times.
+std::string longLabel(std::size_t bytes) {
+  Random random;
+  std::string label = "L";
+  while (label.size() < bytes / 4) label += alnum[random.below(alnum.size())];
+  std::string text = label + ":\n";
+  for (int i = 0; i < 3; ++i) text += "\tjmp\t" + label + "\n";
+  return text;
+}
+
+// The same label defined on every line.
+std::string definedManyTimes(std::size_t bytes) {
+  std::string text;
+  while (text.size() < bytes) text += "L1:\n";
+  return text;
+}
+
+// Millions of different labels, one definition a line.
+std::string manyDistinct(std::size_t bytes) {
+  std::string text;
+  for (std::size_t i = 0; text.size() < bytes; ++i) {
+    text += 'L';
+    text += std::to_string(i);
+    text += ":\n";
+  }
+  return text;
+}
+
+// One label named over and over on one long line.
+std::string longLineOfL1(std::size_t bytes) {
+  std::string text = "L1:\n";
+  while (text.size() < bytes) text += "L1 ";
+  return text + "\n";
+}
+
+// L, La, Laa, ... each defined and named on its line.
+std::string prefixChain(std::size_t bytes) {
+  std::string text, label = "L";
+  while (text.size() < bytes) {
+    text += label + ":\tjmp\t" + label + "\n";
+    label += 'a';
+  }
+  return text;
+}
+
+// L1, L1_1, L1_1_1, ...: each definition line names all the shorter ones,
+// which the renaming finds inside it, since '_' ends a name.
+std::string nestedLabels(std::size_t bytes) {
+  std::string text, names, label = "L1";
+  while (text.size() < bytes) {
+    text += label + ":\t.long\t" + names + "\n";
+    names += (names.empty() ? "" : ",") + label;
+    label += "_1";
+  }
+  return text;
+}
+
+// L7, L7_, L7_., L7_._, ...: each label followed by the next byte of a
+// longer one, a non-word byte, so that renaming the longest lets every
+// shorter one in after it.  Definitions, then lines naming the longest.
+std::string continuations(std::size_t bytes) {
+  std::string text, label = "L7";
+  while (text.size() < bytes / 2) {
+    text += label + ":\n";
+    label += label.size() % 2 ? '.' : '_';
+  }
+  label.pop_back();  // the longest one defined
+  while (text.size() < bytes) text += "\tjmp\t" + label + "\n";
+  return text;
+}
+
+// Labels of equal length w in which each new name completes the next
+// label: X0 is w 'L's, and X(i+1) is X(i) without its first 1 + digits(i)
+// bytes, then 'R' and i, which is what X(i) becomes numbered i.  They are
+// defined last first, so that X(i) is the i-th pair of the table, and are
+// then named on lines of their own.
+std::string completingLabels(std::size_t bytes) {
+  const std::size_t width = static_cast<std::size_t>(std::sqrt(2.0 * static_cast<double>(bytes)));
+  std::vector<std::string> chain{std::string(width, 'L')};
+  for (;;) {
+    const std::string& last = chain.back();
+    const std::string number = std::to_string(chain.size() - 1);
+    const std::size_t cut = 1 + number.size();
+    if (last.find_first_not_of('L') <= cut) break;  // the next one would not begin with 'L'
+    chain.push_back(last.substr(cut) + "R" + number);
+  }
+  std::string text;
+  for (auto it = chain.rbegin(); it != chain.rend(); ++it) text += *it + ":\n";
+  while (text.size() < bytes) text += "\tjmp\t" + chain.front() + "\n";
+  return text;
+}
+
+// Labels "LR<i>_qq..qL" of equal length, the i-th of the table: the new
+// name ends in "LR<i>", the label's first bytes, so that a further
+// occurrence begins inside it.  Each is named once followed by three of
+// those further occurrences.
+std::string overlappingLabels(std::size_t bytes) {
+  std::size_t count = bytes / 64;
+  const std::size_t width = std::to_string(count).size() + 4;
+  std::vector<std::string> labels;
+  for (std::size_t i = 0; i < count; ++i) {
+    const std::string number = std::to_string(i);
+    labels.push_back("LR" + number + "_" + std::string(width - number.size(), 'q') + "L");
+  }
+  std::string text;
+  for (auto it = labels.rbegin(); it != labels.rend(); ++it) text += *it + ":\n";
+  for (std::size_t i = 0; i < count; ++i) {
+    const std::string& label = labels[i];
+    const std::string tail = label.substr(2 + std::to_string(i).size());  // what follows "LR<i>"
+    text += "\tjmp\t" + label + tail + tail + tail + "\n";
+  }
+  return text;
+}
+
+// The label index's current hash of an 8-byte label (one little-endian
+// word), mirrored here so that labels can be chosen to collide in it.
+std::uint64_t indexHash(const std::string& label) {
+  std::uint64_t word = 0;
+  for (int i = 7; i >= 0; --i) word = (word << 8) | static_cast<unsigned char>(label[static_cast<std::size_t>(i)]);
+  std::uint64_t state = (0x9e3779b97f4a7c15ull ^ word) * 0xbf58476d1ce4e5b9ull;
+  state ^= state >> 31;
+  std::uint64_t h = (state ^ (std::uint64_t{8} << 56)) * 0x94d049bb133111ebull;
+  return h ^ (h >> 29);
+}
+
+// `count` labels "L" + 7 letters or digits, each defined and named once in
+// another order.  Colliding ones have the top 6 bits of the hash clear, so
+// their home slots all lie in the first 64th of any table, and the index
+// holds one long run of full slots; the others are random.
+std::string eightByteLabels(std::size_t count, bool colliding) {
+  Random random;
+  std::vector<std::string> labels;
+  std::string label = "L0000000";
+  for (std::uint64_t n = 0; labels.size() < count; ++n) {
+    if (colliding) {
+      for (std::uint64_t rest = n, i = 7; i >= 1; --i, rest /= alnum.size()) label[i] = alnum[rest % alnum.size()];
+      if (indexHash(label) >> 58 != 0) continue;
+    } else {
+      for (std::size_t i = 1; i < 8; ++i) label[i] = alnum[random.below(alnum.size())];
+    }
+    labels.push_back(label);
+  }
+  std::string text;
+  for (const std::string& l : labels) text += l + ":\n";
+  for (std::size_t i = 0; i < count; ++i) text += "\tjnz\t" + labels[(i * 7919) % count] + "\n";
+  return text;
+}
+
+std::string collidingLabels(std::size_t count) { return eightByteLabels(count, true); }
+std::string randomLabels(std::size_t count) { return eightByteLabels(count, false); }
+
+struct Generator {
+  const char* name;
+  std::string (*make)(std::size_t);
+};
+const Generator generators[] = {
+    {"jumptable", jumpTable},           {"lline", lineOfLs},
+    {"llabel", labelOfLs},              {"longlabel", longLabel},
+    {"manydefs", definedManyTimes},     {"distinct", manyDistinct},
+    {"longline", longLineOfL1},         {"prefix", prefixChain},
+    {"nested", nestedLabels},           {"continuation", continuations},
+    {"completes", completingLabels},    {"overlaps", overlappingLabels},
+    {"collide", collidingLabels},       {"random8", randomLabels},
+};
+
+constexpr std::size_t KiB = 1024, MiB = 1024 * 1024;
+
+}  // namespace
+
+const std::vector<Family>& families() {
+  // The first sizes are such that a square shows within the time limit on
+  // a slow renaming; a fast one goes on to sizes that time well.
+  static const std::vector<Family> all = {
+      {"jumptable", "labels", 10000, 640000, "one line naming every label (.long L0,...,Lk-1)"},
+      {"lline", "bytes", 8 * KiB, 64 * MiB, "a line of K 'L' bytes then ':'"},
+      {"llabel", "bytes", 32 * KiB, 64 * MiB, "a label of size/16 'L's named on 15 lines"},
+      {"longlabel", "bytes", 128 * KiB, 64 * MiB, "one label of a quarter of the source"},
+      {"manydefs", "bytes", 1 * MiB, 64 * MiB, "a file of L1: lines"},
+      {"distinct", "bytes", 1 * MiB, 64 * MiB, "L0:, L1:, L2:, ... one a line"},
+      {"longline", "bytes", 1 * MiB, 64 * MiB, "one long line of 'L1 ' repeated"},
+      {"prefix", "bytes", 1 * MiB, 64 * MiB, "L, La, Laa, ... each defined and named"},
+      {"nested", "bytes", 2 * MiB, 64 * MiB, "L1, L1_1, ...: each definition names its prefixes"},
+      {"continuation", "bytes", 256 * KiB, 64 * MiB, "L7, L7_, L7_., ...: '_' and '.' continuations"},
+      {"completes", "bytes", 16 * KiB, 64 * MiB, "each new name completes the next label"},
+      {"overlaps", "bytes", 1 * MiB, 64 * MiB, "new names overlapping a further occurrence"},
+      {"collide", "labels", 10000, 2560000, "8-byte labels colliding in the index's hash"},
+      {"random8", "labels", 10000, 2560000, "8-byte random labels (to compare with collide)"},
+  };
+  return all;
+}
+
+const Family* findFamily(std::string_view name) {
+  for (const Family& family : families())
+    if (name == family.name) return &family;
+  return nullptr;
+}
+
+std::string familySource(const Family& family, std::size_t size) {
+  for (const Generator& generator : generators)
+    if (std::string_view(generator.name) == family.name) return generator.make(size);
+  return {};
+}
+
+void writeTree(const fs::path& dir, const std::string& first) {
+  const fs::path mpn = dir / "gmp-2.0.2" / "mpn";
+  fs::create_directories(mpn);
+  for (std::size_t k = 0; k < merge::InputNames.size(); ++k) {
+    std::ofstream out(mpn / ("tmp-" + std::string(merge::InputNames[k])), std::ios::binary);
+    if (k == 0) {
+      out << first;
+    } else {
+      out << "\t.text\nLoop:\tmovl\t(%esi),%eax\n\tdecl\t%ecx\n\tjnz\tLoop\nLend:\tret\n";
+    }
+  }
+}
+
+}  // namespace bench

@@ -1,0 +1,35 @@
+// Generated sources on which a renaming is easily slow or large: one family
+// per shape (a line naming many labels, lines full of 'L's, long labels,
+// labels that complete or overlap one another, labels that collide in the
+// label index, ...).  A family's tree holds its source as the first of the
+// seven sources, so that its labels are numbered from 0, and six small
+// ordinary ones.
+#pragma once
+
+#include <cstddef>
+#include <filesystem>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace bench {
+
+struct Family {
+  const char* name;
+  const char* unit;   // what a size counts: "bytes" or "labels"
+  std::size_t first;  // the families run takes first, 4 x and 16 x this size,
+  std::size_t cap;    // and goes on growing 4 x up to this while runs are short
+  const char* shape;  // one line for the report
+};
+
+const std::vector<Family>& families();
+const Family* findFamily(std::string_view name);
+
+// The family's source at about `size` (bytes or labels, as its unit says).
+std::string familySource(const Family& family, std::size_t size);
+
+// Writes gmp-2.0.2/mpn/tmp-<name> for the seven names under `dir`: `first`
+// as the first source and small ordinary ones after it.
+void writeTree(const std::filesystem::path& dir, const std::string& first);
+
+}  // namespace bench
