@@ -61,6 +61,17 @@ TEST(NumberLabels, TableOrderFromDefinitionsInFileOrder) {
   }
 }
 
+TEST(RewriteLine, AShorterLabelInsideALongerOneIsFoundWhateverTheOrderOfDefinition) {
+  // LxLa takes the boundary at '_' first, so La_L, which spans it, finds
+  // nothing; its suffix L, defined after it, still takes the line's end.
+  RenameTable table;
+  for (const char* label : {"La_L", "L", "LxLa"}) table.labels().define(label);
+  table.number(0);
+  ASSERT_EQ(pairsOf(table), (std::vector<RenamePair>{{"LxLa", "LxLaR0"}, {"La_L", "La_LR1"}, {"L", "LR2"}}));
+  EXPECT_EQ(rewritten("LxLa_L\n", table), "LxLaR0_LR2\n");
+  EXPECT_EQ(reference::rewriteLine("LxLa_L\n", pairsOf(table)), "LxLaR0_LR2\n");
+}
+
 struct RewriteCase {
   const char* what;
   List ordered;  // as orderLabels gives them

@@ -83,47 +83,53 @@ std::string RenameTable::newName(std::size_t k) const {
   return std::string(oldName(k)) + std::string(suffix.make(first_ + static_cast<std::int64_t>(k)));
 }
 
-void RenameTable::number(std::int64_t first) {
-  first_ = first;
-  const std::size_t count = labels_.size();
-  const std::vector<std::uint32_t>& definitions = labels_.definitions();
-
-  // The lengths labels have, longest first, and which of them each label has.
-  lengths_.clear();
-  for (std::uint32_t id = 0; id < count; ++id) lengths_.push_back(static_cast<std::uint32_t>(labels_.length(id)));
-  std::sort(lengths_.begin(), lengths_.end(), std::greater<>());
-  lengths_.erase(std::unique(lengths_.begin(), lengths_.end()), lengths_.end());
+template <typename Visit>
+void RenameTable::eachPair(Visit&& visit) const {
+  // Table order: longest first; among equal lengths the last definition
+  // first.  Pairs of one length take the places after all longer ones.
   auto lengthClass = [&](std::uint32_t id) {
     const auto length = static_cast<std::uint32_t>(labels_.length(id));
     return static_cast<std::size_t>(std::lower_bound(lengths_.begin(), lengths_.end(), length, std::greater<>()) -
                                     lengths_.begin());
   };
-
-  // Table order: longest first; among equal lengths the last definition
-  // first.  Pairs of one length take the places after all longer ones.
+  const std::vector<std::uint32_t>& definitions = labels_.definitions();
   std::vector<std::uint32_t> place(lengths_.size() + 1, 0);
   for (std::uint32_t id : definitions) ++place[lengthClass(id) + 1];
   for (std::size_t c = 1; c < place.size(); ++c) place[c] += place[c - 1];
-  pairLabel_.resize(definitions.size());
-  for (std::uint32_t id = 0; id < count; ++id) labels_.record(id).pair = labels_.record(id).suffix = LabelSet::none;
   for (std::size_t i = definitions.size(); i-- > 0;) {
     const std::uint32_t id = definitions[i];
-    const std::uint32_t k = place[lengthClass(id)]++;
-    pairLabel_[k] = id;
-    if (labels_.record(id).pair == LabelSet::none) labels_.record(id).pair = k;
+    visit(place[lengthClass(id)]++, id);
   }
+}
 
-  // What the sweep asks of the labels.
+const std::vector<std::uint32_t>& RenameTable::pairLabels() const {
+  if (pairLabel_.size() != size()) {
+    pairLabel_.resize(size());
+    eachPair([&](std::uint32_t k, std::uint32_t id) { pairLabel_[k] = id; });
+  }
+  return pairLabel_;
+}
+
+void RenameTable::number(std::int64_t first) {
+  first_ = first;
+  pairLabel_.clear();
+  const std::size_t count = labels_.size();
+
+  // The lengths labels have, longest first; which bytes labels hold; which
+  // labels a new name can complete.
+  lengths_.clear();
+  for (std::uint32_t id = 0; id < count; ++id) lengths_.push_back(static_cast<std::uint32_t>(labels_.length(id)));
+  std::sort(lengths_.begin(), lengths_.end(), std::greater<>());
+  lengths_.erase(std::unique(lengths_.begin(), lengths_.end()), lengths_.end());
   const std::size_t longest = labels_.longest();
   labels_.hash().reachPowers(longest);
   hasLength_.assign(longest / 64 + 1, 0);
+  for (std::uint32_t length : lengths_) hasLength_[length >> 6] |= std::uint64_t{1} << (length & 63);
   std::fill(std::begin(labelByte_), std::end(labelByte_), false);
-  byteKind_[static_cast<unsigned char>('L')] = startByte;
   completable_ = false;
   longestCompletable_ = 0;
   for (std::uint32_t id = 0; id < count; ++id) {
     const std::string_view label = labels_.label(id);
-    hasLength_[label.size() >> 6] |= std::uint64_t{1} << (label.size() & 63);
     bool holdsRun = false;
     for (std::size_t i = 0; i < label.size(); ++i) {
       labelByte_[static_cast<unsigned char>(label[i])] = true;
@@ -133,36 +139,46 @@ void RenameTable::number(std::int64_t first) {
       completable_ = true;
       longestCompletable_ = std::max(longestCompletable_, label.size());
     }
-    // The longest proper suffix that is a label begins at the first 'L'
-    // after the start from which the rest is a label.
+  }
+  for (int byte = 0; byte < 256; ++byte)
+    byteKind_[byte] = static_cast<unsigned char>(byte == 'L' ? startByte
+                                                             : (wordChars[byte] ? 0 : endByte) |
+                                                                   (labelByte_[byte] ? 0 : cutByte));
+
+  // Each label's longest proper suffix that is a label: it begins at the
+  // first 'L' after the start from which the rest is a label.
+  for (std::uint32_t id = 0; id < count; ++id) {
+    LabelSet::Record& record = labels_.record(id);
+    record.pair = record.suffix = LabelSet::none;
+    const std::string_view label = labels_.label(id);
     if (label.find('L', 1) == std::string_view::npos) continue;
     LineHashes hashes(labels_.hash(), label, every8_);
     for (std::size_t j = label.find('L', 1); j != std::string_view::npos; j = label.find('L', j + 1)) {
       if (!hasLengthBit(label.size() - j)) continue;
       const std::uint32_t found = labels_.find(label.data() + j, label.size() - j, hashes.of(j, label.size()));
       if (found != LabelSet::none) {
-        labels_.record(id).suffix = found;
+        record.suffix = found;
         break;
       }
     }
   }
 
-  for (int byte = 0; byte < 256; ++byte) {
-    if (byte == 'L') continue;
-    byteKind_[byte] = static_cast<unsigned char>((wordChars[byte] ? 0 : endByte) | (labelByte_[byte] ? 0 : cutByte));
-  }
-
-  // Under completions a label's later pairs matter: its pairs, ascending.
+  // Each label's first pair, and under completions all its pairs, ascending
+  // (a label's pairs come in rising order, its last definition first).
   pairStart_.clear();
   pairsOf_.clear();
   if (completable_) {
     pairStart_.assign(count + 1, 0);
-    for (std::uint32_t id : pairLabel_) ++pairStart_[id + 1];
+    for (std::uint32_t id : labels_.definitions()) ++pairStart_[id + 1];
     for (std::size_t id = 0; id < count; ++id) pairStart_[id + 1] += pairStart_[id];
-    pairsOf_.resize(pairLabel_.size());
-    std::vector<std::uint32_t> next(pairStart_.begin(), pairStart_.end() - 1);
-    for (std::uint32_t k = 0; k < pairLabel_.size(); ++k) pairsOf_[next[pairLabel_[k]]++] = k;
+    pairsOf_.resize(size());
   }
+  std::vector<std::uint32_t> next(pairStart_.begin(), pairStart_.empty() ? pairStart_.end() : pairStart_.end() - 1);
+  eachPair([&](std::uint32_t k, std::uint32_t id) {
+    LabelSet::Record& record = labels_.record(id);
+    if (record.pair == LabelSet::none) record.pair = k;
+    if (completable_) pairsOf_[next[id]++] = k;
+  });
 }
 
 std::uint32_t RenameTable::longestEndingAt(std::string_view line, std::size_t end, const std::uint32_t* starts,
@@ -237,13 +253,11 @@ void RenameTable::scanLine(std::string_view line, std::size_t firstL, AtBoundary
 void RenameTable::rewriteFrom(std::string& line, std::size_t firstL) {
   if (labels_.size() == 0) return;
   if (line.size() >= 0xffffffffu) throw std::bad_alloc();  // places in a line are 32-bit
-  runs_.clear();
   if (completable_) {
     rewriteCompleting(line, firstL);
   } else {
     rewriteOnce(line, firstL);
   }
-  if (!runs_.empty()) insertRuns(line);
 }
 
 void RenameTable::rewriteOnce(std::string& line, std::size_t firstL) {
@@ -251,8 +265,11 @@ void RenameTable::rewriteOnce(std::string& line, std::size_t firstL) {
   // to right (a boundary is left out when one after it has an earlier or
   // the same pair, as every stretch that holds it holds that one too).  The
   // first pair of the boundaries in a stretch is that of the first boundary
-  // in it.
+  // in it.  A run is final once decided, so the new line is written as the
+  // sweep goes.
   fired_.clear();
+  std::size_t copied = 0;  // line[copied ..] is not yet in rewritten_; no boundary is at 0
+  Suffix suffix;
   scanLine(line, firstL, [&](std::size_t p, std::uint32_t id) {
     for (std::uint32_t label = id; label != LabelSet::none;) {
       const LabelSet::Record& record = labels_.record(label);
@@ -262,16 +279,23 @@ void RenameTable::rewriteOnce(std::string& line, std::size_t firstL) {
       const auto inside = std::upper_bound(fired_.begin(), fired_.end(), from,
                                            [](std::size_t at, const auto& f) { return at < f.first; });
       if (inside != fired_.end() && inside->second <= pair) continue;  // its stretch changed first
-      runs_.push_back({static_cast<std::uint32_t>(p), pair});
       while (!fired_.empty() && fired_.back().second >= pair) fired_.pop_back();
       fired_.emplace_back(static_cast<std::uint32_t>(p), pair);
+      if (copied == 0) rewritten_.clear();
+      rewritten_.append(line, copied, p - copied);
+      rewritten_ += suffix.make(first_ + pair);
+      copied = p;
       return;
     }
   });
+  if (copied == 0) return;
+  rewritten_.append(line, copied);
+  line.swap(rewritten_);
 }
 
 void RenameTable::rewriteCompleting(std::string& line, std::size_t firstL) {
   const std::size_t size = line.size();
+  runs_.clear();
   events_.clear();
   lastPush_.assign(size + 1, 0);
   stackTop_.assign(size + 1, LabelSet::none);  // each boundary's pile: its first run
@@ -366,20 +390,11 @@ void RenameTable::rewriteCompleting(std::string& line, std::size_t firstL) {
   }
   // Runs of one pile stay in the order written.
   std::stable_sort(runs_.begin(), runs_.end(), [](const Run& a, const Run& b) { return a.at < b.at; });
+  if (!runs_.empty()) insertRuns(line);
 }
 
 void RenameTable::insertRuns(std::string& line) {
   Suffix suffix;
-  if (runs_.size() == 1) {  // the common line: one label named once
-    const Run& run = runs_[0];
-    const std::string_view text = suffix.make(first_ + run.pair);
-    const std::size_t size = line.size();
-    line.resize(size + text.size());
-    char* bytes = line.data();
-    std::memmove(bytes + run.at + text.size(), bytes + run.at, size - run.at);
-    std::memcpy(bytes + run.at, text.data(), text.size());
-    return;
-  }
   // The line grows in place: from the back, each stretch moves up by the
   // runs still to come before it, and each run goes into its gap.
   suffixes_.clear();

@@ -42,7 +42,7 @@ class RenameTable {
   void number(std::int64_t first);
 
   std::size_t size() const { return labels_.definitions().size(); }
-  std::string_view oldName(std::size_t k) const { return labels_.label(pairLabel_[k]); }
+  std::string_view oldName(std::size_t k) const { return labels_.label(pairLabels()[k]); }
   std::string newName(std::size_t k) const;
   RenamePair pair(std::size_t k) const { return {std::string(oldName(k)), newName(k)}; }
 
@@ -68,7 +68,13 @@ class RenameTable {
 
   LabelSet labels_;
   std::int64_t first_ = 0;
-  std::vector<std::uint32_t> pairLabel_;      // the label of each pair, in table order
+  // Calls visit(k, id) for each definition: k its pair, id its label.
+  template <typename Visit>
+  void eachPair(Visit&& visit) const;
+  // The label of each pair, in table order: made when first asked for,
+  // since the merge itself never needs it.
+  const std::vector<std::uint32_t>& pairLabels() const;
+  mutable std::vector<std::uint32_t> pairLabel_;
   std::vector<std::uint64_t> hasLength_;      // bit n: some label has n bytes
   std::vector<std::uint32_t> lengths_;        // the lengths labels have, longest first
   bool labelByte_[256] = {};                  // some label holds this byte
@@ -108,6 +114,7 @@ class RenameTable {
   std::vector<std::uint32_t> pileLast_;
   std::string local_;
   std::string suffixes_;
+  std::string rewritten_;
 };
 
 // A table built from labels in table order, as orderLabels gives them.
