@@ -57,6 +57,7 @@
 #include "merge/rename.h"
 
 #include <algorithm>
+#include <bit>
 #include <cstring>
 
 #include "merge/label_scan.h"
@@ -87,18 +88,19 @@ template <typename Visit>
 void RenameTable::eachPair(Visit&& visit) const {
   // Table order: longest first; among equal lengths the last definition
   // first.  Pairs of one length take the places after all longer ones.
-  auto lengthClass = [&](std::uint32_t id) {
+  std::vector<std::uint32_t> classOf(labels_.size());  // each label's place in lengths_
+  for (std::uint32_t id = 0; id < labels_.size(); ++id) {
     const auto length = static_cast<std::uint32_t>(labels_.length(id));
-    return static_cast<std::size_t>(std::lower_bound(lengths_.begin(), lengths_.end(), length, std::greater<>()) -
-                                    lengths_.begin());
-  };
+    classOf[id] = static_cast<std::uint32_t>(
+        std::lower_bound(lengths_.begin(), lengths_.end(), length, std::greater<>()) - lengths_.begin());
+  }
   const std::vector<std::uint32_t>& definitions = labels_.definitions();
   std::vector<std::uint32_t> place(lengths_.size() + 1, 0);
-  for (std::uint32_t id : definitions) ++place[lengthClass(id) + 1];
+  for (std::uint32_t id : definitions) ++place[classOf[id] + 1];
   for (std::size_t c = 1; c < place.size(); ++c) place[c] += place[c - 1];
   for (std::size_t i = definitions.size(); i-- > 0;) {
     const std::uint32_t id = definitions[i];
-    visit(place[lengthClass(id)]++, id);
+    visit(place[classOf[id]]++, id);
   }
 }
 
@@ -117,29 +119,29 @@ void RenameTable::number(std::int64_t first) {
 
   // The lengths labels have, longest first; which bytes labels hold; which
   // labels a new name can complete.
-  lengths_.clear();
-  for (std::uint32_t id = 0; id < count; ++id) lengths_.push_back(static_cast<std::uint32_t>(labels_.length(id)));
-  std::sort(lengths_.begin(), lengths_.end(), std::greater<>());
-  lengths_.erase(std::unique(lengths_.begin(), lengths_.end()), lengths_.end());
   const std::size_t longest = labels_.longest();
   labels_.hash().reachPowers(longest);
   hasLength_.assign(longest / 64 + 1, 0);
-  for (std::uint32_t length : lengths_) hasLength_[length >> 6] |= std::uint64_t{1} << (length & 63);
   std::fill(std::begin(labelByte_), std::end(labelByte_), false);
   completable_ = false;
   longestCompletable_ = 0;
   for (std::uint32_t id = 0; id < count; ++id) {
     const std::string_view label = labels_.label(id);
-    bool holdsRun = false;
-    for (std::size_t i = 0; i < label.size(); ++i) {
-      labelByte_[static_cast<unsigned char>(label[i])] = true;
-      holdsRun |= label[i] == 'R' && i + 1 < label.size() && label[i + 1] >= '0' && label[i + 1] <= '9';
-    }
-    if (holdsRun) {
-      completable_ = true;
-      longestCompletable_ = std::max(longestCompletable_, label.size());
+    hasLength_[label.size() >> 6] |= std::uint64_t{1} << (label.size() & 63);
+    for (char byte : label) labelByte_[static_cast<unsigned char>(byte)] = true;
+    // A run is 'R' and a digit.
+    for (std::size_t r = label.find('R'); r != std::string_view::npos; r = label.find('R', r + 1)) {
+      if (r + 1 < label.size() && label[r + 1] >= '0' && label[r + 1] <= '9') {
+        completable_ = true;
+        longestCompletable_ = std::max(longestCompletable_, label.size());
+        break;
+      }
     }
   }
+  lengths_.clear();
+  for (std::size_t word = hasLength_.size(); word-- > 0;)
+    for (std::uint64_t bits = hasLength_[word]; bits != 0; bits &= ~(std::uint64_t{1} << (63 - std::countl_zero(bits))))
+      lengths_.push_back(static_cast<std::uint32_t>(64 * word + 63 - std::countl_zero(bits)));
   for (int byte = 0; byte < 256; ++byte)
     byteKind_[byte] = static_cast<unsigned char>(byte == 'L' ? startByte
                                                              : (wordChars[byte] ? 0 : endByte) |
@@ -268,7 +270,11 @@ void RenameTable::rewriteOnce(std::string& line, std::size_t firstL) {
   // in it.  A run is final once decided, so the new line is written as the
   // sweep goes.
   fired_.clear();
-  std::size_t copied = 0;  // line[copied ..] is not yet in rewritten_; no boundary is at 0
+  // The first run is held back: on the usual line it is the only one, and
+  // goes in by one insertion.  From the second on, the line is copied.
+  std::size_t firstAt = 0;  // no boundary is at 0
+  std::uint32_t firstPair = 0;
+  std::size_t copied = 0;  // line[copied ..] is not yet in rewritten_
   Suffix suffix;
   scanLine(line, firstL, [&](std::size_t p, std::uint32_t id) {
     for (std::uint32_t label = id; label != LabelSet::none;) {
@@ -281,14 +287,27 @@ void RenameTable::rewriteOnce(std::string& line, std::size_t firstL) {
       if (inside != fired_.end() && inside->second <= pair) continue;  // its stretch changed first
       while (!fired_.empty() && fired_.back().second >= pair) fired_.pop_back();
       fired_.emplace_back(static_cast<std::uint32_t>(p), pair);
-      if (copied == 0) rewritten_.clear();
+      if (firstAt == 0) {
+        firstAt = p;
+        firstPair = pair;
+        return;
+      }
+      if (copied == 0) {
+        rewritten_.assign(line, 0, firstAt);
+        rewritten_ += suffix.make(first_ + firstPair);
+        copied = firstAt;
+      }
       rewritten_.append(line, copied, p - copied);
       rewritten_ += suffix.make(first_ + pair);
       copied = p;
       return;
     }
   });
-  if (copied == 0) return;
+  if (firstAt == 0) return;
+  if (copied == 0) {
+    line.insert(firstAt, suffix.make(first_ + firstPair));
+    return;
+  }
   rewritten_.append(line, copied);
   line.swap(rewritten_);
 }
