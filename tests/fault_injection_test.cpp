@@ -120,13 +120,7 @@ FaultedRun mergeWithFault(const std::array<std::string, 7>& inputs, long failAt,
   pid_t pid = ::fork();
   if (pid == 0) {
     ::close(report[0]);
-    if (::chdir(dir.path().c_str()) != 0) ::_exit(120);
-    int in = ::open("/dev/null", O_RDONLY);
-    int out = ::open((logs / "stdout").c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-    int err = ::open((logs / "stderr").c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-    ::dup2(in, 0);
-    ::dup2(out, 1);
-    ::dup2(err, 2);
+    if (!testing_support::enterMergeChild(dir.path(), logs.path())) ::_exit(120);
     static FaultySystem faulty(failAt, report[1], foreignBeforeWrite);
     textio::installSystem(&faulty);
     textio::startRun();

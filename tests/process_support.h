@@ -58,6 +58,20 @@ class TempDir {
   fs::path path_;
 };
 
+// In a child that runs a merge in-process: works in `dir`, reads nothing
+// from standard input and writes its standard output and error to the files
+// "stdout" and "stderr" in `logs`.  False when it cannot enter `dir`.
+inline bool enterMergeChild(const fs::path& dir, const fs::path& logs) {
+  if (::chdir(dir.c_str()) != 0) return false;
+  int in = ::open("/dev/null", O_RDONLY);
+  int out = ::open((logs / "stdout").c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+  int err = ::open((logs / "stderr").c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+  ::dup2(in, 0);
+  ::dup2(out, 1);
+  ::dup2(err, 2);
+  return true;
+}
+
 inline const std::array<std::string, 7>& inputNames() {
   static const std::array<std::string, 7> names = {"add_n.s", "addmul_1.s", "lshift.s", "mul_1.s",
                                                    "rshift.s", "sub_n.s",   "submul_1.s"};

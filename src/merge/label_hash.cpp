@@ -49,14 +49,16 @@ std::uint64_t LabelHash::power(std::size_t n) const {
 }
 
 std::uint64_t LineHashes::prefix(std::size_t end) {
+  // Kept every `step` bytes: an eighth of a word per byte of line, and at
+  // most step - 1 bytes to hash on from the one before.
   const auto* bytes = reinterpret_cast<const unsigned char*>(line_.data());
-  const std::size_t whole = end / 8;
-  if (every8_.empty()) every8_.push_back(0);
-  while (every8_.size() <= whole) {
-    const std::size_t m = every8_.size() - 1;
-    every8_.push_back(hash_.extend(every8_.back(), bytes + 8 * m, 8));
+  const std::size_t whole = end / step;
+  if (kept_.empty()) kept_.push_back(0);
+  while (kept_.size() <= whole) {
+    const std::size_t m = kept_.size() - 1;
+    kept_.push_back(hash_.extend(kept_.back(), bytes + step * m, step));
   }
-  return hash_.extend(every8_[whole], bytes + 8 * whole, end % 8);
+  return hash_.extend(kept_[whole], bytes + step * whole, end % step);
 }
 
 std::uint64_t LineHashes::ofLong(std::size_t from, std::size_t to) {

@@ -124,13 +124,13 @@ class LabelHash {
 };
 
 // Hashes of the stretches of one line, from hashes of its prefixes that are
-// kept every eight bytes and made as far as they are asked for.
+// kept every 64 bytes and made as far as they are asked for.
 class LineHashes {
  public:
-  // `every8` is work space, kept by the caller to spare allocations.
-  LineHashes(const LabelHash& hash, std::string_view line, std::vector<std::uint64_t>& every8)
-      : hash_(hash), line_(line), every8_(every8) {
-    every8_.clear();
+  // `kept` is work space, kept by the caller to spare allocations.
+  LineHashes(const LabelHash& hash, std::string_view line, std::vector<std::uint64_t>& kept)
+      : hash_(hash), line_(line), kept_(kept) {
+    kept_.clear();
   }
   // The key of line[from .. to).
   std::uint64_t of(std::size_t from, std::size_t to) {
@@ -145,7 +145,8 @@ class LineHashes {
   std::uint64_t prefix(std::size_t end);
   const LabelHash& hash_;
   std::string_view line_;
-  std::vector<std::uint64_t>& every8_;  // every8_[m] = hash(line[0 .. 8m))
+  static constexpr std::size_t step = 64;
+  std::vector<std::uint64_t>& kept_;  // kept_[m] = hash(line[0 .. step * m))
 };
 
 }  // namespace merge

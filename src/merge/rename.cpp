@@ -183,71 +183,65 @@ void RenameTable::number(std::int64_t first) {
   });
 }
 
-std::uint32_t RenameTable::longestEndingAt(std::string_view line, std::size_t end, const std::uint32_t* starts,
-                                           std::size_t startCount, LineHashes& hashes) const {
-  // The candidates are the 'L's in reach, or the lengths labels have that
-  // reach an 'L': whichever are fewer are tried, longest first.
-  auto tryAt = [&](std::size_t from) {
-    return labels_.find(line.data() + from, end - from, hashes.of(from, end));
-  };
-  auto tryStarts = [&] {
-    for (std::size_t i = 0; i < startCount; ++i) {
-      if (!hasLengthBit(end - starts[i])) continue;
-      if (const std::uint32_t id = tryAt(starts[i]); id != LabelSet::none) return id;
-    }
-    return LabelSet::none;
-  };
-  if (startCount <= 8) return tryStarts();  // the usual case: too few to count lengths
-  const auto widest = static_cast<std::uint32_t>(end - starts[0]);
-  const auto reaching = std::lower_bound(lengths_.begin(), lengths_.end(), widest, std::greater<>());
-  if (startCount <= static_cast<std::size_t>(lengths_.end() - reaching)) return tryStarts();
-  for (auto length = reaching; length != lengths_.end(); ++length) {
-    const std::size_t from = end - *length;
-    if (line[from] != 'L') continue;
-    if (const std::uint32_t id = tryAt(from); id != LabelSet::none) return id;
-  }
-  return LabelSet::none;
-}
-
 template <typename AtBoundary>
 void RenameTable::scanLine(std::string_view line, std::size_t firstL, AtBoundary&& atBoundary) {
+  // At each boundary the candidates are the 'L's in reach, or the lengths
+  // labels have: whichever are fewer are tried, longest first, so that a
+  // boundary costs at most as many look-ups as there are lengths.  Only the
+  // latest lengths + 1 'L's are kept, in a ring: when all of them are in
+  // reach, the lengths are fewer.
   const std::size_t longest = labels_.longest();
+  const std::size_t ring = lengths_.size() + 1;
+  starts_.resize(ring);
   LineHashes hashes(labels_.hash(), line, every8_);
-  starts_.clear();
-  std::size_t reachable = 0;  // starts_[reachable ..] are in reach
-  std::size_t starts = 0;     // starts_.size()
+  const char* text = line.data();
+  std::size_t seen = 0;     // 'L's since the last cut; the k-th is at starts_[k % ring]
+  std::size_t dropped = 0;  // of them, the first `dropped` are out of reach
+  std::size_t open = 0;     // where the stretch since the last cut begins
+  auto tryAt = [&](std::size_t from, std::size_t end) {
+    return labels_.find(text + from, end - from, hashes.of(from, end));
+  };
   auto boundary = [&](std::size_t p) {
-    while (reachable < starts && p - starts_[reachable] > longest) ++reachable;
-    if (reachable == starts) return;
-    const std::uint32_t id = longestEndingAt(line, p, starts_.data() + reachable, starts - reachable, hashes);
+    const std::size_t reach = std::max(open, p > longest ? p - longest : 0);
+    if (seen - dropped > ring) dropped = seen - ring;  // those not kept are older than all kept
+    while (dropped < seen && starts_[dropped % ring] < reach) ++dropped;
+    if (dropped == seen) return;
+    std::uint32_t id = LabelSet::none;
+    if (seen - dropped < ring) {
+      for (std::size_t k = dropped; k < seen && id == LabelSet::none; ++k) {
+        const std::size_t from = starts_[k % ring];
+        if (hasLengthBit(p - from)) id = tryAt(from, p);
+      }
+    } else {
+      const auto fits = std::lower_bound(lengths_.begin(), lengths_.end(), static_cast<std::uint32_t>(p - reach),
+                                         std::greater<>());
+      for (auto length = fits; length != lengths_.end() && id == LabelSet::none; ++length)
+        if (text[p - *length] == 'L') id = tryAt(p - *length, p);
+    }
     if (id != LabelSet::none) atBoundary(p, id);
   };
-  const auto* bytes = reinterpret_cast<const unsigned char*>(line.data());
+  const auto* bytes = reinterpret_cast<const unsigned char*>(text);
   const std::size_t size = line.size();
   for (std::size_t i = firstL; i < size; ++i) {
-    if (reachable == starts) {
+    if (dropped == seen) {
       // Nothing can end before the next 'L'.
       const void* next = std::memchr(bytes + i, 'L', size - i);
       if (next == nullptr) return;
       i = static_cast<std::size_t>(static_cast<const unsigned char*>(next) - bytes);
-      starts_.clear();
-      reachable = starts = 0;
+      dropped = seen = 0;
     }
     const unsigned char kind = byteKind_[bytes[i]];
     if (kind == 0) continue;  // a word byte that labels hold
     if (kind & startByte) {
-      if (reachable > 4096 && reachable * 2 > starts) {
-        starts_.erase(starts_.begin(), starts_.begin() + static_cast<std::ptrdiff_t>(reachable));
-        starts -= reachable;
-        reachable = 0;
-      }
-      starts_.push_back(static_cast<std::uint32_t>(i));
-      ++starts;
+      starts_[seen++ % ring] = static_cast<std::uint32_t>(i);
       continue;
     }
     if (kind & endByte) boundary(i);
     // No label holds a stretch across a byte that none holds.
-    if (kind & cutByte) reachable = starts;
+    if (kind & cutByte) {
+      dropped = seen;
+      open = i + 1;
+    }
   }
   boundary(size);
 }
@@ -316,11 +310,7 @@ void RenameTable::rewriteCompleting(std::string& line, std::size_t firstL) {
   const std::size_t size = line.size();
   runs_.clear();
   events_.clear();
-  lastPush_.assign(size + 1, 0);
-  stackTop_.assign(size + 1, LabelSet::none);  // each boundary's pile: its first run
-  stackNext_.clear();                          // the run after each run in its pile
-  pileLast_.assign(size + 1, LabelSet::none);
-  auto& pileLast = pileLast_;
+  piles_.clear();
   auto schedule = [&](const Event& event) {
     events_.push_back(event);
     std::push_heap(events_.begin(), events_.end(), std::greater<>());
@@ -333,16 +323,12 @@ void RenameTable::rewriteCompleting(std::string& line, std::size_t firstL) {
   });
 
   const auto* bytes = reinterpret_cast<const unsigned char*>(line.data());
-  auto pileBytes = [&](std::size_t at, std::string& into) {
-    Suffix suffix;
-    for (std::uint32_t r = stackTop_[at]; r != LabelSet::none; r = stackNext_[r])
-      into += suffix.make(first_ + runs_[r].pair);
-  };
   std::vector<std::uint32_t> startsAt;  // where each candidate start lands in local_
   std::vector<std::uint32_t> origin;
   std::vector<std::uint32_t> endsAt;  // where each candidate end lands in local_
   std::vector<std::uint32_t> endOrigin;
-  std::vector<std::uint64_t> localEvery8;
+  std::vector<std::uint64_t> localKept;
+  Suffix suffix;
 
   std::uint32_t written = 0;
   while (!events_.empty()) {
@@ -350,21 +336,24 @@ void RenameTable::rewriteCompleting(std::string& line, std::size_t firstL) {
     const Event event = events_.back();
     events_.pop_back();
     bool unchanged = true;
-    for (std::size_t x = event.from + 1; x <= event.at && unchanged; ++x) unchanged = lastPush_[x] <= event.seen;
+    for (auto pile = piles_.upper_bound(event.from); pile != piles_.end() && pile->first <= event.at && unchanged;
+         ++pile)
+      unchanged = pile->second.lastWritten <= event.seen;
     if (!unchanged) continue;
 
     // Replace: a run at the top of the boundary's pile.
     const std::uint32_t p = event.at;
     const auto run = static_cast<std::uint32_t>(runs_.size());
     runs_.push_back({p, event.pair});
-    stackNext_.push_back(LabelSet::none);
-    if (pileLast[p] == LabelSet::none) {
-      stackTop_[p] = run;
+    stackNext_.resize(runs_.size(), LabelSet::none);
+    Pile& pile = piles_[p];
+    if (pile.last == LabelSet::none) {
+      pile.first = run;
     } else {
-      stackNext_[pileLast[p]] = run;
+      stackNext_[pile.last] = run;
     }
-    pileLast[p] = run;
-    lastPush_[p] = ++written;
+    pile.last = run;
+    pile.lastWritten = ++written;
 
     // The stretches that hold the new run, as the line reads now, each
     // within the longest label that a run can complete.
@@ -378,8 +367,13 @@ void RenameTable::rewriteCompleting(std::string& line, std::size_t firstL) {
     origin.clear();
     endsAt.clear();
     endOrigin.clear();
+    auto nextPile = piles_.upper_bound(static_cast<std::uint32_t>(left));
     for (std::size_t x = left; x <= right; ++x) {
-      if (x > left) pileBytes(x, local_);
+      if (nextPile != piles_.end() && nextPile->first == x) {
+        for (std::uint32_t r = nextPile->second.first; r != LabelSet::none; r = stackNext_[r])
+          local_ += suffix.make(first_ + runs_[r].pair);
+        ++nextPile;
+      }
       if (x >= p && (x == size || !wordChars[bytes[x]])) {
         endsAt.push_back(static_cast<std::uint32_t>(local_.size()));
         endOrigin.push_back(static_cast<std::uint32_t>(x));
@@ -391,7 +385,7 @@ void RenameTable::rewriteCompleting(std::string& line, std::size_t firstL) {
       }
       local_ += static_cast<char>(bytes[x]);
     }
-    LineHashes hashes(labels_.hash(), local_, localEvery8);
+    LineHashes hashes(labels_.hash(), local_, localKept);
     for (std::size_t s = 0; s < startsAt.size(); ++s) {
       for (std::size_t e = 0; e < endsAt.size(); ++e) {
         const std::size_t length = endsAt[e] - startsAt[s];

@@ -10,6 +10,7 @@
 #include <array>
 #include <cstddef>
 #include <cstdint>
+#include <map>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -60,8 +61,6 @@ class RenameTable {
   // ends, with the longest such label.
   template <typename AtBoundary>
   void scanLine(std::string_view line, std::size_t firstL, AtBoundary&& atBoundary);
-  std::uint32_t longestEndingAt(std::string_view line, std::size_t end, const std::uint32_t* starts,
-                                std::size_t startCount, LineHashes& hashes) const;
   void rewriteOnce(std::string& line, std::size_t firstL);
   void rewriteCompleting(std::string& line, std::size_t firstL);
   void insertRuns(std::string& line);
@@ -108,10 +107,15 @@ class RenameTable {
     bool operator>(const Event& other) const { return pair != other.pair ? pair > other.pair : at > other.at; }
   };
   std::vector<Event> events_;
-  std::vector<std::uint32_t> lastPush_;
-  std::vector<std::uint32_t> stackTop_;
+  // The boundaries that got runs: their piles, first and last run (runs
+  // linked by stackNext_), and when the last was written.
+  struct Pile {
+    std::uint32_t first = LabelSet::none;
+    std::uint32_t last = LabelSet::none;
+    std::uint32_t lastWritten = 0;
+  };
+  std::map<std::uint32_t, Pile> piles_;
   std::vector<std::uint32_t> stackNext_;
-  std::vector<std::uint32_t> pileLast_;
   std::string local_;
   std::string suffixes_;
   std::string rewritten_;
