@@ -126,6 +126,12 @@ TEST(RewriteLine, AppliesEveryPairLongestFirst) {
       {"one line naming many labels", {"L10", "L11", "L0", "L1", "L2"}, 0, ".long L0,L1,L2,L10,L11\n",
        ".long L0R2,L1R3,L2R4,L10R0,L11R1\n"},
       {"a label within a run of 'L's", {"LLLL"}, 0, "LLLLLL:\n", "LLLLLLR0:\n"},
+      // Found at the same place as the shorter label before it, a longer
+      // label is compared only past that one if it begins with it.
+      {"a longer label from where a shorter one was found", {"Lbacdefghi_xy", "Labcdefghi"}, 0,
+       "Labcdefghi_xy\n", "LabcdefghiR1_xy\n"},
+      {"a longer label that begins with one found there", {"Labcdefghi_xy", "Labcdefghi"}, 0,
+       "Labcdefghi_xy\n", "LabcdefghiR1_xyR0\n"},
       {"labels whose bytes add up alike", {"Lab_cdefghi", "Lba_cdefghi"}, 0, "jmp Lba_cdefghi, Lab_cdefghi\n",
        "jmp Lba_cdefghiR1, Lab_cdefghiR0\n"},
   };

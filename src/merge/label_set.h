@@ -56,13 +56,19 @@ class LabelSet {
   // The id of the label that is text[0 .. count), whose key (as
   // LabelHash::key gives it) is `key`, or none.
   std::uint32_t find(const char* text, std::size_t count, std::uint64_t key) const {
+    return find(text, count, key, [](std::uint32_t) { return std::size_t{0}; });
+  }
+  // find, where knownEqual(id) tells how many first bytes of label id are
+  // known to equal those of text already, so that only the rest is compared.
+  template <typename KnownEqual>
+  std::uint32_t find(const char* text, std::size_t count, std::uint64_t key, KnownEqual&& knownEqual) const {
     if (slots_.empty()) return none;
     const std::uint64_t h = mix(key, count);
     const auto tag = static_cast<std::uint32_t>(h);
     for (std::size_t s = home(h);;) {
       const Slot& slot = slots_[s];
       if (slot.ref == 0) return none;
-      if (slot.tag == tag && holds(slot.ref - 1, text, count, key)) return slot.ref - 1;
+      if (slot.tag == tag && holds(slot.ref - 1, text, count, key, knownEqual)) return slot.ref - 1;
       if (++s == slots_.size()) s = 0;
     }
   }
@@ -85,14 +91,16 @@ class LabelSet {
     return h ^ (h >> 32);
   }
   std::size_t home(std::uint64_t h) const { return static_cast<std::size_t>(((h >> 32) * slots_.size()) >> 32); }
-  bool holds(std::uint32_t id, const char* text, std::size_t count, std::uint64_t key) const {
+  template <typename KnownEqual>
+  bool holds(std::uint32_t id, const char* text, std::size_t count, std::uint64_t key, KnownEqual& knownEqual) const {
     const Record& record = records_[id];
     if (record.length != count) return false;
     // Up to 8 bytes the key is the bytes themselves.
     if (count <= 8)
       return hash_.key(reinterpret_cast<const unsigned char*>(bytes_.data()), bytes_.size(), record.start,
                        record.start + count) == key;
-    return std::memcmp(bytes_.data() + record.start, text, count) == 0;
+    const std::size_t known = knownEqual(id);
+    return std::memcmp(bytes_.data() + record.start + known, text + known, count - known) == 0;
   }
   void grow();
   void place(std::uint32_t id, std::uint64_t h);

@@ -165,6 +165,27 @@ void RenameTable::number(std::int64_t first) {
     }
   }
 
+  // Each label's longest proper prefix that is a label and ends where the
+  // label holds a non-word byte: where the sweep has found that prefix in a
+  // line, it need not compare its bytes again to find the longer label.
+  prefix_.clear();
+  for (std::uint32_t id = 0; id < count; ++id) {
+    const std::string_view label = labels_.label(id);
+    std::size_t q = label.size();
+    while (q > 1 && wordChars[static_cast<unsigned char>(label[q - 1])]) --q;
+    if (q <= 1) continue;  // no non-word byte after the first
+    if (prefix_.empty()) prefix_.assign(count, LabelSet::none);
+    LineHashes hashes(labels_.hash(), label, every8_);
+    for (; q > 1; --q) {
+      if (wordChars[static_cast<unsigned char>(label[q])] || !hasLengthBit(q)) continue;
+      const std::uint32_t found = labels_.find(label.data(), q, hashes.of(0, q));
+      if (found != LabelSet::none) {
+        prefix_[id] = found;
+        break;
+      }
+    }
+  }
+
   // Each label's first pair, and under completions all its pairs, ascending
   // (a label's pairs come in rising order, its last definition first).
   pairStart_.clear();
@@ -183,6 +204,16 @@ void RenameTable::number(std::int64_t first) {
   });
 }
 
+bool RenameTable::beginsWith(std::uint32_t label, std::uint32_t prefix) const {
+  // Along the chain of prefixes, a few steps at most: past them the bytes
+  // are simply compared.
+  if (prefix_.empty()) return false;
+  const std::size_t length = labels_.length(prefix);
+  for (int step = 0; step < 4 && label != LabelSet::none && labels_.length(label) > length; ++step)
+    label = prefix_[label];
+  return label == prefix;
+}
+
 template <typename AtBoundary>
 void RenameTable::scanLine(std::string_view line, std::size_t firstL, AtBoundary&& atBoundary) {
   // At each boundary the candidates are the 'L's in reach, or the lengths
@@ -198,8 +229,20 @@ void RenameTable::scanLine(std::string_view line, std::size_t firstL, AtBoundary
   std::size_t seen = 0;     // 'L's since the last cut; the k-th is at starts_[k % ring]
   std::size_t dropped = 0;  // of them, the first `dropped` are out of reach
   std::size_t open = 0;     // where the stretch since the last cut begins
+  // The last label found, and where: a longer label from the same place
+  // that begins with it has that much of it compared already.
+  std::size_t hitFrom = 0;
+  std::uint32_t hitLabel = LabelSet::none;
   auto tryAt = [&](std::size_t from, std::size_t end) {
-    return labels_.find(text + from, end - from, hashes.of(from, end));
+    const std::uint32_t id = labels_.find(text + from, end - from, hashes.of(from, end), [&](std::uint32_t candidate) {
+      return from == hitFrom && hitLabel != LabelSet::none && beginsWith(candidate, hitLabel) ? labels_.length(hitLabel)
+                                                                                                : 0;
+    });
+    if (id != LabelSet::none) {
+      hitFrom = from;
+      hitLabel = id;
+    }
+    return id;
   };
   auto boundary = [&](std::size_t p) {
     const std::size_t reach = std::max(open, p > longest ? p - longest : 0);

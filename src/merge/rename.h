@@ -74,6 +74,10 @@ class RenameTable {
   // since the merge itself never needs it.
   const std::vector<std::uint32_t>& pairLabels() const;
   mutable std::vector<std::uint32_t> pairLabel_;
+  // Each label's longest proper prefix that is a label followed in it by a
+  // non-word byte, or none; empty when no label has such a byte.
+  std::vector<std::uint32_t> prefix_;
+  bool beginsWith(std::uint32_t label, std::uint32_t prefix) const;
   std::vector<std::uint64_t> hasLength_;      // bit n: some label has n bytes
   std::vector<std::uint32_t> lengths_;        // the lengths labels have, longest first
   bool labelByte_[256] = {};                  // some label holds this byte
