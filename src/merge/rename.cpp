@@ -54,6 +54,18 @@
 //    Such a stretch holds the run, 'R' and a digit, so it can only be a
 //    label that holds them: the look-up reaches only as far as the longest
 //    such label.
+//
+// Cost.  Each byte of a line is looked at once by the sweep.  At a boundary
+// the longest label ending there is looked up by its key: from each 'L' in
+// reach, or for each length labels have, whichever are fewer, each look-up
+// one hash from two prefix hashes and one probe of a table whose hash is
+// keyed anew each run.  A label found is compared byte for byte only past
+// the label found last at the same place, when it begins with that one.
+// So a boundary costs one look-up in the usual line, and at most as many as
+// there are label lengths (fewer than the square root of twice the bytes
+// of all labels) when a stretch holds many 'L's.  Under completions, each
+// run written costs a look-up of the stretches around it, within the
+// longest label that holds 'R' and a digit.
 #include "merge/rename.h"
 
 #include <algorithm>
