@@ -340,6 +340,9 @@ TEST_F(NativeEndToEnd, AnInterruptDuringTheKeyWaitRestoresTheTerminal) {
 // program may use.  Each ends in the program's own stop, not an abort, and
 // the output keeps its old bytes.
 TEST_F(NativeEndToEnd, RunningOutOfMemoryIsAFatalStop) {
+#ifdef KNIT_SANITIZED
+  GTEST_SKIP() << "a sanitized program cannot start under an address-space limit";
+#endif
   constexpr rlim_t limit = 32u << 20;
   struct Huge {
     const char* what;
