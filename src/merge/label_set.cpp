@@ -8,7 +8,7 @@ namespace merge {
 
 void LabelSet::clear() {
   bytes_.clear();
-  records_.clear();
+  records_.assign(1, Record{0});
   std::fill(slots_.begin(), slots_.end(), Slot{});
   definitions_.clear();
   longest_ = 0;
@@ -37,11 +37,11 @@ void LabelSet::define(std::string_view text) {
   if (id == none) {
     if (bytes_.size() + text.size() > 0xffffffffu) throw std::bad_alloc();
     id = static_cast<std::uint32_t>(size());
-    records_.push_back({static_cast<std::uint32_t>(bytes_.size()), static_cast<std::uint32_t>(text.size())});
     // A label larger than all before it gets room for itself alone, so
     // that one huge label is not held twice over.
     if (text.size() > bytes_.size()) bytes_.reserve(bytes_.size() + text.size());
     bytes_.append(text);
+    records_.push_back({static_cast<std::uint32_t>(bytes_.size())});
     longest_ = std::max(longest_, text.size());
     if (3 * size() > 2 * slots_.size()) {
       grow();  // places every label, the new one included

@@ -37,16 +37,15 @@ class LabelSet {
   // shorter suffix there).
   struct Record {
     std::uint32_t start;
-    std::uint32_t length;
     std::uint32_t pair = none;
     std::uint32_t suffix = none;
   };
 
-  std::size_t size() const { return records_.size(); }  // distinct labels
-  std::string_view label(std::uint32_t id) const {
-    return {bytes_.data() + records_[id].start, records_[id].length};
-  }
-  std::size_t length(std::uint32_t id) const { return records_[id].length; }
+  std::size_t size() const { return records_.size() - 1; }  // distinct labels
+  std::string_view label(std::uint32_t id) const { return {bytes_.data() + records_[id].start, length(id)}; }
+  // A label's bytes end where the next one's begin; the last record only
+  // marks the end.
+  std::size_t length(std::uint32_t id) const { return records_[id + 1].start - records_[id].start; }
   Record& record(std::uint32_t id) { return records_[id]; }
   const Record& record(std::uint32_t id) const { return records_[id]; }
   // The label id of each definition, in file order.
@@ -94,7 +93,7 @@ class LabelSet {
   template <typename KnownEqual>
   bool holds(std::uint32_t id, const char* text, std::size_t count, std::uint64_t key, KnownEqual& knownEqual) const {
     const Record& record = records_[id];
-    if (record.length != count) return false;
+    if (records_[id + 1].start - record.start != count) return false;
     // Up to 8 bytes the key is the bytes themselves.
     if (count <= 8)
       return hash_.key(reinterpret_cast<const unsigned char*>(bytes_.data()), bytes_.size(), record.start,
@@ -108,7 +107,7 @@ class LabelSet {
   LabelHash hash_;
   std::uint64_t seed_;
   std::string bytes_;                       // the distinct labels, one after another
-  std::vector<Record> records_;             // by label id
+  std::vector<Record> records_{Record{0}};  // by label id, and one past the last
   std::vector<Slot> slots_;                 // at most two thirds full
   std::vector<std::uint32_t> definitions_;  // a label id per definition line
   std::size_t longest_ = 0;

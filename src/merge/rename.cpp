@@ -96,30 +96,33 @@ std::string RenameTable::newName(std::size_t k) const {
   return std::string(oldName(k)) + std::string(suffix.make(first_ + static_cast<std::int64_t>(k)));
 }
 
-template <typename Visit>
-void RenameTable::eachPair(Visit&& visit) const {
+std::uint32_t RenameTable::lengthClass(std::uint32_t id) const {
+  const auto length = static_cast<std::uint32_t>(labels_.length(id));
+  return static_cast<std::uint32_t>(std::lower_bound(lengths_.begin(), lengths_.end(), length, std::greater<>()) -
+                                    lengths_.begin());
+}
+
+template <typename ClassOf, typename Visit>
+void RenameTable::eachPair(ClassOf&& classOf, Visit&& visit) const {
   // Table order: longest first; among equal lengths the last definition
   // first.  Pairs of one length take the places after all longer ones.
-  std::vector<std::uint32_t> classOf(labels_.size());  // each label's place in lengths_
-  for (std::uint32_t id = 0; id < labels_.size(); ++id) {
-    const auto length = static_cast<std::uint32_t>(labels_.length(id));
-    classOf[id] = static_cast<std::uint32_t>(
-        std::lower_bound(lengths_.begin(), lengths_.end(), length, std::greater<>()) - lengths_.begin());
-  }
+  // classOf(id) is lengthClass(id), as the caller keeps it.
   const std::vector<std::uint32_t>& definitions = labels_.definitions();
   std::vector<std::uint32_t> place(lengths_.size() + 1, 0);
-  for (std::uint32_t id : definitions) ++place[classOf[id] + 1];
+  for (std::uint32_t id : definitions) ++place[classOf(id) + 1];
   for (std::size_t c = 1; c < place.size(); ++c) place[c] += place[c - 1];
   for (std::size_t i = definitions.size(); i-- > 0;) {
     const std::uint32_t id = definitions[i];
-    visit(place[classOf[id]]++, id);
+    visit(place[classOf(id)]++, id);
   }
 }
 
 const std::vector<std::uint32_t>& RenameTable::pairLabels() const {
   if (pairLabel_.size() != size()) {
     pairLabel_.resize(size());
-    eachPair([&](std::uint32_t k, std::uint32_t id) { pairLabel_[k] = id; });
+    std::vector<std::uint32_t> classes(labels_.size());
+    for (std::uint32_t id = 0; id < labels_.size(); ++id) classes[id] = lengthClass(id);
+    eachPair([&](std::uint32_t id) { return classes[id]; }, [&](std::uint32_t k, std::uint32_t id) { pairLabel_[k] = id; });
   }
   return pairLabel_;
 }
@@ -159,11 +162,34 @@ void RenameTable::number(std::int64_t first) {
                                                              : (wordChars[byte] ? 0 : endByte) |
                                                                    (labelByte_[byte] ? 0 : cutByte));
 
+  // Each label's first pair, and under completions all its pairs, ascending
+  // (a label's pairs come in rising order, its last definition first).
+  // Until the suffix links are made, a record's suffix holds its length
+  // class, to spare a word per label.
+  for (std::uint32_t id = 0; id < count; ++id) {
+    labels_.record(id).pair = LabelSet::none;
+    labels_.record(id).suffix = lengthClass(id);
+  }
+  pairStart_.clear();
+  pairsOf_.clear();
+  if (completable_) {
+    pairStart_.assign(count + 1, 0);
+    for (std::uint32_t id : labels_.definitions()) ++pairStart_[id + 1];
+    for (std::size_t id = 0; id < count; ++id) pairStart_[id + 1] += pairStart_[id];
+    pairsOf_.resize(size());
+  }
+  std::vector<std::uint32_t> next(pairStart_.begin(), pairStart_.empty() ? pairStart_.end() : pairStart_.end() - 1);
+  eachPair([&](std::uint32_t id) { return labels_.record(id).suffix; }, [&](std::uint32_t k, std::uint32_t id) {
+    LabelSet::Record& record = labels_.record(id);
+    if (record.pair == LabelSet::none) record.pair = k;
+    if (completable_) pairsOf_[next[id]++] = k;
+  });
+
   // Each label's longest proper suffix that is a label: it begins at the
   // first 'L' after the start from which the rest is a label.
   for (std::uint32_t id = 0; id < count; ++id) {
     LabelSet::Record& record = labels_.record(id);
-    record.pair = record.suffix = LabelSet::none;
+    record.suffix = LabelSet::none;
     const std::string_view label = labels_.label(id);
     if (label.find('L', 1) == std::string_view::npos) continue;
     LineHashes hashes(labels_.hash(), label, every8_);
@@ -183,37 +209,18 @@ void RenameTable::number(std::int64_t first) {
   prefix_.clear();
   for (std::uint32_t id = 0; id < count; ++id) {
     const std::string_view label = labels_.label(id);
-    std::size_t q = label.size();
-    while (q > 1 && wordChars[static_cast<unsigned char>(label[q - 1])]) --q;
-    if (q <= 1) continue;  // no non-word byte after the first
-    if (prefix_.empty()) prefix_.assign(count, LabelSet::none);
     LineHashes hashes(labels_.hash(), label, every8_);
-    for (; q > 1; --q) {
+    // The prefix of length q is followed by label[q].
+    for (std::size_t q = label.size() - 1; q >= 1; --q) {
       if (wordChars[static_cast<unsigned char>(label[q])] || !hasLengthBit(q)) continue;
       const std::uint32_t found = labels_.find(label.data(), q, hashes.of(0, q));
       if (found != LabelSet::none) {
+        if (prefix_.empty()) prefix_.assign(count, LabelSet::none);
         prefix_[id] = found;
         break;
       }
     }
   }
-
-  // Each label's first pair, and under completions all its pairs, ascending
-  // (a label's pairs come in rising order, its last definition first).
-  pairStart_.clear();
-  pairsOf_.clear();
-  if (completable_) {
-    pairStart_.assign(count + 1, 0);
-    for (std::uint32_t id : labels_.definitions()) ++pairStart_[id + 1];
-    for (std::size_t id = 0; id < count; ++id) pairStart_[id + 1] += pairStart_[id];
-    pairsOf_.resize(size());
-  }
-  std::vector<std::uint32_t> next(pairStart_.begin(), pairStart_.empty() ? pairStart_.end() : pairStart_.end() - 1);
-  eachPair([&](std::uint32_t k, std::uint32_t id) {
-    LabelSet::Record& record = labels_.record(id);
-    if (record.pair == LabelSet::none) record.pair = k;
-    if (completable_) pairsOf_[next[id]++] = k;
-  });
 }
 
 bool RenameTable::beginsWith(std::uint32_t label, std::uint32_t prefix) const {
@@ -328,9 +335,9 @@ void RenameTable::rewriteOnce(std::string& line, std::size_t firstL) {
   scanLine(line, firstL, [&](std::size_t p, std::uint32_t id) {
     for (std::uint32_t label = id; label != LabelSet::none;) {
       const LabelSet::Record& record = labels_.record(label);
-      label = record.suffix;
-      const std::size_t from = p - record.length;
+      const std::size_t from = p - labels_.length(label);
       const std::uint32_t pair = record.pair;
+      label = record.suffix;
       const auto inside = std::upper_bound(fired_.begin(), fired_.end(), from,
                                            [](std::size_t at, const auto& f) { return at < f.first; });
       if (inside != fired_.end() && inside->second <= pair) continue;  // its stretch changed first

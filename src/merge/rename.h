@@ -68,8 +68,9 @@ class RenameTable {
   LabelSet labels_;
   std::int64_t first_ = 0;
   // Calls visit(k, id) for each definition: k its pair, id its label.
-  template <typename Visit>
-  void eachPair(Visit&& visit) const;
+  std::uint32_t lengthClass(std::uint32_t id) const;  // its place in lengths_
+  template <typename ClassOf, typename Visit>
+  void eachPair(ClassOf&& classOf, Visit&& visit) const;
   // The label of each pair, in table order: made when first asked for,
   // since the merge itself never needs it.
   const std::vector<std::uint32_t>& pairLabels() const;
