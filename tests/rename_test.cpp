@@ -72,6 +72,20 @@ TEST(RewriteLine, AShorterLabelInsideALongerOneIsFoundWhateverTheOrderOfDefiniti
   EXPECT_EQ(reference::rewriteLine("LxLa_L\n", pairsOf(table)), "LxLaR0_LR2\n");
 }
 
+TEST(RewriteLine, OneTableRewritesLineAfterLineAsEachOnItsOwn) {
+  // Each new name completes the next label, so that a line's runs pile up
+  // at its end; what one line leaves in the table must not reach the next.
+  const List ordered = {"LLLLLLLL", "LLLLLLR0", "LLLLR0R1", "LLR0R1R2"};
+  RenameTable table = numberLabels(ordered, 0);
+  const std::vector<RenamePair> pairs = reference::numberLabels(ordered, 0);
+  for (int round = 0; round < 2; ++round)
+    for (auto label = ordered.rbegin(); label != ordered.rend(); ++label) {
+      const std::string line = *label + ":\n";
+      EXPECT_EQ(rewritten(line, table), reference::rewriteLine(line, pairs)) << line;
+    }
+  EXPECT_EQ(rewritten("LLLLLLLL:\n", table), "LLLLLLLLR0R1R2R3:\n");
+}
+
 struct RewriteCase {
   const char* what;
   List ordered;  // as orderLabels gives them

@@ -371,6 +371,7 @@ void RenameTable::rewriteOnce(std::string& line, std::size_t firstL) {
 void RenameTable::rewriteCompleting(std::string& line, std::size_t firstL) {
   const std::size_t size = line.size();
   runs_.clear();
+  stackNext_.clear();
   events_.clear();
   piles_.clear();
   auto schedule = [&](const Event& event) {
@@ -407,7 +408,7 @@ void RenameTable::rewriteCompleting(std::string& line, std::size_t firstL) {
     const std::uint32_t p = event.at;
     const auto run = static_cast<std::uint32_t>(runs_.size());
     runs_.push_back({p, event.pair});
-    stackNext_.resize(runs_.size(), LabelSet::none);
+    stackNext_.push_back(LabelSet::none);
     Pile& pile = piles_[p];
     if (pile.last == LabelSet::none) {
       pile.first = run;
