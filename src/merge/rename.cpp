@@ -391,6 +391,7 @@ void RenameTable::rewriteCompleting(std::string& line, std::size_t firstL) {
   std::vector<std::uint32_t> endsAt;  // where each candidate end lands in local_
   std::vector<std::uint32_t> endOrigin;
   std::vector<std::uint64_t> localKept;
+  std::vector<std::pair<std::uint32_t, std::uint32_t>> segments;  // (original place, place in local_)
   Suffix suffix;
 
   std::uint32_t written = 0;
@@ -430,38 +431,70 @@ void RenameTable::rewriteCompleting(std::string& line, std::size_t firstL) {
     origin.clear();
     endsAt.clear();
     endOrigin.clear();
-    auto nextPile = piles_.upper_bound(static_cast<std::uint32_t>(left));
-    for (std::size_t x = left; x <= right; ++x) {
-      if (nextPile != piles_.end() && nextPile->first == x) {
-        for (std::uint32_t r = nextPile->second.first; r != LabelSet::none; r = stackNext_[r])
-          local_ += suffix.make(first_ + runs_[r].pair);
-        ++nextPile;
-      }
-      if (x >= p && (x == size || !wordChars[bytes[x]])) {
-        endsAt.push_back(static_cast<std::uint32_t>(local_.size()));
-        endOrigin.push_back(static_cast<std::uint32_t>(x));
-      }
-      if (x == right) break;
-      if (x < p && bytes[x] == 'L') {
-        startsAt.push_back(static_cast<std::uint32_t>(local_.size()));
+    segments.clear();
+    // The original bytes go in by stretches between the piles; each
+    // stretch's place is kept, to find where a boundary lands.
+    // The candidates are the 'L's before p, or the lengths labels have,
+    // whichever are fewer.
+    const auto fits = std::lower_bound(lengths_.begin(), lengths_.end(), static_cast<std::uint32_t>(reach),
+                                       std::greater<>());
+    const bool byLength = static_cast<std::size_t>(lengths_.end() - fits) < p - left;
+    auto copyOriginal = [&](std::size_t from, std::size_t to) {
+      segments.emplace_back(static_cast<std::uint32_t>(from), static_cast<std::uint32_t>(local_.size()));
+      for (std::size_t x = from; !byLength && x < std::min(to, std::size_t{p}); ++x) {
+        const void* l = std::memchr(bytes + x, 'L', std::min(to, std::size_t{p}) - x);
+        if (l == nullptr) break;
+        x = static_cast<std::size_t>(static_cast<const unsigned char*>(l) - bytes);
+        startsAt.push_back(static_cast<std::uint32_t>(local_.size() + (x - from)));
         origin.push_back(static_cast<std::uint32_t>(x));
       }
-      local_ += static_cast<char>(bytes[x]);
+      local_.append(reinterpret_cast<const char*>(bytes) + from, to - from);
+    };
+    std::size_t copied = left;
+    for (auto pile = piles_.upper_bound(static_cast<std::uint32_t>(left)); pile != piles_.end() && pile->first <= right;
+         ++pile) {
+      copyOriginal(copied, pile->first);
+      copied = pile->first;
+      for (std::uint32_t r = pile->second.first; r != LabelSet::none; r = stackNext_[r])
+        local_ += suffix.make(first_ + runs_[r].pair);
+    }
+    copyOriginal(copied, right);
+    // A stretch ends at a boundary from p on, at the top of its pile: where
+    // the boundary's own byte lands.
+    for (std::size_t x = p, segment = 0; x <= right; ++x) {
+      if (x != size && wordChars[bytes[x]]) continue;
+      while (segment + 1 < segments.size() && segments[segment + 1].first <= x) ++segment;
+      endsAt.push_back(static_cast<std::uint32_t>(segments[segment].second + (x - segments[segment].first)));
+      endOrigin.push_back(static_cast<std::uint32_t>(x));
     }
     LineHashes hashes(labels_.hash(), local_, localKept);
-    for (std::size_t s = 0; s < startsAt.size(); ++s) {
-      for (std::size_t e = 0; e < endsAt.size(); ++e) {
-        const std::size_t length = endsAt[e] - startsAt[s];
-        if (length > reach) break;
-        if (!hasLengthBit(length)) continue;
-        const std::uint32_t id = labels_.find(local_.data() + startsAt[s], length, hashes.of(startsAt[s], endsAt[e]));
-        if (id == LabelSet::none) continue;
-        // Its first pair from this one on: this one itself when the run
-        // made a further occurrence of the label just renamed.
-        const auto begin = pairsOf_.begin() + pairStart_[id], end = pairsOf_.begin() + pairStart_[id + 1];
-        const auto next = std::lower_bound(begin, end, event.pair);
-        if (next != end) schedule({*next, endOrigin[e], origin[s], written});
-      }
+    auto tryStretch = [&](std::size_t from, std::size_t to, std::uint32_t fromOrigin, std::uint32_t toOrigin) {
+      const std::uint32_t id = labels_.find(local_.data() + from, to - from, hashes.of(from, to));
+      if (id == LabelSet::none) return;
+      // Its first pair from this one on: this one itself when the run made
+      // a further occurrence of the label just renamed.
+      const auto begin = pairsOf_.begin() + pairStart_[id], end = pairsOf_.begin() + pairStart_[id + 1];
+      const auto next = std::lower_bound(begin, end, event.pair);
+      if (next != end) schedule({*next, toOrigin, fromOrigin, written});
+    };
+    if (byLength) {
+      for (std::size_t e = 0; e < endsAt.size(); ++e)
+        for (auto length = fits; length != lengths_.end() && *length <= endsAt[e]; ++length) {
+          const std::size_t from = endsAt[e] - *length;
+          if (local_[from] != 'L') continue;  // runs hold no 'L': an 'L' is an original byte
+          auto segment = std::upper_bound(segments.begin(), segments.end(), static_cast<std::uint32_t>(from),
+                                          [](std::uint32_t at, const auto& piece) { return at < piece.second; });
+          --segment;
+          const std::size_t fromOrigin = segment->first + (from - segment->second);
+          if (fromOrigin < p) tryStretch(from, endsAt[e], static_cast<std::uint32_t>(fromOrigin), endOrigin[e]);
+        }
+    } else {
+      for (std::size_t s = 0; s < startsAt.size(); ++s)
+        for (std::size_t e = 0; e < endsAt.size(); ++e) {
+          const std::size_t length = endsAt[e] - startsAt[s];
+          if (length > reach) break;
+          if (hasLengthBit(length)) tryStretch(startsAt[s], endsAt[e], origin[s], endOrigin[e]);
+        }
     }
   }
   // Runs of one pile stay in the order written.
