@@ -12,4 +12,8 @@ cleanup() {
 }
 trap cleanup EXIT
 timeout -k 5 300 "$wine" wineboot -i >/dev/null 2>&1 || true
+# The prefix is written by processes that may outlive wineboot: wait for
+# them, or the first run tells on its standard error that the prefix was
+# updated.
+timeout -k 5 120 "$wineserver" -w >/dev/null 2>&1 || true
 "$@"
