@@ -32,7 +32,6 @@ class LabelHash {
   explicit LabelHash(std::uint64_t base = randomBase());
 
   static std::uint64_t randomBase();
-  std::uint64_t base() const { return power_[1]; }
 
   static std::uint64_t mulMod(std::uint64_t a, std::uint64_t b) {
     std::uint64_t high, low;

@@ -192,7 +192,7 @@ void RenameTable::number(std::int64_t first) {
     record.suffix = LabelSet::none;
     const std::string_view label = labels_.label(id);
     if (label.find('L', 1) == std::string_view::npos) continue;
-    LineHashes hashes(labels_.hash(), label, every8_);
+    LineHashes hashes(labels_.hash(), label, prefixHashes_);
     for (std::size_t j = label.find('L', 1); j != std::string_view::npos; j = label.find('L', j + 1)) {
       if (!hasLengthBit(label.size() - j)) continue;
       const std::uint32_t found = labels_.find(label.data() + j, label.size() - j, hashes.of(j, label.size()));
@@ -209,7 +209,7 @@ void RenameTable::number(std::int64_t first) {
   prefix_.clear();
   for (std::uint32_t id = 0; id < count; ++id) {
     const std::string_view label = labels_.label(id);
-    LineHashes hashes(labels_.hash(), label, every8_);
+    LineHashes hashes(labels_.hash(), label, prefixHashes_);
     // The prefix of length q is followed by label[q].
     for (std::size_t q = label.size() - 1; q >= 1; --q) {
       if (wordChars[static_cast<unsigned char>(label[q])] || !hasLengthBit(q)) continue;
@@ -243,7 +243,7 @@ void RenameTable::scanLine(std::string_view line, std::size_t firstL, AtBoundary
   const std::size_t longest = labels_.longest();
   const std::size_t ring = lengths_.size() + 1;
   starts_.resize(ring);
-  LineHashes hashes(labels_.hash(), line, every8_);
+  LineHashes hashes(labels_.hash(), line, prefixHashes_);
   const char* text = line.data();
   std::size_t seen = 0;     // 'L's since the last cut; the k-th is at starts_[k % ring]
   std::size_t dropped = 0;  // of them, the first `dropped` are out of reach
@@ -386,12 +386,11 @@ void RenameTable::rewriteCompleting(std::string& line, std::size_t firstL) {
   });
 
   const auto* bytes = reinterpret_cast<const unsigned char*>(line.data());
-  std::vector<std::uint32_t> startsAt;  // where each candidate start lands in local_
-  std::vector<std::uint32_t> origin;
-  std::vector<std::uint32_t> endsAt;  // where each candidate end lands in local_
-  std::vector<std::uint32_t> endOrigin;
-  std::vector<std::uint64_t> localKept;
-  std::vector<std::pair<std::uint32_t, std::uint32_t>> segments;  // (original place, place in local_)
+  std::vector<std::uint32_t>& startsAt = window_.startsAt;  // where each candidate start lands in local_
+  std::vector<std::uint32_t>& origin = window_.startOrigin;
+  std::vector<std::uint32_t>& endsAt = window_.endsAt;  // where each candidate end lands in local_
+  std::vector<std::uint32_t>& endOrigin = window_.endOrigin;
+  std::vector<std::pair<std::uint32_t, std::uint32_t>>& segments = window_.segments;
   Suffix suffix;
 
   std::uint32_t written = 0;
@@ -467,7 +466,7 @@ void RenameTable::rewriteCompleting(std::string& line, std::size_t firstL) {
       endsAt.push_back(static_cast<std::uint32_t>(segments[segment].second + (x - segments[segment].first)));
       endOrigin.push_back(static_cast<std::uint32_t>(x));
     }
-    LineHashes hashes(labels_.hash(), local_, localKept);
+    LineHashes hashes(labels_.hash(), local_, window_.prefixHashes);
     auto tryStretch = [&](std::size_t from, std::size_t to, std::uint32_t fromOrigin, std::uint32_t toOrigin) {
       const std::uint32_t id = labels_.find(local_.data() + from, to - from, hashes.of(from, to));
       if (id == LabelSet::none) return;

@@ -67,8 +67,8 @@ class RenameTable {
 
   LabelSet labels_;
   std::int64_t first_ = 0;
-  // Calls visit(k, id) for each definition: k its pair, id its label.
   std::uint32_t lengthClass(std::uint32_t id) const;  // its place in lengths_
+  // Calls visit(k, id) for each definition: k its pair, id its label.
   template <typename ClassOf, typename Visit>
   void eachPair(ClassOf&& classOf, Visit&& visit) const;
   // The label of each pair, in table order: made when first asked for,
@@ -96,7 +96,7 @@ class RenameTable {
 
   // Work space, kept to spare allocations per line.
   std::vector<std::uint32_t> starts_;
-  std::vector<std::uint64_t> every8_;
+  std::vector<std::uint64_t> prefixHashes_;  // LineHashes' kept prefixes
   struct Run {
     std::uint32_t at;    // the place in the line it goes before
     std::uint32_t pair;  // whose number it is
@@ -121,6 +121,15 @@ class RenameTable {
   };
   std::map<std::uint32_t, Pile> piles_;
   std::vector<std::uint32_t> stackNext_;
+  // The stretch around a new run as the line reads now (local_), and where
+  // its candidate starts and ends lie in it and in the line.
+  struct Window {
+    std::vector<std::uint32_t> startsAt, startOrigin;
+    std::vector<std::uint32_t> endsAt, endOrigin;
+    std::vector<std::pair<std::uint32_t, std::uint32_t>> segments;  // (place in the line, place in local_)
+    std::vector<std::uint64_t> prefixHashes;
+  };
+  Window window_;
   std::string local_;
   std::string suffixes_;
   std::string rewritten_;
