@@ -29,7 +29,7 @@
 #include "merge/knit_sources.h"
 #include "merge/label_scan.h"
 #include "merge/rename.h"
-#include "merge/rename_reference.h"
+#include "support/plain_renaming.h"
 #include "textio/console.h"
 #include "textio/text_file.h"
 
@@ -122,10 +122,10 @@ void mergeReference() {
     textio::TextFile* input = textio::openText(path, textio::modeReadText);
     std::vector<std::string> labels = merge::collectLabels(*input);
     textio::rewind(*input);
-    auto table = merge::reference::numberLabels(merge::orderLabels(labels), counter);
+    auto table = plain::numberLabels(merge::orderLabels(labels), counter);
     while (!textio::atEnd(*input)) {
       textio::readLine(*input, line);
-      textio::writeText(*output, merge::reference::rewriteLine(line, table));
+      textio::writeText(*output, plain::rewriteLine(line, table));
     }
     textio::closeText(*input);
     counter += static_cast<std::int64_t>(labels.size());

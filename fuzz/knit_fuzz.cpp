@@ -12,7 +12,7 @@
 #include "fake_system.h"
 #include "merge/label_scan.h"
 #include "merge/rename.h"
-#include "merge/rename_reference.h"
+#include "support/plain_renaming.h"
 #include "textio/console.h"
 
 namespace {
@@ -71,7 +71,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   // that labels made of the same bytes collide in the label set.
   merge::RenameTable table = merge::numberLabels(ordered, static_cast<std::int64_t>(size % 97),
                                                  size % 3 == 0 ? 1 : merge::LabelHash::randomBase());
-  const std::vector<merge::RenamePair> pairs = merge::reference::numberLabels(ordered, static_cast<std::int64_t>(size % 97));
+  const std::vector<merge::RenamePair> pairs = plain::numberLabels(ordered, static_cast<std::int64_t>(size % 97));
 
   std::string line;
   std::size_t n = 0;
@@ -80,9 +80,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     const std::size_t firstL = textio::readLineFinding(*file, line, 'L');
     require(n < expected.size() && line == expected[n++]);
     require(firstL == line.find('L'));
-    std::string plain = merge::reference::rewriteLine(line, pairs);
+    const std::string expectedLine = plain::rewriteLine(line, pairs);
     merge::rewriteLine(line, table, firstL);
-    require(line == plain);
+    require(line == expectedLine);
   }
   require(n == expected.size());
   require(textio::closeText(*file));

@@ -10,12 +10,13 @@
 #include <gtest/gtest.h>
 
 #include <cstdlib>
+#include <cstring>
 #include <new>
 #include <regex>
 
 #include "merge/knit_sources.h"
-#include "merge/rename_reference.h"
-#include "process_support.h"
+#include "support/expected_merge.h"
+#include "support/merge_child.h"
 #include "textio/console.h"
 #include "textio/text_file.h"
 
@@ -67,47 +68,31 @@ struct AllocatingRun {
 };
 
 // A whole merge in a child process, as the program entry runs it, with its
-// n-th allocation failed (n = 0: none, only counted).
+// n-th allocation failed (n = 0: none, only counted).  A complete run comes
+// back to the harness and reports its count; a stopped one ends the process
+// from inside and reports nothing.
 AllocatingRun mergeFailingAllocation(long n) {
-  TempDir dir, logs;
+  TempDir dir;
   writeInputs(dir.path(), sampleInputs());
   writeBytes(dir / "gmp2.s", "old\n");
-  int report[2];
-  EXPECT_EQ(::pipe(report), 0);
-  pid_t pid = ::fork();
-  if (pid == 0) {
-    ::close(report[0]);
-    if (!testing_support::enterMergeChild(dir.path(), logs.path())) ::_exit(120);
-    const int reportTo = report[1];
-    // A complete run comes back here and reports its count; a stopped one
-    // ends the process from inside and reports nothing.
-    textio::startRun();
-    allocations = 0;
-    failAt = n == 0 ? 0 : n;
-    const auto paths = merge::inputPaths();
-    merge::knitSources(paths, merge::OutputName);
-    const long made = allocations;
-    failAt = -1;
-    [[maybe_unused]] auto w = ::write(reportTo, &made, sizeof made);
-    textio::endOfRun();
-  }
-  ::close(report[1]);
-  AllocatingRun run{waitFor(pid), -1, "", "", ""};
-  long made = -1;
-  if (::read(report[0], &made, sizeof made) == static_cast<ssize_t>(sizeof made)) run.allocations = made;
-  ::close(report[0]);
-  run.out = readBytes(logs / "stdout");
-  run.err = readBytes(logs / "stderr");
-  run.output = readBytes(dir / "gmp2.s");
+  ChildMerge child = mergeInChild(dir.path(), {.afterStart =
+                                                   [n](int) {
+                                                     allocations = 0;
+                                                     failAt = n == 0 ? 0 : n;
+                                                   },
+                                               .afterMerge =
+                                                   [](int report) {
+                                                     const long made = allocations;
+                                                     failAt = -1;
+                                                     [[maybe_unused]] auto w = ::write(report, &made, sizeof made);
+                                                   }});
+  AllocatingRun run{child.status, -1, child.out, child.err, child.output};
+  if (child.report.size() == sizeof(long)) std::memcpy(&run.allocations, child.report.data(), sizeof(long));
   return run;
 }
 
 TEST(AllocationFailure, EveryAllocationOfAMergeOfTheSampleTreeFailedOnce) {
-  const std::string merged = "old\n" + expectedMergeWith(sampleInputs(), [](const std::string& line,
-                                                                            const std::vector<std::string>& labels,
-                                                                            long long n) {
-                               return merge::reference::rewriteLine(line, merge::reference::numberLabels(labels, n));
-                             });
+  const std::string merged = "old\n" + expectedMerge(sampleInputs());
   AllocatingRun clean = mergeFailingAllocation(0);
   ASSERT_EQ(clean.status, 0) << clean.out << clean.err;
   ASSERT_TRUE(clean.output == merged);

@@ -4,7 +4,8 @@
 
 #include <cstdio>
 
-#include "process_support.h"
+#include "support/expected_merge.h"
+#include "support/spawn.h"
 
 namespace {
 

@@ -10,18 +10,13 @@
 #include <regex>
 #include <thread>
 
-#include "merge/rename_reference.h"
-#include "process_support.h"
+#include "support/expected_merge.h"
+#include "support/spawn.h"
+#include "support/terminal.h"
 
 namespace {
 
 using namespace testing_support;
-
-std::string expectedMerge(const std::array<std::string, 7>& inputs) {
-  return expectedMergeWith(inputs, [](const std::string& line, const std::vector<std::string>& labels, long long n) {
-    return merge::reference::rewriteLine(line, merge::reference::numberLabels(labels, n));
-  });
-}
 
 std::string cantOpen(const std::string& name) { return "knitSources: can't open file " + name; }
 
@@ -222,7 +217,7 @@ TEST_F(NativeEndToEnd, AMissingStandardStreamGetsNoFileOfOurs) {
     int devnull = ::open("/dev/null", O_RDONLY);
     ::dup2(devnull, 0);
     if (devnull != 0) ::close(devnull);
-    if (::chdir(dir.path().c_str()) != 0) ::_exit(120);
+    if (::chdir(dir.path().c_str()) != 0) ::_exit(childCantEnterDirectory);
     // Closed last, so that the descriptors are really missing at the exec.
     ::close(1);
     ::close(2);
@@ -231,66 +226,6 @@ TEST_F(NativeEndToEnd, AMissingStandardStreamGetsNoFileOfOurs) {
   EXPECT_EQ(waitFor(pid), 255);
   EXPECT_EQ(output().find("knitSources"), std::string::npos);
   EXPECT_EQ(output(), "");  // nothing filled a window
-}
-
-// The program on a pseudo-terminal that is its controlling terminal and
-// its standard streams, but for `closed` (-1: none), which is missing at
-// the start.
-struct OnTerminal {
-  int master = -1;
-  pid_t pid = -1;
-  std::string shown;  // what it wrote to the terminal up to the title
-  bool raw = false;   // the key wait turned off line input and echo
-};
-
-OnTerminal startOnTerminal(const fs::path& dir, int closed) {
-  OnTerminal t;
-  t.master = ::posix_openpt(O_RDWR | O_NOCTTY);
-  if (t.master < 0 || ::grantpt(t.master) != 0 || ::unlockpt(t.master) != 0) return t;
-  const std::string slave = ::ptsname(t.master);
-  t.pid = ::fork();
-  if (t.pid == 0) {
-    ::setsid();
-    int tty = ::open(slave.c_str(), O_RDWR);  // becomes the controlling terminal
-    if (tty < 0 || ::chdir(dir.c_str()) != 0) ::_exit(120);
-    for (int fd = 0; fd < 3; ++fd) ::dup2(tty, fd);
-    if (tty > 2) ::close(tty);
-    if (closed >= 0) ::close(closed);
-    execProgram();
-  }
-  const std::string title = "\033]0;press any key to exit\007";
-  for (int tries = 0; tries < 500 && t.shown.find(title) == std::string::npos; ++tries) {
-    char chunk[256];
-    pollfd ready{t.master, POLLIN, 0};
-    if (::poll(&ready, 1, 20) > 0) {
-      ssize_t n = ::read(t.master, chunk, sizeof chunk);
-      if (n > 0) t.shown.append(chunk, static_cast<std::size_t>(n));
-    }
-  }
-  for (int tries = 0; tries < 200 && !t.raw; ++tries) {  // the wait sets the mode after the title
-    termios during{};
-    if (::tcgetattr(t.master, &during) == 0 && !(during.c_lflag & ICANON) && !(during.c_lflag & ECHO)) t.raw = true;
-    else ::usleep(10000);
-  }
-  return t;
-}
-
-// The status once the program has ended (killed if it has not within five
-// seconds, which fails), and whether the terminal has line input and echo.
-std::pair<int, bool> endOnTerminal(OnTerminal& t) {
-  int raw = 0;
-  pid_t done = 0;
-  for (int tries = 0; tries < 500 && done == 0; ++tries) {
-    done = ::waitpid(t.pid, &raw, WNOHANG);
-    if (done == 0) ::usleep(10000);
-  }
-  if (done == 0) ::kill(t.pid, SIGKILL), ::waitpid(t.pid, &raw, 0);
-  EXPECT_NE(done, 0) << "the wait must end";
-  termios after{};
-  EXPECT_EQ(::tcgetattr(t.master, &after), 0);
-  ::close(t.master);
-  const int status = WIFEXITED(raw) ? WEXITSTATUS(raw) : 1000 + WTERMSIG(raw);
-  return {status, (after.c_lflag & ICANON) && (after.c_lflag & ECHO)};
 }
 
 // On a terminal: the message, then the title sequence, then a key read

@@ -3,18 +3,12 @@
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
-#include "merge/rename_reference.h"
-#include "process_support.h"
+#include "support/expected_merge.h"
+#include "support/spawn.h"
 
 namespace {
 
 using namespace testing_support;
-
-std::string merged(const std::array<std::string, 7>& inputs) {
-  return expectedMergeWith(inputs, [](const std::string& line, const std::vector<std::string>& labels, long long n) {
-    return merge::reference::rewriteLine(line, merge::reference::numberLabels(labels, n));
-  });
-}
 
 class Failures : public ::testing::Test {
  protected:
@@ -38,7 +32,7 @@ TEST_F(Failures, AWriteCutShortByTheFileSizeLimitIsAFailedRun) {
   EXPECT_EQ(run.status, 255);
   EXPECT_EQ(run.out, "knitSources: can't write file gmp2.s");
   std::string output = readBytes(dir / "gmp2.s");
-  EXPECT_EQ(output, merged(sampleInputs()).substr(0, 5000));
+  EXPECT_EQ(output, expectedMerge(sampleInputs()).substr(0, 5000));
 }
 
 struct OddInput {
@@ -83,7 +77,7 @@ TEST_F(LargeFiles, AnOutputPast4GiBIsAppendedToWhole) {
   fs::resize_file(dir / "gmp2.s", old);  // sparse: no disk is used for it
   RunResult run = runIn(dir.path());
   ASSERT_EQ(run.status, 0) << run.out;
-  const std::string expected = merged(sampleInputs());
+  const std::string expected = expectedMerge(sampleInputs());
   ASSERT_EQ(fs::file_size(dir / "gmp2.s"), old + expected.size());
   std::ifstream in(dir / "gmp2.s", std::ios::binary);
   in.seekg(static_cast<std::streamoff>(old - 1));

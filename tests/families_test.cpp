@@ -4,8 +4,8 @@
 #include <gtest/gtest.h>
 
 #include "families.h"
-#include "merge/rename_reference.h"
-#include "process_support.h"
+#include "support/expected_merge.h"
+#include "support/spawn.h"
 
 namespace {
 
@@ -21,11 +21,7 @@ TEST(Families, EachHardSourceMergesToTheReferenceBytes) {
       for (std::size_t k = 0; k < inputs.size(); ++k) inputs[k] = readBytes(inputPath(dir.path(), k));
       RunResult run = runIn(dir.path());
       ASSERT_EQ(run.status, 0) << family.name << " " << size << ": " << run.out << run.err;
-      const std::string expected =
-          expectedMergeWith(inputs, [](const std::string& line, const std::vector<std::string>& labels, long long n) {
-            return merge::reference::rewriteLine(line, merge::reference::numberLabels(labels, n));
-          });
-      ASSERT_EQ(readBytes(dir / "gmp2.s"), expected) << family.name << " at " << size;
+      ASSERT_EQ(readBytes(dir / "gmp2.s"), expectedMerge(inputs)) << family.name << " at " << size;
     }
   }
 }

@@ -10,8 +10,8 @@
 #include <set>
 
 #include "merge/knit_sources.h"
-#include "merge/rename_reference.h"
-#include "process_support.h"
+#include "support/expected_merge.h"
+#include "support/merge_child.h"
 #include "textio/console.h"
 #include "textio/system.h"
 
@@ -113,42 +113,18 @@ struct FaultedRun {
 
 // A whole merge in a child process, as the program entry runs it.
 FaultedRun mergeWithFault(const std::array<std::string, 7>& inputs, long failAt, int foreignBeforeWrite = 0) {
-  TempDir dir, logs;
+  TempDir dir;
   writeInputs(dir.path(), inputs);
-  int report[2];
-  EXPECT_EQ(::pipe(report), 0);
-  pid_t pid = ::fork();
-  if (pid == 0) {
-    ::close(report[0]);
-    if (!testing_support::enterMergeChild(dir.path(), logs.path())) ::_exit(120);
-    static FaultySystem faulty(failAt, report[1], foreignBeforeWrite);
-    textio::installSystem(&faulty);
-    textio::startRun();
-    const auto paths = merge::inputPaths();
-    merge::knitSources(paths, merge::OutputName);
-    textio::endOfRun();
+  ChildMerge child = mergeInChild(dir.path(), {.beforeStart = [&](int report) {
+                                    static FaultySystem faulty(failAt, report, foreignBeforeWrite);
+                                    textio::installSystem(&faulty);
+                                  }});
+  FaultedRun run{child.status, 0, Kind::none, child.out, child.err, child.output};
+  if (auto space = child.report.find(' '); space != std::string::npos && space + 1 < child.report.size()) {
+    run.calls = std::stol(child.report.substr(0, space));
+    run.failed = static_cast<Kind>(child.report[space + 1]);
   }
-  ::close(report[1]);
-  FaultedRun run{waitFor(pid), 0, Kind::none, "", "", ""};
-  char text[64] = {};
-  std::size_t got = 0;
-  for (ssize_t n; (n = ::read(report[0], text + got, sizeof text - 1 - got)) > 0;) got += static_cast<std::size_t>(n);
-  ::close(report[0]);
-  std::string reported(text, got);
-  if (auto space = reported.find(' '); space != std::string::npos) {
-    run.calls = std::stol(reported.substr(0, space));
-    run.failed = static_cast<Kind>(reported[space + 1]);
-  }
-  run.out = readBytes(logs / "stdout");
-  run.err = readBytes(logs / "stderr");
-  run.output = readBytes(dir / "gmp2.s");
   return run;
-}
-
-std::string expectedMerge(const std::array<std::string, 7>& inputs) {
-  return expectedMergeWith(inputs, [](const std::string& line, const std::vector<std::string>& labels, long long n) {
-    return merge::reference::rewriteLine(line, merge::reference::numberLabels(labels, n));
-  });
 }
 
 std::set<std::string> programMessages() {

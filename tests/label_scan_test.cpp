@@ -4,7 +4,7 @@
 #include <gtest/gtest.h>
 
 #include "fake_system.h"
-#include "merge/rename_reference.h"
+#include "support/plain_renaming.h"
 #include "textio/console.h"
 
 namespace {
@@ -33,7 +33,7 @@ TEST(FindWord, HasOnlyTheRightHandBoundary) {
   };
   for (const FindCase& c : cases) {
     EXPECT_EQ(findWord(c.text, c.pattern), c.at) << c.text << " / " << c.pattern;
-    EXPECT_EQ(reference::findWord(c.text, c.pattern), c.at) << c.text << " / " << c.pattern;
+    EXPECT_EQ(plain::findWord(c.text, c.pattern), c.at) << c.text << " / " << c.pattern;
   }
   EXPECT_EQ(findWord("L1 L1 L1", "L1", 1), 3);
   EXPECT_EQ(findWord("L1 L1", "L1", 4), -1);

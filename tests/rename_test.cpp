@@ -6,7 +6,7 @@
 
 #include <random>
 
-#include "merge/rename_reference.h"
+#include "support/plain_renaming.h"
 
 namespace {
 
@@ -43,7 +43,7 @@ TEST(NumberLabels, NumbersRunOnFromTheCounter) {
   const std::vector<RenamePair> expected = {
       {"Loop", "LoopR5"}, {"L10", "L10R6"}, {"L2", "L2R7"}, {"L1", "L1R8"}};
   EXPECT_EQ(pairsOf(table), expected);
-  EXPECT_EQ(reference::numberLabels({"Loop", "L10", "L2", "L1"}, 5), expected);
+  EXPECT_EQ(plain::numberLabels({"Loop", "L10", "L2", "L1"}, 5), expected);
   EXPECT_EQ(numberLabels({"L1"}, 0).newName(0), "L1R0");
 }
 
@@ -69,7 +69,7 @@ TEST(RewriteLine, AShorterLabelInsideALongerOneIsFoundWhateverTheOrderOfDefiniti
   table.number(0);
   ASSERT_EQ(pairsOf(table), (std::vector<RenamePair>{{"LxLa", "LxLaR0"}, {"La_L", "La_LR1"}, {"L", "LR2"}}));
   EXPECT_EQ(rewritten("LxLa_L\n", table), "LxLaR0_LR2\n");
-  EXPECT_EQ(reference::rewriteLine("LxLa_L\n", pairsOf(table)), "LxLaR0_LR2\n");
+  EXPECT_EQ(plain::rewriteLine("LxLa_L\n", pairsOf(table)), "LxLaR0_LR2\n");
 }
 
 TEST(RewriteLine, OneTableRewritesLineAfterLineAsEachOnItsOwn) {
@@ -77,11 +77,11 @@ TEST(RewriteLine, OneTableRewritesLineAfterLineAsEachOnItsOwn) {
   // at its end; what one line leaves in the table must not reach the next.
   const List ordered = {"LLLLLLLL", "LLLLLLR0", "LLLLR0R1", "LLR0R1R2"};
   RenameTable table = numberLabels(ordered, 0);
-  const std::vector<RenamePair> pairs = reference::numberLabels(ordered, 0);
+  const std::vector<RenamePair> pairs = plain::numberLabels(ordered, 0);
   for (int round = 0; round < 2; ++round)
     for (auto label = ordered.rbegin(); label != ordered.rend(); ++label) {
       const std::string line = *label + ":\n";
-      EXPECT_EQ(rewritten(line, table), reference::rewriteLine(line, pairs)) << line;
+      EXPECT_EQ(rewritten(line, table), plain::rewriteLine(line, pairs)) << line;
     }
   EXPECT_EQ(rewritten("LLLLLLLL:\n", table), "LLLLLLLLR0R1R2R3:\n");
 }
@@ -156,7 +156,7 @@ TEST(RewriteLine, AppliesEveryPairLongestFirst) {
     // look-ups meet other labels and must tell them apart by their bytes.
     RenameTable colliding = numberLabels(c.ordered, c.first, 1);
     EXPECT_EQ(rewritten(c.line, colliding), c.expected) << c.what << " (colliding hashes)";
-    EXPECT_EQ(reference::rewriteLine(c.line, pairsOf(table)), c.expected) << c.what << " (reference)";
+    EXPECT_EQ(plain::rewriteLine(c.line, pairsOf(table)), c.expected) << c.what << " (reference)";
   }
 }
 
@@ -208,10 +208,10 @@ TEST(RewriteLine, MatchesTheReferenceOnGeneratedInput) {
     List ordered = orderLabels(labels);
     std::int64_t first = gen.pick(0, 12);
     RenameTable table = numberLabels(ordered, first, gen.hashBase());
-    std::vector<RenamePair> pairs = reference::numberLabels(ordered, first);
+    std::vector<RenamePair> pairs = plain::numberLabels(ordered, first);
     for (int n = 0; n < 40; ++n) {
       std::string line = gen.line(labels, gen.pick(0, 16));
-      ASSERT_EQ(rewritten(line, table), reference::rewriteLine(line, pairs))
+      ASSERT_EQ(rewritten(line, table), plain::rewriteLine(line, pairs))
           << "seed " << seed << " line [" << line << "]";
     }
   }
@@ -230,14 +230,14 @@ TEST(RewriteLine, ATableResetForAnotherSourceMatchesTheReference) {
     // Small numbers make new names that complete labels ("LR1" after "L"
     // renamed to "LR1"), which the grouping of repeated labels must follow.
     const std::int64_t first = seed % 5 == 0 ? gen.pick(0, 100000) : gen.pick(0, 12);
-    std::vector<RenamePair> pairs = reference::numberLabels(ordered, first);
+    std::vector<RenamePair> pairs = plain::numberLabels(ordered, first);
     table.clear();
     for (auto label = ordered.rbegin(); label != ordered.rend(); ++label) table.labels().define(*label);
     table.number(first);
     ASSERT_EQ(pairsOf(table), pairs) << "seed " << seed;
     for (int n = 0; n < 20; ++n) {
       std::string line = gen.line(labels, gen.pick(0, 16));
-      ASSERT_EQ(rewritten(line, table), reference::rewriteLine(line, pairs)) << "seed " << seed << " line [" << line << "]";
+      ASSERT_EQ(rewritten(line, table), plain::rewriteLine(line, pairs)) << "seed " << seed << " line [" << line << "]";
     }
   }
 }
@@ -246,9 +246,9 @@ TEST(RewriteLine, LongLinesWithManyOccurrences) {
   Generator gen(7);
   List labels = {"Loop", "L1", "LL1", "L1_x", "LxR0", "Lx"};
   RenameTable table = numberLabels(orderLabels(labels), 0);
-  std::vector<RenamePair> pairs = reference::numberLabels(orderLabels(labels), 0);
+  std::vector<RenamePair> pairs = plain::numberLabels(orderLabels(labels), 0);
   std::string line = gen.line(labels, 20000);
-  EXPECT_EQ(rewritten(line, table), reference::rewriteLine(line, pairs));
+  EXPECT_EQ(rewritten(line, table), plain::rewriteLine(line, pairs));
 }
 
 }  // namespace

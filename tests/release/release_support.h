@@ -13,7 +13,7 @@
 #include <string>
 #include <vector>
 
-#include "process_support.h"
+#include "support/spawn.h"
 
 namespace release_support {
 

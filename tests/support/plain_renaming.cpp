@@ -1,8 +1,12 @@
-#include "merge/rename_reference.h"
+#include "support/plain_renaming.h"
 
-#include "merge/label_scan.h"
+#include <algorithm>
 
-namespace merge::reference {
+namespace plain {
+
+bool isWordChar(unsigned char byte) {
+  return (byte >= 'A' && byte <= 'Z') || (byte >= 'a' && byte <= 'z') || (byte >= '0' && byte <= '9');
+}
 
 std::ptrdiff_t findWord(std::string_view text, std::string_view pattern) {
   if (pattern.size() > text.size()) return -1;
@@ -26,6 +30,12 @@ std::string rewriteLine(std::string line, const std::vector<RenamePair>& table) 
   return line;
 }
 
+std::vector<std::string> orderLabels(std::vector<std::string> labels) {
+  std::stable_sort(labels.begin(), labels.end(),
+                   [](const std::string& a, const std::string& b) { return a.size() > b.size(); });
+  return labels;
+}
+
 std::vector<RenamePair> numberLabels(const std::vector<std::string>& ordered, std::int64_t first) {
   std::vector<RenamePair> table;
   table.reserve(ordered.size());
@@ -34,4 +44,4 @@ std::vector<RenamePair> numberLabels(const std::vector<std::string>& ordered, st
   return table;
 }
 
-}  // namespace merge::reference
+}  // namespace plain

@@ -6,57 +6,35 @@
 // emulator; KNIT_WINDOWS=1 says that the program is the Windows build.
 #pragma once
 
+#include <errno.h>
 #include <fcntl.h>
 #include <signal.h>
 #include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
-#include <algorithm>
-#include <array>
-#include <cctype>
 #include <cstdlib>
-#include <filesystem>
-#include <fstream>
-#include <iterator>
 #include <optional>
 #include <sstream>
 #include <string>
 #include <vector>
 
+#include "support/files.h"
+
 namespace testing_support {
 
-namespace fs = std::filesystem;
-
-inline std::string readBytes(const fs::path& path) {
-  std::ifstream in(path, std::ios::binary);
-  return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
-}
-
-inline void writeBytes(const fs::path& path, const std::string& bytes) {
-  fs::create_directories(path.parent_path());
-  std::ofstream out(path, std::ios::binary | std::ios::trunc);
-  out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
-}
-
-class TempDir {
- public:
-  TempDir() {
-    std::string pattern = (fs::temp_directory_path() / "knit-test-XXXXXX").string();
-    path_ = ::mkdtemp(pattern.data());
-  }
-  ~TempDir() {
-    std::error_code ignored;
-    fs::remove_all(path_, ignored);
-  }
-  TempDir(const TempDir&) = delete;
-  TempDir& operator=(const TempDir&) = delete;
-  const fs::path& path() const { return path_; }
-  fs::path operator/(const std::string& name) const { return path_ / name; }
-
- private:
-  fs::path path_;
-};
+// How a child of the tests ends when it cannot become the program: these
+// statuses are none that the program itself gives (0 and 255).
+inline constexpr int childCantEnterDirectory = 120;
+inline constexpr int childCantOpenLogs = 121;
+inline constexpr int childCantExec = 122;
+// A status past any exit status: the child was ended by a signal, whose
+// number is added to it; signalled(SIGPIPE) is the status of a child that
+// SIGPIPE ended.
+inline constexpr int signalledBase = 1000;
+inline constexpr int signalled(int signal) { return signalledBase + signal; }
+// waitFor's answer when the child cannot be waited for at all.
+inline constexpr int notWaitable = -2;
 
 // In a child that runs a merge in-process: works in `dir`, reads nothing
 // from standard input and writes its standard output and error to the files
@@ -72,28 +50,6 @@ inline bool enterMergeChild(const fs::path& dir, const fs::path& logs) {
   return true;
 }
 
-inline const std::array<std::string, 7>& inputNames() {
-  static const std::array<std::string, 7> names = {"add_n.s", "addmul_1.s", "lshift.s", "mul_1.s",
-                                                   "rshift.s", "sub_n.s",   "submul_1.s"};
-  return names;
-}
-
-inline fs::path inputPath(const fs::path& dir, std::size_t k) {
-  return dir / "gmp-2.0.2" / "mpn" / ("tmp-" + inputNames()[k]);
-}
-
-inline std::string literalInputPath(std::size_t k) { return "gmp-2.0.2\\mpn\\tmp-" + inputNames()[k]; }
-
-inline void writeInputs(const fs::path& dir, const std::array<std::string, 7>& inputs) {
-  for (std::size_t k = 0; k < inputs.size(); ++k) writeBytes(inputPath(dir, k), inputs[k]);
-}
-
-inline std::array<std::string, 7> sampleInputs() {
-  std::array<std::string, 7> inputs;
-  for (std::size_t k = 0; k < inputs.size(); ++k) inputs[k] = readBytes(inputPath(KNIT_SAMPLE_TREE, k));
-  return inputs;
-}
-
 inline bool runsWindowsBuild() {
   const char* flag = std::getenv("KNIT_WINDOWS");
   return flag != nullptr && std::string(flag) == "1";
@@ -107,7 +63,7 @@ struct RunOptions {
 };
 
 struct RunResult {
-  int status = -1;  // exit status, or 1000 + signal number
+  int status = -1;  // exit status, or signalled(signal number)
   std::string out, err;
 };
 
@@ -134,7 +90,7 @@ inline std::vector<std::string> commandLine() {
   for (std::string& arg : args) argv.push_back(arg.data());
   argv.push_back(nullptr);
   ::execvp(argv[0], argv.data());
-  ::_exit(122);
+  ::_exit(childCantExec);
 }
 
 // Starts the program in `dir` with the given standard input descriptor and
@@ -143,10 +99,10 @@ inline pid_t spawn(const fs::path& dir, const fs::path& logs, int inputFd, const
   std::string out = (logs / "stdout").string(), err = (logs / "stderr").string();
   pid_t pid = ::fork();
   if (pid != 0) return pid;
-  if (::chdir(dir.c_str()) != 0) ::_exit(120);
+  if (::chdir(dir.c_str()) != 0) ::_exit(childCantEnterDirectory);
   int o = ::open(out.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
   int e = ::open(err.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
-  if (o < 0 || e < 0) ::_exit(121);
+  if (o < 0 || e < 0) ::_exit(childCantOpenLogs);
   ::dup2(o, 1);
   ::dup2(e, 2);
   // Last, so that no descriptor opened here can land on a closed 0.
@@ -166,10 +122,14 @@ inline pid_t spawn(const fs::path& dir, const fs::path& logs, int inputFd, const
 }
 
 inline int waitFor(pid_t pid) {
+  // Only an interrupted wait is tried again: a pid that is no child of
+  // ours, or one already reaped, would otherwise loop for ever.
   int raw = 0;
-  while (::waitpid(pid, &raw, 0) < 0) {
+  for (;;) {
+    if (::waitpid(pid, &raw, 0) >= 0) break;
+    if (errno != EINTR) return notWaitable;
   }
-  return WIFEXITED(raw) ? WEXITSTATUS(raw) : 1000 + WTERMSIG(raw);
+  return WIFEXITED(raw) ? WEXITSTATUS(raw) : signalled(WTERMSIG(raw));
 }
 
 // Runs to the end with standard input read from a file holding options.input.
@@ -235,46 +195,5 @@ class Interactive {
   int keyboard_ = -1;
   bool finished_ = false;
 };
-
-// The merge as it must come out, worked out here from the rule itself:
-// lines split as the text layer splits them, labels found on definition
-// lines, renamed with `rewrite`, and every LF written as CR LF.
-template <typename Rewrite>
-std::string expectedMergeWith(const std::array<std::string, 7>& inputs, Rewrite rewrite) {
-  std::string merged;
-  long long counter = 0;
-  for (const std::string& text : inputs) {
-    std::vector<std::string> lines;
-    std::string line;
-    for (std::size_t i = 0; i < text.size(); ++i) {
-      if (text[i] == '\r' && i + 1 < text.size() && text[i + 1] == '\n') continue;  // the LF ends it
-      line += text[i];
-      if (text[i] == '\n') lines.push_back(std::move(line)), line.clear();
-    }
-    if (!line.empty()) lines.push_back(line);
-    std::vector<std::string> labels;  // last definition first
-    for (const std::string& l : lines) {
-      if (l.size() < 3 || l[0] != 'L') continue;
-      for (std::size_t c = 1; c < l.size(); ++c) {
-        unsigned char next = c + 1 < l.size() ? static_cast<unsigned char>(l[c + 1]) : ' ';
-        if (l[c] == ':' && !std::isalnum(next)) {
-          labels.insert(labels.begin(), l.substr(0, c));
-          break;
-        }
-      }
-    }
-    std::stable_sort(labels.begin(), labels.end(),
-                     [](const std::string& a, const std::string& b) { return a.size() > b.size(); });
-    for (const std::string& l : lines) {
-      std::string out = rewrite(l, labels, counter);
-      for (char c : out) {
-        if (c == '\n') merged += '\r';
-        merged += c;
-      }
-    }
-    counter += static_cast<long long>(labels.size());
-  }
-  return merged;
-}
 
 }  // namespace testing_support
