@@ -477,8 +477,11 @@ void RenameTable::rewriteCompleting(std::string& line, std::size_t firstL) {
       if (next != end) schedule({*next, toOrigin, fromOrigin, written});
     };
     if (byLength) {
+      // Lengths longer than the window up to this end are passed over; the
+      // shorter ones after them are all tried.
       for (std::size_t e = 0; e < endsAt.size(); ++e)
-        for (auto length = fits; length != lengths_.end() && *length <= endsAt[e]; ++length) {
+        for (auto length = std::lower_bound(fits, lengths_.end(), endsAt[e], std::greater<>()); length != lengths_.end();
+             ++length) {
           const std::size_t from = endsAt[e] - *length;
           if (local_[from] != 'L') continue;  // runs hold no 'L': an 'L' is an original byte
           auto segment = std::upper_bound(segments.begin(), segments.end(), static_cast<std::uint32_t>(from),

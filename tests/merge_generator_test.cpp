@@ -1,0 +1,213 @@
+// Whole merges of generated sources on the fake system, checked against the
+// expected merge that the plain rule works out.  The sources go through the
+// merge's own path: its definition scan, its numbering of each source's
+// labels in file order, its rewriting, and the counter carried from source
+// to source; and the merged text, cut into seven sources again, is merged
+// once more.
+#include <gtest/gtest.h>
+
+#include <array>
+#include <cstdint>
+#include <random>
+#include <string>
+#include <vector>
+
+#include "support/expected_merge.h"
+#include "support/fake_merge.h"
+
+namespace {
+
+using testing_support::expectedMerge;
+using Sources = std::array<std::string, 7>;
+
+// Generated sources whose labels nest, end in shorter labels, hold 'R' and
+// digits so that they look like new names, and are placed where a new name
+// completes them: a label "LxL" beside "LR12" where "LxL" may be numbered 12,
+// and lines that hold "LxL" followed by what turns "LxLR12" into a further
+// label.  Labels run from 1 byte to dozens; every byte that matters to the
+// rule (word bytes, 'L', 'R', digits, ':', '_', '.', space, TAB, CR, LF,
+// bytes of 128 or more) turns up in labels and lines.
+class SourceGenerator {
+ public:
+  explicit SourceGenerator(std::uint32_t seed) : random_(seed) {}
+
+  Sources sources() {
+    Sources made;
+    std::int64_t counter = 0;
+    for (std::string& text : made) {
+      text = source(counter);
+      counter += static_cast<std::int64_t>(
+          testing_support::definedLabels(testing_support::textLines(text)).size());
+    }
+    return made;
+  }
+
+  int pick(int low, int high) { return std::uniform_int_distribution<int>(low, high)(random_); }
+  bool chance(int percent) { return pick(0, 99) < percent; }
+
+ private:
+  // A byte a label may hold, the ones that make completions most often.
+  char labelByte() {
+    static constexpr std::string_view bytes = "LLRRRRax_.0123456789:\t \r\xc3\xa9";
+    return bytes[static_cast<std::size_t>(pick(0, static_cast<int>(bytes.size()) - 1))];
+  }
+  // One of the length classes: 1 byte, up to a word, up to a short
+  // stretch of a line, and long ones that cross the line's hash steps.
+  std::string label() {
+    static constexpr std::array<std::pair<int, int>, 4> classes = {{{1, 1}, {2, 8}, {9, 32}, {33, 80}}};
+    const auto [low, high] = classes[static_cast<std::size_t>(pick(0, 9) < 4 ? pick(1, 2) : pick(0, 3))];
+    const int length = pick(low, high);
+    std::string text = "L";
+    while (static_cast<int>(text.size()) < length) text += labelByte();
+    return text;
+  }
+  // A label that a new name of `completed` completes: from one of its
+  // 'L's to its end, a run of a number it may get, and perhaps more.
+  std::string completion(const std::string& completed, std::int64_t number) {
+    std::vector<std::size_t> starts;
+    for (std::size_t j = 0; j < completed.size(); ++j)
+      if (completed[j] == 'L') starts.push_back(j);
+    std::string text = completed.substr(starts[static_cast<std::size_t>(pick(0, static_cast<int>(starts.size()) - 1))]);
+    text += 'R' + std::to_string(number);
+    text += tail();
+    return text;
+  }
+  // What may follow a label in a line, or in a completion.
+  std::string tail() {
+    switch (pick(0, 6)) {
+      case 0: return std::string("_").append(1, "ab9L"[pick(0, 3)]);
+      case 1: return std::string(".R").append(std::to_string(pick(0, 9)));
+      case 2: return std::string("R").append(std::to_string(pick(0, 30)));
+      default: return "";
+    }
+  }
+  std::string lineEnd() { return chance(25) ? "\r\n" : "\n"; }
+  // A line of bytes and labels: the labels side by side, or among the bytes.
+  std::string noise(const std::vector<std::string>& labels) {
+    static constexpr std::string_view bytes = "LRx9017_.: \t\r\x80\xff";
+    std::string text;
+    for (int n = pick(0, 12); n > 0; --n) {
+      if (!labels.empty() && chance(50)) text += labels[static_cast<std::size_t>(pick(0, static_cast<int>(labels.size()) - 1))];
+      else text += bytes[static_cast<std::size_t>(pick(0, static_cast<int>(bytes.size()) - 1))];
+    }
+    return text;
+  }
+
+  std::string source(std::int64_t counter) {
+    if (chance(10)) return "";
+    std::vector<std::string> lines;
+    // Plain labels first, to carry the counter into numbers of two and
+    // three digits.
+    const int plainLabels = chance(50) ? 0 : pick(1, 40);
+    for (int i = 0; i < plainLabels; ++i) lines.push_back(std::string("L").append(std::to_string(i)).append(":").append(lineEnd()));
+    // About as many definitions as the source will have: the numbers its
+    // labels may get.
+    const int count = pick(1, 9);
+    const std::int64_t low = counter, high = counter + plainLabels + count + 2;
+    std::vector<std::string> labels;
+    for (int i = 0; i < count; ++i) {
+      if (!labels.empty() && chance(50)) {
+        labels.push_back(completion(labels[static_cast<std::size_t>(pick(0, static_cast<int>(labels.size()) - 1))],
+                                    pick(static_cast<int>(low), static_cast<int>(high))));
+      } else {
+        labels.push_back(label());
+      }
+    }
+    for (const std::string& l : labels) {
+      lines.push_back(l + ":" + (chance(50) ? "\tmovl %eax,%ebx" : "") + lineEnd());
+      if (chance(15)) lines.push_back(l + ":" + lineEnd());  // defined twice
+    }
+    for (int n = pick(1, 12); n > 0; --n) {
+      const std::string& l = labels[static_cast<std::size_t>(pick(0, static_cast<int>(labels.size()) - 1))];
+      switch (pick(0, 3)) {
+        case 0: lines.push_back("\tjmp " + l + tail() + std::string(1, ";,: "[pick(0, 3)]) + lineEnd()); break;
+        case 1: lines.push_back(l + tail() + ":" + lineEnd()); break;
+        case 2: lines.push_back(noise(labels) + lineEnd()); break;
+        default: lines.push_back("\t.long " + l + tail() + "," + l + lineEnd()); break;
+      }
+    }
+    // Definitions and uses in any order; the last line perhaps without an end.
+    std::shuffle(lines.begin() + plainLabels, lines.end(), random_);
+    std::string text;
+    for (const std::string& l : lines) text += l;
+    if (chance(20)) text.resize(text.size() - (text.ends_with("\r\n") ? 2 : 1));
+    return text;
+  }
+
+  std::mt19937 random_;
+};
+
+// The merged text cut at line ends into seven sources, as pieces of one
+// file moved into the seven of another tree.
+Sources cutInSeven(const std::string& merged, SourceGenerator& gen) {
+  std::vector<std::size_t> ends;
+  for (std::size_t i = 0; i < merged.size(); ++i)
+    if (merged[i] == '\n') ends.push_back(i + 1);
+  std::vector<std::size_t> cuts;
+  for (int k = 0; k < 6; ++k)
+    cuts.push_back(ends.empty() ? 0 : ends[static_cast<std::size_t>(gen.pick(0, static_cast<int>(ends.size()) - 1))]);
+  std::sort(cuts.begin(), cuts.end());
+  cuts.push_back(merged.size());
+  Sources pieces;
+  std::size_t from = 0;
+  for (std::size_t k = 0; k < pieces.size(); ++k) {
+    pieces[k] = merged.substr(from, cuts[k] - from);
+    from = cuts[k];
+  }
+  return pieces;
+}
+
+std::string merged(const Sources& sources, std::uint32_t seed) {
+  // Every fourth tree with colliding hashes, so that look-ups meet other
+  // labels and must tell them apart by their bytes.
+  return seed % 4 == 0 ? testing_support::mergeOnFakeWithHashBase(sources, 1) : testing_support::mergeOnFake(sources);
+}
+
+// Bytes as a C string literal would spell them, one source line a line.
+std::string escaped(const std::string& bytes) {
+  static constexpr char hex[] = "0123456789abcdef";
+  std::string text;
+  for (char c : bytes) {
+    const auto byte = static_cast<unsigned char>(c);
+    if (c == '\n') text += "\\n\n";
+    else if (c == '\r') text += "\\r";
+    else if (c == '\t') text += "\\t";
+    else if (c == '\\') text += "\\\\";
+    else if (byte < 0x20 || byte >= 0x7f) text.append("\\x").append(1, hex[byte >> 4]).append(1, hex[byte & 15]);
+    else text += c;
+  }
+  return text;
+}
+
+std::string shown(const Sources& sources) {
+  std::string text;
+  for (std::size_t k = 0; k < sources.size(); ++k)
+    text.append("--- source ").append(std::to_string(k)).append("\n").append(escaped(sources[k])).append("\n");
+  return text;
+}
+
+// The first line where the merge and the plain rule part.
+std::string firstDifference(const std::string& got, const std::string& expected) {
+  std::size_t at = 0;
+  while (at < got.size() && at < expected.size() && got[at] == expected[at]) ++at;
+  std::size_t start = at;
+  while (start > 0 && got[start - 1] != '\n') --start;
+  auto lineOf = [&](const std::string& text) { return escaped(text.substr(start, text.find('\n', start) - start)); };
+  return "merged:   " + lineOf(got) + "\nexpected: " + lineOf(expected) + "\n";
+}
+
+TEST(MergeGenerator, GeneratedTreesMergeAsThePlainRuleSays) {
+  for (std::uint32_t seed = 1; seed <= 2000; ++seed) {
+    SourceGenerator gen(seed);
+    const Sources sources = gen.sources();
+    const std::string expected = expectedMerge(sources);
+    const std::string got = merged(sources, seed);
+    ASSERT_TRUE(got == expected) << "seed " << seed << "\n" << firstDifference(got, expected) << shown(sources);
+    const Sources again = cutInSeven(expected, gen);
+    const std::string gotAgain = merged(again, seed), expectedAgain = expectedMerge(again);
+    ASSERT_TRUE(gotAgain == expectedAgain)
+        << "seed " << seed << ", merged again\n" << firstDifference(gotAgain, expectedAgain) << shown(again);
+  }
+}
+
+}  // namespace
