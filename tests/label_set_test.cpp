@@ -55,9 +55,10 @@ TEST(LabelSet, EachDistinctLabelOnceAndEveryDefinitionInOrder) {
   EXPECT_EQ(set.size(), 0u);
   EXPECT_TRUE(set.definitions().empty());
   EXPECT_EQ(set.find("L1"), LabelSet::none);
-  set.define("Lnext");
-  EXPECT_EQ(set.find("Lnext"), 0u);
-  EXPECT_EQ(set.longest(), 5u);
+  // Shorter than every label before the clear: the longest is its own.
+  set.define("Ln");
+  EXPECT_EQ(set.find("Ln"), 0u);
+  EXPECT_EQ(set.longest(), 2u);
 }
 
 TEST(LabelHash, AStretchHashesAsTheSameBytesOnTheirOwn) {

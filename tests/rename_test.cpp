@@ -141,10 +141,12 @@ TEST(RewriteLine, AppliesEveryPairLongestFirst) {
        ".long L0R2,L1R3,L2R4,L10R0,L11R1\n"},
       {"a label within a run of 'L's", {"LLLL"}, 0, "LLLLLL:\n", "LLLLLLR0:\n"},
       // Found at the same place as the shorter label before it, a longer
-      // label is compared only past that one if it begins with it.
-      {"a longer label from where a shorter one was found", {"Lbacdefghi_xy", "Labcdefghi"}, 0,
+      // label is compared only past that one if it begins with it.  Lq_r
+      // and Lq make the table hold a label with a label prefix, so that
+      // whether one label begins with another is asked at all.
+      {"a longer label from where a shorter one was found", {"Lbacdefghi_xy", "Labcdefghi", "Lq_r", "Lq"}, 0,
        "Labcdefghi_xy\n", "LabcdefghiR1_xy\n"},
-      {"a longer label that begins with one found there", {"Labcdefghi_xy", "Labcdefghi"}, 0,
+      {"a longer label that begins with one found there", {"Labcdefghi_xy", "Labcdefghi", "Lq_r", "Lq"}, 0,
        "Labcdefghi_xy\n", "LabcdefghiR1_xyR0\n"},
       {"labels whose bytes add up alike", {"Lab_cdefghi", "Lba_cdefghi"}, 0, "jmp Lba_cdefghi, Lab_cdefghi\n",
        "jmp Lba_cdefghiR1, Lab_cdefghiR0\n"},

@@ -1,0 +1,74 @@
+// Renaming as whole merges show it: sources in, the merged bytes out, on
+// the fake system.  Each case holds a line that a new name completes, or a
+// label that a look-up must not miss, and names the line it must give.
+#include <gtest/gtest.h>
+
+#include <array>
+#include <string>
+#include <vector>
+
+#include "support/expected_merge.h"
+#include "support/fake_merge.h"
+
+namespace {
+
+using Sources = std::array<std::string, 7>;
+
+// Definition lines "L0:" .. "L<count - 1>:", to carry the counter on.
+std::string plainLabels(int count) {
+  std::string text;
+  for (int i = 0; i < count; ++i) text.append("L").append(std::to_string(i)).append(":\n");
+  return text;
+}
+
+struct MergeCase {
+  const char* what;
+  Sources sources;
+  std::string line;  // a line the merge must write, its CR LF left out
+};
+
+// Each case merged as the plain rule merges it, with a hash base drawn at
+// random and with colliding hashes.
+void expectMerges(const std::vector<MergeCase>& cases) {
+  for (const MergeCase& c : cases) {
+    const std::string expected = testing_support::expectedMerge(c.sources);
+    ASSERT_NE(expected.find(c.line + "\r\n"), std::string::npos) << c.what << ": the case names a line of its tree";
+    EXPECT_EQ(testing_support::mergeOnFake(c.sources), expected) << c.what;
+    EXPECT_EQ(testing_support::mergeOnFakeWithHashBase(c.sources, 1), expected) << c.what << " (colliding hashes)";
+  }
+}
+
+TEST(MergeRenaming, NewNamesThatCompleteOtherLabels) {
+  const std::vector<MergeCase> cases = {
+      // LLoopR99 is numbered 0, LxL 1, LR1 2: LxL's new name holds LR1 followed by ':'.
+      {"a completion shorter than a length too long for the window", {"LR1:\nLLoopR99:\nLxL:\n"}, "LxLR1R2:"},
+      {"the same in a reference", {"LxxxxR9:\nLR1:\nLxL:\n\tjmp LxL\n"}, "\tjmp LxLR1R2"},
+      // LR4_ab, not LR9 seen after it, is the longest label a run completes:
+      // the window must reach across all of it.
+      {"the longest completable label, not the last",
+       {plainLabels(4), "LxxxxxL:\nLR4_ab:\nLR9:\n\tjmp LxxxxxL_ab\n"},
+       "\tjmp LxxxxxLR4_abR5"},
+      // The run that completes LR9 has the digit 9: a number of the source
+      // before carries it.
+      {"a run of the digit 9", {plainLabels(9), "LR9:\nLxL:\n\tjmp LxL\n"}, "\tjmp LxLR9R10"},
+      // LxL is numbered 4, LR4 5: LR4 reaches exactly to the window's bound.
+      {"a completion as long as the window", {plainLabels(4), "LR4:\nLxL:\nLq:\nL:\nLxL;\n"}, "LxLR4R5;"},
+  };
+  expectMerges(cases);
+}
+
+TEST(MergeRenaming, LabelsALookUpMustFind) {
+  const std::vector<MergeCase> cases = {
+      // The label set's longest label is Lloop, defined before the shorter L1.
+      {"the longest label defined first", {"Lloop:\nL1:\n\tjnz Lloop\n\tjmp L1\n"}, "\tjnz LloopR0"},
+      // With colliding hashes, Lbacdefghi_xy is met where Labcdefghi was
+      // found; it does not begin with Labcdefghi, so its bytes are compared.
+      // Lq_r and Lq give the table a label with a label prefix at all.
+      {"a longer label from where a shorter one was found, not beginning with it",
+       {"Lbacdefghi_xy:\nLabcdefghi:\nLq_r:\nLq:\nLabcdefghi_xy;\n"},
+       "LabcdefghiR1_xy;"},
+  };
+  expectMerges(cases);
+}
+
+}  // namespace
