@@ -1,34 +1,35 @@
-// Feeds arbitrary bytes to the text layer as a source file, then checks:
-// the lines come back as the line-end rules split the bytes, each with where
-// its first 'L' is; the label scan finds the labels of those lines; and the
-// fast renaming writes what the plain renaming writes, line for line.
+// Feeds arbitrary bytes to the merge, then checks:
+// - read as one source, the lines come back as the line-end rules split the
+//   bytes, each with where its first 'L' is, and the label scan finds the
+//   labels of those lines;
+// - cut at line ends into seven sources, the bytes merge on the fake system
+//   through knitSources, its definition scan, numbering and rewriting, into
+//   what the plain rule gives; and so does that output, cut into seven
+//   sources and merged once more.
+// Besides libFuzzer's own changes to the bytes, the mutator adds lines that
+// random changes seldom make: a label that a new name completes (from an
+// 'L' of a defined label to its end, 'R', a number it may get, and perhaps
+// more), a label holding 'R' and digits that widens what a run can
+// complete, and references that put a label before the bytes that spell
+// such a completion.
+#include <algorithm>
+#include <array>
 #include <cstddef>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
+#include <random>
 #include <string>
 #include <vector>
 
 #include "fake_system.h"
 #include "merge/label_scan.h"
-#include "merge/rename.h"
-#include "support/plain_renaming.h"
+#include "support/expected_merge.h"
+#include "support/fake_merge.h"
 #include "textio/console.h"
 
 namespace {
-
-// The lines of `bytes`: each ends after an LF; CR LF counts as one LF.
-std::vector<std::string> splitLines(const std::string& bytes) {
-  std::vector<std::string> lines;
-  std::string line;
-  for (std::size_t i = 0; i < bytes.size(); ++i) {
-    if (bytes[i] == '\r' && i + 1 < bytes.size() && bytes[i + 1] == '\n') continue;
-    line += bytes[i];
-    if (bytes[i] == '\n') lines.push_back(std::move(line)), line.clear();
-  }
-  if (!line.empty()) lines.push_back(line);
-  return lines;
-}
 
 void check(bool holds, int line) {
   if (holds) return;
@@ -37,54 +38,104 @@ void check(bool holds, int line) {
 }
 #define require(holds) check((holds), __LINE__)
 
-}  // namespace
-
-extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
-  static testing_support::ScopedFake* scope = new testing_support::ScopedFake();
-  testing_support::FakeSystem& fake = scope->fake;
+// The lines of one source as the text layer reads them, and its labels.
+void checkReading(const std::string& bytes) {
+  testing_support::ScopedFake scope;
   textio::startRun();
-  const std::string bytes(reinterpret_cast<const char*>(data), size);
-  fake.files["src"] = bytes;
-  fake.transfers.clear();
-
-  const std::vector<std::string> expected = splitLines(bytes);
-  std::vector<std::string> definitions;
-  for (const std::string& line : expected)
-    if (std::string_view label = merge::definedLabel(line); !label.empty())
-      definitions.insert(definitions.begin(), std::string(label));
+  scope.fake.files["src"] = bytes;
+  const std::vector<std::string> expected = testing_support::textLines(bytes);
 
   textio::TextFile* file = textio::openText("src", textio::modeReadText);
   require(file != nullptr);
-  std::vector<std::string> labels = merge::collectLabels(*file);
-  if (labels != definitions) {
-    std::fprintf(stderr, "labels %zu definitions %zu size %zu\n", labels.size(), definitions.size(), size);
-    for (auto& l : labels) std::fprintf(stderr, "L[%s]\n", l.c_str());
-    for (auto& l : definitions) std::fprintf(stderr, "D[%s]\n", l.c_str());
-  }
-  require(labels == definitions);
+  require(merge::collectLabels(*file) == testing_support::definedLabels(expected));
   require(textio::rewind(*file));
-
-  std::vector<std::string> ordered = merge::orderLabels(labels);
-  // The plain renaming costs labels times bytes; keep it quick.
-  if (ordered.size() > 200) ordered.resize(200);
-  // Now and then base 1, which hashes a stretch by the sum of its bytes, so
-  // that labels made of the same bytes collide in the label set.
-  merge::RenameTable table = merge::numberLabels(ordered, static_cast<std::int64_t>(size % 97),
-                                                 size % 3 == 0 ? 1 : merge::LabelHash::randomBase());
-  const std::vector<merge::RenamePair> pairs = plain::numberLabels(ordered, static_cast<std::int64_t>(size % 97));
-
   std::string line;
   std::size_t n = 0;
   while (!textio::atEnd(*file)) {
-    // Read as the merge reads its second pass: told where the first 'L' is.
     const std::size_t firstL = textio::readLineFinding(*file, line, 'L');
     require(n < expected.size() && line == expected[n++]);
     require(firstL == line.find('L'));
-    const std::string expectedLine = plain::rewriteLine(line, pairs);
-    merge::rewriteLine(line, table, firstL);
-    require(line == expectedLine);
   }
   require(n == expected.size());
   require(textio::closeText(*file));
+}
+
+// Bytes cut at line ends into seven sources of about as many lines each.
+std::array<std::string, 7> cutInSeven(const std::string& bytes) {
+  std::vector<std::size_t> ends = {0};
+  for (std::size_t i = 0; i < bytes.size(); ++i)
+    if (bytes[i] == '\n') ends.push_back(i + 1);
+  if (ends.back() != bytes.size()) ends.push_back(bytes.size());
+  std::array<std::string, 7> sources;
+  const std::size_t lines = ends.size() - 1;
+  for (std::size_t k = 0; k < sources.size(); ++k) {
+    const std::size_t from = ends[lines * k / 7], to = ends[lines * (k + 1) / 7];
+    sources[k] = bytes.substr(from, to - from);
+  }
+  return sources;
+}
+
+// A whole merge against the plain rule; now and then with hash base 1,
+// which hashes a stretch by the sum of its bytes, so that labels made of
+// the same bytes collide in the label set.
+std::string checkMerge(const std::array<std::string, 7>& sources, bool colliding) {
+  const std::string expected = testing_support::expectedMerge(sources);
+  const std::string merged = colliding ? testing_support::mergeOnFakeWithHashBase(sources, 1)
+                                       : testing_support::mergeOnFake(sources);
+  require(merged == expected);
+  return merged;
+}
+
+
+std::string addedLine(const std::string& text, std::mt19937& random) {
+  auto pick = [&](std::size_t low, std::size_t high) {
+    return std::uniform_int_distribution<std::size_t>(low, high)(random);
+  };
+  static constexpr const char* tails[] = {"", "", "_ab", ".x", "R1", "_L"};
+  const std::string tail = tails[pick(0, 5)];
+  const std::vector<std::string> labels = testing_support::definedLabels(testing_support::textLines(text));
+  if (labels.empty() || pick(0, 3) == 0) {
+    // A label holding 'R' and digits, as long as a few to dozens of bytes.
+    std::string label = "L";
+    for (std::size_t n = pick(0, 40); n > 0; --n) label += "LRx_9"[pick(0, 4)];
+    return label + "R" + std::to_string(pick(0, 99)) + tail + ":\n";
+  }
+  const std::string& label = labels[pick(0, labels.size() - 1)];
+  if (pick(0, 1) == 0) return "\tjmp " + label + tail + ";\n";
+  std::vector<std::size_t> starts;
+  for (std::size_t j = 0; j < label.size(); ++j)
+    if (label[j] == 'L') starts.push_back(j);
+  // Numbers run over all the definitions of the seven sources.
+  return label.substr(starts[pick(0, starts.size() - 1)]) + "R" + std::to_string(pick(0, labels.size() + 2)) + tail +
+         ":\n";
+}
+
+}  // namespace
+
+extern "C" std::size_t LLVMFuzzerMutate(std::uint8_t* data, std::size_t size, std::size_t maxSize);
+
+extern "C" std::size_t LLVMFuzzerCustomMutator(std::uint8_t* data, std::size_t size, std::size_t maxSize,
+                                               unsigned int seed) {
+  std::mt19937 random(seed);
+  if (random() % 2 == 0) return LLVMFuzzerMutate(data, size, maxSize);
+  std::string text(reinterpret_cast<const char*>(data), size);
+  const std::string line = addedLine(text, random);
+  // At the start of a line.
+  std::size_t at = std::uniform_int_distribution<std::size_t>(0, size)(random);
+  while (at > 0 && text[at - 1] != '\n') --at;
+  text.insert(at, line);
+  if (text.size() > maxSize) return LLVMFuzzerMutate(data, size, maxSize);
+  std::memcpy(data, text.data(), text.size());
+  return text.size();
+}
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+  // The plain rule costs labels times bytes: beyond this it is too slow to
+  // keep the search going.
+  if (size > 16384) return 0;
+  const std::string bytes(reinterpret_cast<const char*>(data), size);
+  checkReading(bytes);
+  const std::string merged = checkMerge(cutInSeven(bytes), size % 3 == 0);
+  checkMerge(cutInSeven(merged), size % 3 == 1);
   return 0;
 }
