@@ -1,6 +1,6 @@
 // The merge driver on the fake system: the system calls a source costs, and
-// the stops for a failed write, a source changed between its passes and an
-// output that is one of the inputs.
+// the stops for a failed write or read, a source changed between its passes
+// and an output that is one of the inputs.
 #include "merge/knit_sources.h"
 
 #include <gtest/gtest.h>
@@ -133,20 +133,65 @@ TEST_F(MergeDriverDeathTest, ASourceChangedBetweenItsPassesStopsTheRun) {
   }
 }
 
+// A source of `bytes` bytes of lines of `length` bytes that hold no 'L':
+// they go across without being read as lines.
+std::string filler(std::size_t bytes, std::size_t length) {
+  std::string line(length, ' ');
+  line.replace(0, 4, "\tnop");
+  line.back() = '\n';
+  std::string text;
+  while (text.size() < bytes) text += line;
+  return text.substr(0, bytes - 1) + "\n";
+}
+
+// Where the fault meets the second pass: in lines that name labels,
+// rewritten one by one, or in lines without an 'L', copied across by the
+// block, with a line across the block end or a line end right at it.
+struct StopCase {
+  const char* what;
+  std::string text;
+};
+
+std::vector<StopCase> stopCases() {
+  return {{"lines that name labels", source(6000)},
+          {"lines without an 'L', one across the block end", filler(6000, 10)},
+          {"lines without an 'L', one ending at the block end", filler(6000, 16)}};
+}
+
 TEST_F(MergeDriverDeathTest, TheFirstFailedWriteStopsTheRunAtOnce) {
   // Later writes would succeed; the run must not go on to them, nor read
-  // on to find more to write.
-  EXPECT_EXIT(
-      {
-        const auto paths = sources(source(6000));
-        fake.failOn[Call::write] = 2;
-        fake.after = [&](Call kind, int n) {
-          if ((kind == Call::write && n > 2) || (kind == Call::read && fake.calls[Call::write] >= 2))
-            fake.consoleOut += "[the run went on]";
-        };
-        merge::knitSources(paths, "out");
-      },
-      ::testing::ExitedWithCode(255), "^\\[stdout\\]knitSources: can't write file out\\[stderr\\]\\[title\\]");
+  // on to find more to write.  The second write falls in the second source.
+  for (const StopCase& c : stopCases()) {
+    EXPECT_EXIT(
+        {
+          const auto paths = sources(c.text);
+          fake.failOn[Call::write] = 2;
+          fake.after = [&](Call kind, int n) {
+            if (kind == Call::write ? n > 2 : fake.calls[Call::write] >= 2) fake.consoleOut += "[the run went on]";
+          };
+          merge::knitSources(paths, "out");
+        },
+        ::testing::ExitedWithCode(255), "^\\[stdout\\]knitSources: can't write file out\\[stderr\\]\\[title\\]")
+        << c.what;
+  }
+}
+
+TEST_F(MergeDriverDeathTest, AFailedReadOfTheSecondPassStopsTheRunAtOnce) {
+  // The read of the first source's second block, in its second pass: the
+  // line it cuts short is neither written nor followed by any other call.
+  for (const StopCase& c : stopCases()) {
+    EXPECT_EXIT(
+        {
+          const auto paths = sources(c.text);
+          fake.failOn[Call::read] = 4;
+          fake.after = [&](Call kind, int n) {
+            if (kind == Call::read ? n > 4 : fake.calls[Call::read] >= 4) fake.consoleOut += "[the run went on]";
+          };
+          merge::knitSources(paths, "out");
+        },
+        ::testing::ExitedWithCode(255), "^\\[stdout\\]knitSources: can't read file s0\\[stderr\\]\\[title\\]")
+        << c.what;
+  }
 }
 
 TEST_F(MergeDriverDeathTest, AnOutputThatIsOneOfTheInputsIsRefusedBeforeAnyWrite) {

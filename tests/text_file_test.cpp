@@ -508,20 +508,46 @@ TEST_F(TextFileDeathTest, OpenStopsTheRunOnTheErrorsItCannotReturn) {
   }
 }
 
+// The misuses the merge never makes, each with its own message.
+struct MisuseCase {
+  const char* what;
+  void (*misuse)();
+  const char* message;
+};
+
 TEST_F(TextFileDeathTest, MisuseStopsTheRun) {
-  EXPECT_EXIT(openText("f", 7), ::testing::ExitedWithCode(255), "IO error: fopen: bad mode");
-  EXPECT_EXIT(
-      {
-        for (int i = 0; i <= maxOpenFiles; ++i) openText("f" + std::to_string(i), modeAppendText);
-      },
-      ::testing::ExitedWithCode(255), "IO error: fopen: too many open files");
-  EXPECT_EXIT(
-      {
-        TextFile* file = openText("w", modeAppendText);
-        std::string line;
-        readLine(*file, line);
-      },
-      ::testing::ExitedWithCode(255), "IO error: fgets: file not open for reading");
+  const std::vector<MisuseCase> cases = {
+      {"mode -1", [] { openText("f", -1); }, "fopen: bad mode"},
+      {"mode 6", [] { openText("f", 6); }, "fopen: bad mode"},
+      {"mode 7", [] { openText("f", 7); }, "fopen: bad mode"},
+      {"mode 1, reserved", [] { openText("f", modeWriteText); }, "fopen: mode not supported"},
+      {"mode 5, reserved", [] { openText("f", modeAppendData); }, "fopen: mode not supported"},
+      {"an eighteenth file",
+       [] {
+         for (int i = 0; i <= maxOpenFiles; ++i) openText(std::to_string(i), modeAppendText);
+       },
+       "fopen: too many open files"},
+      {"reading a writer",
+       [] {
+         std::string line;
+         readLine(*openText("w", modeAppendText), line);
+       },
+       "fgets: file not open for reading"},
+      {"writing a reader", [] { writeText(*openText("r", modeReadText), "x"); }, "fputs: file not open for writing"},
+      {"a second close",
+       [] {
+         TextFile* file = openText("w", modeAppendText);
+         closeText(*file);
+         closeText(*file);
+       },
+       "fclose: file not open"},
+  };
+  fake.files["r"] = "data\n";
+  for (const MisuseCase& c : cases) {
+    EXPECT_EXIT(c.misuse(), ::testing::ExitedWithCode(255),
+                "^\\[stdout\\]\\[stderr\\]IO error: " + std::string(c.message) + "\r\n\\[title\\]")
+        << c.what;
+  }
 }
 
 }  // namespace

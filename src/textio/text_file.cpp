@@ -281,8 +281,10 @@ void copyLinesWithout(TextFile& input, TextFile& output, char byte) {
   requireWriter(output, "fputs");
   const auto sought = static_cast<unsigned char>(byte);
   for (;;) {
+    // After a failed write nothing more is read: the caller stops the run.
+    if (output.failed) return;
     if (input.readCursor == input.limit && !fill(input)) return;
-    if (input.failed || output.failed) return;  // the caller stops the run
+    if (input.failed) return;  // the caller stops the run
     const std::uint32_t from = input.readCursor;
     const unsigned char* base = input.buffer;
     // The lines that end before the next sought byte: up to the last LF

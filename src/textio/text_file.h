@@ -100,7 +100,8 @@ void skipToLineStartingWith(TextFile& file, char first);
 // Passes whole lines from `input` to `output` as readLine and writeText
 // would, up to the first line that holds `byte` (or one that runs past the
 // buffer), so that lines without it cost no copy of their own.  Call it
-// only between lines; stops early when a read or write fails.
+// only between lines; stops when a read fails, and reads nothing more once
+// a write to `output` has failed.
 void copyLinesWithout(TextFile& input, TextFile& output, char byte);
 
 // Appends `text`, each LF written as CR LF.  Bytes reach the file when a
