@@ -2,8 +2,9 @@
 //
 // A clean merge counts the calls it makes through the seam; then, for every
 // n, a merge in a child process fails its n-th call once.  A run may end
-// with status 0 only when the output is the complete merge; every other run
-// must end with one of the program's own messages and status -1.
+// with status 0 only when the call failed was a mere check and the output is
+// the complete merge; every other run must end with one of the program's
+// own messages and status -1.
 #include <gtest/gtest.h>
 
 #include <cstring>
@@ -182,6 +183,10 @@ void failEveryCallOnce(const std::array<std::string, 7>& inputs) {
     SCOPED_TRACE("call " + std::to_string(n) + " of kind " + static_cast<char>(run.failed));
     kindsFailed.insert(static_cast<char>(run.failed));
     if (run.status == 0) {
+      // Only a failed look at an input's identity may go unremarked: it is
+      // the check that the output is not that input, which its open makes
+      // again.  Every other failed call ends the run.
+      EXPECT_EQ(run.failed, Kind::identity) << "a failed call went unremarked";
       EXPECT_EQ(run.output, merged) << "a run reported success with a wrong output";
       EXPECT_EQ(run.out + run.err, "");
       continue;
