@@ -152,7 +152,7 @@ TEST_F(EndToEnd, AFileHeldByAnotherRunCannotBeOpened) {
 // before a byte is written into it, whichever input it is.
 TEST_F(EndToEnd, AnOutputLinkedToAnInputIsRefusedBeforeAnyWrite) {
   std::array<std::string, 7> inputs = sampleInputs();
-  inputs[0] += std::string(9000, '#') + "\n";  // enough to fill windows before the fourth input
+  inputs[0] += std::string(9000, '#') + "\n";  // enough to fill windows before any later input
   struct Link {
     const char* what;
     void (*make)(const fs::path& target, const fs::path& link);
@@ -162,14 +162,16 @@ TEST_F(EndToEnd, AnOutputLinkedToAnInputIsRefusedBeforeAnyWrite) {
       {"hard link", [](const fs::path& target, const fs::path& link) { fs::create_hard_link(target, link); }},
   };
   for (const Link& link : links) {
-    SCOPED_TRACE(link.what);
-    writeInputs(dir.path(), inputs);
-    fs::remove(dir / "gmp2.s");
-    link.make(inputPath(dir.path(), 3), dir / "gmp2.s");
-    RunResult run = runIn(dir.path());
-    EXPECT_EQ(run.status, 255);
-    EXPECT_EQ(run.out, cantOpen(literalInputPath(3)));
-    EXPECT_TRUE(readBytes(inputPath(dir.path(), 3)) == inputs[3]) << "the source must be left as it was";
+    for (std::size_t k = 0; k < inputs.size(); ++k) {
+      SCOPED_TRACE(std::string(link.what) + " to input " + std::to_string(k));
+      writeInputs(dir.path(), inputs);
+      fs::remove(dir / "gmp2.s");
+      link.make(inputPath(dir.path(), k), dir / "gmp2.s");
+      RunResult run = runIn(dir.path());
+      EXPECT_EQ(run.status, 255);
+      EXPECT_EQ(run.out, cantOpen(literalInputPath(k)));
+      EXPECT_TRUE(readBytes(inputPath(dir.path(), k)) == inputs[k]) << "the source must be left as it was";
+    }
   }
 }
 
