@@ -35,6 +35,15 @@ TEST_F(Failures, AWriteCutShortByTheFileSizeLimitIsAFailedRun) {
   EXPECT_EQ(output, expectedMerge(sampleInputs()).substr(0, 5000));
 }
 
+// A broken pipe and the file size limit are failed writes, not signals
+// that end the program: it ignores both itself.
+TEST_F(Failures, AStandardOutputThatNobodyReadsIsAFailedRunNotASignal) {
+  fs::remove(inputPath(dir.path(), 0));
+  RunResult run = runIn(dir.path(), {.unreadOutput = true});
+  EXPECT_EQ(run.status, 255);
+  EXPECT_EQ(run.out, "");
+}
+
 struct OddInput {
   const char* what;
   void (*make)(const fs::path&);

@@ -58,6 +58,7 @@ inline bool runsWindowsBuild() {
 struct RunOptions {
   std::string input;               // standard input bytes (a file)
   bool closeStandardInput = false;  // start with no standard input at all
+  bool unreadOutput = false;        // standard output a pipe that nobody reads
   std::optional<rlim_t> fileSizeLimit;
   std::optional<rlim_t> addressSpaceLimit;  // bytes of address space
 };
@@ -105,12 +106,21 @@ inline pid_t spawn(const fs::path& dir, const fs::path& logs, int inputFd, const
   if (o < 0 || e < 0) ::_exit(childCantOpenLogs);
   ::dup2(o, 1);
   ::dup2(e, 2);
+  if (int unread[2]; options.unreadOutput && ::pipe(unread) == 0) {
+    ::dup2(unread[1], 1);
+    ::close(unread[0]);
+    ::close(unread[1]);
+  }
   // Last, so that no descriptor opened here can land on a closed 0.
   if (options.closeStandardInput) ::close(0);
   else if (inputFd >= 0) ::dup2(inputFd, 0);
   ::setsid();  // no controlling terminal: nothing may reach one
+  // The program starts with a broken pipe and the file size limit at
+  // their default actions, whatever this process does with them, so that
+  // what it ignores it ignores itself.
+  ::signal(SIGPIPE, SIG_DFL);
+  ::signal(SIGXFSZ, SIG_DFL);
   if (options.fileSizeLimit) {
-    ::signal(SIGXFSZ, SIG_IGN);
     rlimit limit{*options.fileSizeLimit, *options.fileSizeLimit};
     ::setrlimit(RLIMIT_FSIZE, &limit);
   }
