@@ -19,12 +19,23 @@ class Failures : public ::testing::Test {
   TempDir dir;
 };
 
+// The full disk is met in lines that name labels, or in lines without an
+// 'L' that fill a window within the first source: the stop comes there,
+// not at the missing second source.
 TEST_F(Failures, AFullDiskIsAFailedRun) {
   fs::create_symlink("/dev/full", dir / "gmp2.s");
   RunResult run = runIn(dir.path());
   EXPECT_EQ(run.status, 255);
   EXPECT_EQ(run.out, "knitSources: can't write file gmp2.s");
   EXPECT_EQ(run.err, "");
+
+  std::string noLabels;
+  while (noLabels.size() < 3900) noLabels += "\tnop # ..\n";
+  writeBytes(inputPath(dir.path(), 0), noLabels);
+  fs::remove(inputPath(dir.path(), 1));
+  run = runIn(dir.path());
+  EXPECT_EQ(run.status, 255);
+  EXPECT_EQ(run.out, "knitSources: can't write file gmp2.s");
 }
 
 TEST_F(Failures, AWriteCutShortByTheFileSizeLimitIsAFailedRun) {
