@@ -248,17 +248,29 @@ TEST_F(NativeEndToEnd, OnATerminalTheTitleIsShownAndOneKeyIsReadRaw) {
   }
 }
 
-// Whatever ends the key wait, the terminal gets line input and echo back,
-// and the run still ends with -1.
-TEST_F(NativeEndToEnd, AnInterruptDuringTheKeyWaitRestoresTheTerminal) {
-  struct Interrupt {
-    const char* what;
-    const char* keys;  // typed on the terminal, or
-    int signal;        // sent to the program
-  };
+// A way of interrupting the key wait: keys typed on the terminal, or a
+// signal sent to the program.
+struct Interrupt {
+  const char* what;
+  const char* keys;
+  int signal;
+  std::vector<int> ignoredAtStart;
+};
+
+#define SENT(signal) Interrupt{#signal, "", signal, {}}
+
+// Every signal whose default action ends or stops the process, but SIGKILL
+// and SIGSTOP, which nothing can catch, and SIGPIPE and SIGXFSZ, which the
+// program ignores: each one ends the key wait as the key would, the
+// terminal gets line input and echo back, and the run still ends with -1.
+TEST_F(NativeEndToEnd, EverySignalThatWouldEndTheKeyWaitRestoresTheTerminal) {
   const std::vector<Interrupt> interrupts = {
-      {"Ctrl-C", "\x03", 0},         {"Ctrl-\\", "\x1c", 0},  {"Ctrl-Z", "\x1a", 0},
-      {"termination request", "", SIGTERM}, {"hang-up", "", SIGHUP},
+      {"Ctrl-C", "\x03", 0, {}}, {"Ctrl-\\", "\x1c", 0, {}}, {"Ctrl-Z", "\x1a", 0, {}},
+      SENT(SIGHUP),    SENT(SIGINT),    SENT(SIGQUIT),   SENT(SIGILL),    SENT(SIGTRAP),   SENT(SIGABRT),
+      SENT(SIGBUS),    SENT(SIGFPE),    SENT(SIGUSR1),   SENT(SIGSEGV),   SENT(SIGUSR2),   SENT(SIGALRM),
+      SENT(SIGTERM),   SENT(SIGSTKFLT), SENT(SIGXCPU),   SENT(SIGVTALRM), SENT(SIGPROF),   SENT(SIGIO),
+      SENT(SIGPWR),    SENT(SIGSYS),    SENT(SIGTSTP),   SENT(SIGTTIN),   SENT(SIGTTOU),   SENT(SIGRTMIN),
+      SENT(SIGRTMIN + 1), SENT(SIGRTMAX),
   };
   for (const Interrupt& i : interrupts) {
     SCOPED_TRACE(i.what);
@@ -272,6 +284,40 @@ TEST_F(NativeEndToEnd, AnInterruptDuringTheKeyWaitRestoresTheTerminal) {
     EXPECT_TRUE(restored);
   }
 }
+
+// A signal that was ignored when the program started, and one whose
+// default action leaves the process running, do not end the wait: the key
+// still does.
+TEST_F(NativeEndToEnd, ASignalThatWouldNotEndTheProgramLeavesTheKeyWaitWaiting) {
+  const std::vector<Interrupt> interrupts = {
+      {"Ctrl-C, SIGINT ignored", "\x03", 0, {SIGINT}},
+      {"Ctrl-\\, SIGQUIT ignored", "\x1c", 0, {SIGQUIT}},
+      {"Ctrl-Z, SIGTSTP ignored", "\x1a", 0, {SIGTSTP}},
+      {"SIGHUP ignored", "", SIGHUP, {SIGHUP}},
+      {"SIGTERM ignored", "", SIGTERM, {SIGTERM}},
+      {"SIGUSR1 ignored", "", SIGUSR1, {SIGUSR1}},
+      {"SIGALRM ignored", "", SIGALRM, {SIGALRM}},
+      {"SIGRTMIN ignored", "", SIGRTMIN, {SIGRTMIN}},
+      {"SIGPIPE, which the program ignores", "", SIGPIPE, {}},
+      SENT(SIGCHLD), SENT(SIGWINCH), SENT(SIGURG), SENT(SIGCONT),
+  };
+  for (const Interrupt& i : interrupts) {
+    SCOPED_TRACE(i.what);
+    OnTerminal t = startOnTerminal(dir.path(), -1, i.ignoredAtStart);
+    ASSERT_GT(t.pid, 0);
+    ASSERT_TRUE(t.raw);
+    if (i.signal != 0) ::kill(t.pid, i.signal);
+    else ASSERT_EQ(::write(t.master, i.keys, 1), 1);
+    std::this_thread::sleep_for(std::chrono::milliseconds(300));
+    EXPECT_TRUE(stillRunning(t)) << "the wait must go on";
+    ASSERT_EQ(::write(t.master, "k", 1), 1);
+    auto [status, restored] = endOnTerminal(t);
+    EXPECT_EQ(status, 255);
+    EXPECT_TRUE(restored);
+  }
+}
+
+#undef SENT
 
 // Out of memory: a line and a label list larger than the address space the
 // program may use.  Each ends in the program's own stop, not an abort, and

@@ -10,10 +10,12 @@
 // take its number, and gets the controlling terminal (where there is one)
 // when a console is asked for.  The title goes to the controlling terminal
 // as a title sequence, never into a redirected stream.  While the key wait
-// has the terminal without line input or echo, a signal that would end or
-// stop the process (Ctrl-C, Ctrl-\, Ctrl-Z, a hang-up, a termination
-// request) counts as the key: the terminal gets its settings back and the
-// process ends as the wait would have, with status -1.
+// has the terminal without line input or echo, every signal that would end
+// or stop the process (Ctrl-C, Ctrl-\, Ctrl-Z, a hang-up, a termination
+// request, a timer, a user's signal) counts as the key: the terminal gets
+// its settings back and the process ends as the wait would have, with
+// status -1.  A signal that was ignored when the program started stays
+// ignored.
 #include <fcntl.h>
 #include <signal.h>
 #include <sys/file.h>
@@ -24,7 +26,6 @@
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
-#include <iterator>
 #include <string>
 
 #include "textio/system.h"
@@ -225,12 +226,42 @@ class PosixSystem final : public System {
   }
 
   // While the terminal is changed: the signals that would end or stop the
-  // process put the settings back and end it with status -1.
-  static constexpr int guardedSignals[] = {SIGINT, SIGTERM, SIGQUIT, SIGHUP, SIGTSTP};
+  // process put the settings back and end it with status -1.  These are all
+  // whose default action ends or stops it, but SIGKILL and SIGSTOP, which
+  // cannot be caught; the real-time signals too (see forEachGuarded).  Not
+  // SIGCHLD, SIGURG, SIGWINCH or SIGCONT, which leave it running.  SIGPIPE
+  // and SIGXFSZ are ignored from the start, and so stay ignored.
+  static constexpr int guardedSignals[] = {
+      SIGHUP,  SIGINT,  SIGQUIT, SIGILL,  SIGTRAP,   SIGABRT, SIGBUS, SIGFPE, SIGUSR1, SIGSEGV, SIGUSR2, SIGPIPE,
+      SIGALRM, SIGTERM, SIGXCPU, SIGXFSZ, SIGVTALRM, SIGPROF, SIGIO,  SIGSYS, SIGTSTP, SIGTTIN, SIGTTOU,
+#ifdef SIGSTKFLT
+      SIGSTKFLT,
+#endif
+#ifdef SIGPWR
+      SIGPWR,
+#endif
+#if defined(SIGPOLL) && SIGPOLL != SIGIO
+      SIGPOLL,
+#endif
+#ifdef SIGEMT
+      SIGEMT,
+#endif
+#ifdef SIGLOST
+      SIGLOST,
+#endif
+  };
   static inline int guardedTerminal = -1;
   static inline struct termios guardedSettings {};
-  static inline struct sigaction previousActions[std::size(guardedSignals)];
+  static inline struct sigaction previousActions[NSIG];  // by signal number
   static inline bool guarding = false;
+
+  template <typename Each>
+  static void forEachGuarded(Each each) {
+    for (int signal : guardedSignals) each(signal);
+#ifdef SIGRTMIN
+    for (int signal = SIGRTMIN; signal <= SIGRTMAX; ++signal) each(signal);
+#endif
+  }
 
   static void endOnSignal(int) {
     ::tcsetattr(guardedTerminal, TCSANOW, &guardedSettings);
@@ -244,18 +275,18 @@ class PosixSystem final : public System {
     struct sigaction action {};
     action.sa_handler = endOnSignal;
     ::sigfillset(&action.sa_mask);
-    for (std::size_t i = 0; i < std::size(guardedSignals); ++i) {
-      ::sigaction(guardedSignals[i], nullptr, &previousActions[i]);
-      // A signal the starter chose to ignore stays ignored.
-      if (previousActions[i].sa_handler != SIG_IGN) ::sigaction(guardedSignals[i], &action, nullptr);
-    }
+    forEachGuarded([&](int signal) {
+      ::sigaction(signal, nullptr, &previousActions[signal]);
+      // A signal that is ignored, by the starter's choice or (SIGPIPE and
+      // SIGXFSZ) by this program's, stays ignored.
+      if (previousActions[signal].sa_handler != SIG_IGN) ::sigaction(signal, &action, nullptr);
+    });
     guarding = true;
   }
 
   static void releaseTerminal() {
     if (!guarding) return;
-    for (std::size_t i = 0; i < std::size(guardedSignals); ++i)
-      ::sigaction(guardedSignals[i], &previousActions[i], nullptr);
+    forEachGuarded([](int signal) { ::sigaction(signal, &previousActions[signal], nullptr); });
     guarding = false;
   }
 

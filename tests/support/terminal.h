@@ -13,6 +13,7 @@
 
 #include <string>
 #include <utility>
+#include <vector>
 
 #include "support/spawn.h"
 
@@ -20,7 +21,7 @@ namespace testing_support {
 
 // The program on a pseudo-terminal that is its controlling terminal and
 // its standard streams, but for `closed` (-1: none), which is missing at
-// the start.
+// the start; the signals `ignored` are ignored when it starts.
 struct OnTerminal {
   int master = -1;
   pid_t pid = -1;
@@ -28,7 +29,7 @@ struct OnTerminal {
   bool raw = false;   // the key wait turned off line input and echo
 };
 
-inline OnTerminal startOnTerminal(const fs::path& dir, int closed) {
+inline OnTerminal startOnTerminal(const fs::path& dir, int closed, const std::vector<int>& ignored = {}) {
   OnTerminal t;
   t.master = ::posix_openpt(O_RDWR | O_NOCTTY);
   if (t.master < 0 || ::grantpt(t.master) != 0 || ::unlockpt(t.master) != 0) return t;
@@ -41,6 +42,7 @@ inline OnTerminal startOnTerminal(const fs::path& dir, int closed) {
     for (int fd = 0; fd < 3; ++fd) ::dup2(tty, fd);
     if (tty > 2) ::close(tty);
     if (closed >= 0) ::close(closed);
+    for (int signal : ignored) ::signal(signal, SIG_IGN);
     execProgram();
   }
   const std::string title = "\033]0;press any key to exit\007";
@@ -58,6 +60,13 @@ inline OnTerminal startOnTerminal(const fs::path& dir, int closed) {
     else ::usleep(10000);
   }
   return t;
+}
+
+// Whether the program has neither ended nor stopped; it stays waitable.
+inline bool stillRunning(const OnTerminal& t) {
+  siginfo_t info{};
+  return ::waitid(P_PID, static_cast<id_t>(t.pid), &info, WEXITED | WSTOPPED | WNOHANG | WNOWAIT) == 0 &&
+         info.si_pid == 0;
 }
 
 // The status once the program has ended (killed if it has not within five
