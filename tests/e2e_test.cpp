@@ -7,6 +7,7 @@
 
 #include <chrono>
 #include <cstdio>
+#include <functional>
 #include <regex>
 #include <thread>
 
@@ -175,6 +176,65 @@ TEST_F(EndToEnd, AnOutputLinkedToAnInputIsRefusedBeforeAnyWrite) {
   }
 }
 
+// Out of memory: a line and a label list larger than the address space the
+// program may use.  Each ends in the program's own stop, not an abort, and
+// the output keeps its old bytes.  The native program gets 32 MiB; a Windows
+// one runs in Wine, which needs more to start, and gets 2 GiB, which only a
+// line of gigabytes exceeds (the 32-bit program has no more than that of
+// its own).
+TEST_F(EndToEnd, RunningOutOfMemoryIsAFatalStop) {
+  const bool windows = runsWindowsBuild();
+#ifdef KNIT_SANITIZED
+  if (!windows) GTEST_SKIP() << "a sanitized program cannot start under an address-space limit";
+#endif
+  const rlim_t limit = windows ? rlim_t{2} << 30 : rlim_t{32} << 20;
+  const std::uintmax_t lineBytes = windows ? std::uintmax_t{3} << 30 : std::uintmax_t{64} << 20;
+  struct Huge {
+    const char* what;
+    std::size_t input;
+    std::function<void(const fs::path&)> make;
+    const char* err;  // the text layer's message, or empty for the merge's
+  };
+  std::vector<Huge> cases = {
+      {"a line larger than the address space", 0,
+       [&](const fs::path& p) {
+         writeBytes(p, "L");
+         fs::resize_file(p, lineBytes);  // sparse: NUL bytes that take no disk
+       },
+       "IO error: readLine: out of memory\r\n"},
+  };
+  if (!windows) {
+    cases.push_back({"5 million labels", 1,
+                     [](const fs::path& p) {
+                       std::string text;
+                       text.reserve(50u << 20);
+                       char line[16];
+                       for (int i = 0; i < 5000000; ++i) {
+                         std::snprintf(line, sizeof line, "L%07d:\n", i);
+                         text += line;
+                       }
+                       writeBytes(p, text);
+                     },
+                     ""});
+  }
+  for (const Huge& c : cases) {
+    SCOPED_TRACE(c.what);
+    writeInputs(dir.path(), sampleInputs());
+    c.make(inputPath(dir.path(), c.input));
+    writeBytes(dir / "gmp2.s", "old\n");
+    RunResult run = runIn(dir.path(), {.addressSpaceLimit = limit});
+    EXPECT_EQ(run.status, 255);
+    if (*c.err) {
+      EXPECT_EQ(run.err, c.err);
+      EXPECT_EQ(run.out, "");
+    } else {
+      EXPECT_TRUE(std::regex_match(run.out, std::regex("knitSources: [A-Za-z]+: out of memory"))) << run.out;
+      EXPECT_EQ(run.err, "");
+    }
+    EXPECT_EQ(output(), "old\n");
+  }
+}
+
 // --- Only where the program runs natively -------------------------------
 
 class NativeEndToEnd : public EndToEnd {
@@ -318,57 +378,5 @@ TEST_F(NativeEndToEnd, ASignalThatWouldNotEndTheProgramLeavesTheKeyWaitWaiting) 
 }
 
 #undef SENT
-
-// Out of memory: a line and a label list larger than the address space the
-// program may use.  Each ends in the program's own stop, not an abort, and
-// the output keeps its old bytes.
-TEST_F(NativeEndToEnd, RunningOutOfMemoryIsAFatalStop) {
-#ifdef KNIT_SANITIZED
-  GTEST_SKIP() << "a sanitized program cannot start under an address-space limit";
-#endif
-  constexpr rlim_t limit = 32u << 20;
-  struct Huge {
-    const char* what;
-    std::size_t input;
-    void (*make)(const fs::path&);
-    const char* err;  // the text layer's message, or empty for the merge's
-  };
-  const std::vector<Huge> cases = {
-      {"a line of 64 MiB", 0,
-       [](const fs::path& p) {
-         writeBytes(p, "L");
-         fs::resize_file(p, 64u << 20);  // sparse: NUL bytes that take no disk
-       },
-       "IO error: readLine: out of memory\r\n"},
-      {"5 million labels", 1,
-       [](const fs::path& p) {
-         std::string text;
-         text.reserve(50u << 20);
-         char line[16];
-         for (int i = 0; i < 5000000; ++i) {
-           std::snprintf(line, sizeof line, "L%07d:\n", i);
-           text += line;
-         }
-         writeBytes(p, text);
-       },
-       ""},
-  };
-  for (const Huge& c : cases) {
-    SCOPED_TRACE(c.what);
-    writeInputs(dir.path(), sampleInputs());
-    c.make(inputPath(dir.path(), c.input));
-    writeBytes(dir / "gmp2.s", "old\n");
-    RunResult run = runIn(dir.path(), {.addressSpaceLimit = limit});
-    EXPECT_EQ(run.status, 255);
-    if (*c.err) {
-      EXPECT_EQ(run.err, c.err);
-      EXPECT_EQ(run.out, "");
-    } else {
-      EXPECT_TRUE(std::regex_match(run.out, std::regex("knitSources: [A-Za-z]+: out of memory"))) << run.out;
-      EXPECT_EQ(run.err, "");
-    }
-    EXPECT_EQ(output(), "old\n");
-  }
-}
 
 }  // namespace

@@ -48,7 +48,7 @@ class ExplorerStart {
     pid_ = ::fork();
     if (pid_ == 0) {
       ::execl("/bin/sh", "sh", "-c", command.c_str(), static_cast<char*>(nullptr));
-      ::_exit(127);
+      ::_exit(childCantExec);
     }
   }
   ~ExplorerStart() {
@@ -60,12 +60,15 @@ class ExplorerStart {
   ExplorerStart(const ExplorerStart&) = delete;
   ExplorerStart& operator=(const ExplorerStart&) = delete;
 
+  // Looks without waiting; a start that cannot be waited for has ended.
   bool finished() {
-    if (status_ < 0) {
+    if (!finished_) {
       int raw = 0;
-      if (::waitpid(pid_, &raw, WNOHANG) == pid_) status_ = WIFEXITED(raw) ? WEXITSTATUS(raw) : 1000;
+      const pid_t done = ::waitpid(pid_, &raw, WNOHANG);
+      if (done == pid_) status_ = statusOf(raw);
+      finished_ = done == pid_ || (done < 0 && errno != EINTR);
     }
-    return status_ >= 0;
+    return finished_;
   }
   // Waits up to `limit` for the end; the exit status, or -1 if it runs on.
   int waitForEnd(std::chrono::seconds limit) {
@@ -81,7 +84,8 @@ class ExplorerStart {
  private:
   fs::path log_;
   pid_t pid_ = -1;
-  int status_ = -1;
+  bool finished_ = false;
+  int status_ = notWaitable;
 };
 
 // Every window mapped on the display while it lives, however briefly: xev
@@ -96,7 +100,7 @@ class MapWatch {
       int out = ::open(log.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
       ::dup2(out, 1);
       ::execlp("xev", "xev", "-root", "-event", "substructure", static_cast<char*>(nullptr));
-      ::_exit(127);
+      ::_exit(childCantExec);
     }
     std::this_thread::sleep_for(500ms);  // xev has selected the events by then
   }
@@ -219,6 +223,22 @@ TEST_F(Explorer, AFailureShowsTheTitledWindowUntilOneKey) {
     EXPECT_TRUE(fs::exists(folder() / "gmp2.s"));
     EXPECT_EQ(readBytes(folder() / "gmp2.s"), "");  // no window of output filled
   }
+}
+
+// Ctrl+C in the failure window counts as the key: the run still ends
+// with -1, not with the status of a process that Ctrl+C ended.
+TEST_F(Explorer, CtrlCInTheFailureWindowEndsTheRunWithMinusOne) {
+  ExplorerStart start(folder());  // no sources at all
+  const auto shown = watch(start, 120s, keyWaitTitle);
+  std::string window;
+  for (const auto& [id, name] : shown)
+    if (name == keyWaitTitle) window = id;
+  ASSERT_NE(window, "") << "no window titled \"" << keyWaitTitle << "\"" << start.log();
+  std::this_thread::sleep_for(1500ms);
+  ASSERT_FALSE(start.finished()) << "the window must wait for a key";
+  CommandResult key = run("xdotool windowfocus --sync " + window + " key ctrl+c");
+  EXPECT_EQ(key.status, 0) << key.output;
+  EXPECT_EQ(start.waitForEnd(30s), 255) << start.log();
 }
 
 }  // namespace

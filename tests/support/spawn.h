@@ -131,6 +131,10 @@ inline pid_t spawn(const fs::path& dir, const fs::path& logs, int inputFd, const
   execProgram();
 }
 
+// A status as waitpid reports it, as the tests name it: the exit status,
+// or signalled(the signal) for a child that a signal ended.
+inline int statusOf(int raw) { return WIFEXITED(raw) ? WEXITSTATUS(raw) : signalled(WTERMSIG(raw)); }
+
 inline int waitFor(pid_t pid) {
   // Only an interrupted wait is tried again: a pid that is no child of
   // ours, or one already reaped, would otherwise loop for ever.
@@ -139,7 +143,7 @@ inline int waitFor(pid_t pid) {
     if (::waitpid(pid, &raw, 0) >= 0) break;
     if (errno != EINTR) return notWaitable;
   }
-  return WIFEXITED(raw) ? WEXITSTATUS(raw) : signalled(WTERMSIG(raw));
+  return statusOf(raw);
 }
 
 // Runs to the end with standard input read from a file holding options.input.

@@ -83,8 +83,7 @@ inline std::pair<int, bool> endOnTerminal(OnTerminal& t) {
   termios after{};
   EXPECT_EQ(::tcgetattr(t.master, &after), 0);
   ::close(t.master);
-  const int status = WIFEXITED(raw) ? WEXITSTATUS(raw) : signalled(WTERMSIG(raw));
-  return {status, (after.c_lflag & ICANON) && (after.c_lflag & ECHO)};
+  return {statusOf(raw), (after.c_lflag & ICANON) && (after.c_lflag & ECHO)};
 }
 
 }  // namespace testing_support
