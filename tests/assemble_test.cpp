@@ -2,47 +2,32 @@
 // seven sources pasted together are not.
 #include <gtest/gtest.h>
 
-#include <cstdio>
-
-#include "support/expected_merge.h"
+#include "support/command.h"
 #include "support/spawn.h"
 
 namespace {
 
 using namespace testing_support;
 
-struct Assembled {
-  int status;
-  std::string messages;
-};
-
-Assembled assemble(const fs::path& source) {
-  std::string command = "as --32 -o '" + (source.parent_path() / "out.o").string() + "' '" + source.string() + "' 2>&1";
-  Assembled result{-1, ""};
-  FILE* pipe = ::popen(command.c_str(), "r");
-  if (pipe == nullptr) return result;
-  char chunk[512];
-  for (std::size_t n; (n = std::fread(chunk, 1, sizeof chunk, pipe)) > 0;) result.messages.append(chunk, n);
-  int raw = ::pclose(pipe);
-  result.status = WIFEXITED(raw) ? WEXITSTATUS(raw) : -1;
-  return result;
+CommandResult assemble(const fs::path& source) {
+  return run("as --32 -o " + quoted((source.parent_path() / "out.o").string()) + " " + quoted(source.string()));
 }
 
 TEST(Assemble, TheMergedSampleTreeAssemblesAndThePlainConcatenationDoesNot) {
-  if (std::system("as --version >/dev/null 2>&1") != 0) GTEST_SKIP() << "GNU as is not installed";
+  if (run("as --version").status != 0) GTEST_SKIP() << "GNU as is not installed";
   TempDir dir;
   writeInputs(dir.path(), sampleInputs());
   ASSERT_EQ(runIn(dir.path()).status, 0);
 
-  Assembled merged = assemble(dir / "gmp2.s");
-  EXPECT_EQ(merged.status, 0) << merged.messages;
+  CommandResult merged = assemble(dir / "gmp2.s");
+  EXPECT_EQ(merged.status, 0) << merged.output;
 
   std::string pasted;
   for (const std::string& input : sampleInputs()) pasted += input;
   writeBytes(dir / "pasted.s", pasted);
-  Assembled plain = assemble(dir / "pasted.s");
+  CommandResult plain = assemble(dir / "pasted.s");
   EXPECT_NE(plain.status, 0);
-  EXPECT_NE(plain.messages.find("already defined"), std::string::npos) << plain.messages;
+  EXPECT_NE(plain.output.find("already defined"), std::string::npos) << plain.output;
 }
 
 }  // namespace
