@@ -328,9 +328,14 @@ TEST_F(NativeEndToEnd, EverySignalThatWouldEndTheKeyWaitRestoresTheTerminal) {
       {"Ctrl-C", "\x03", 0, {}}, {"Ctrl-\\", "\x1c", 0, {}}, {"Ctrl-Z", "\x1a", 0, {}},
       SENT(SIGHUP),    SENT(SIGINT),    SENT(SIGQUIT),   SENT(SIGILL),    SENT(SIGTRAP),   SENT(SIGABRT),
       SENT(SIGBUS),    SENT(SIGFPE),    SENT(SIGUSR1),   SENT(SIGSEGV),   SENT(SIGUSR2),   SENT(SIGALRM),
-      SENT(SIGTERM),   SENT(SIGSTKFLT), SENT(SIGXCPU),   SENT(SIGVTALRM), SENT(SIGPROF),   SENT(SIGIO),
-      SENT(SIGPWR),    SENT(SIGSYS),    SENT(SIGTSTP),   SENT(SIGTTIN),   SENT(SIGTTOU),   SENT(SIGRTMIN),
-      SENT(SIGRTMIN + 1), SENT(SIGRTMAX),
+      SENT(SIGTERM),   SENT(SIGXCPU),   SENT(SIGVTALRM), SENT(SIGPROF),   SENT(SIGIO),     SENT(SIGSYS),
+      SENT(SIGTSTP),   SENT(SIGTTIN),   SENT(SIGTTOU),   SENT(SIGRTMIN),  SENT(SIGRTMIN + 1), SENT(SIGRTMAX),
+#ifdef SIGSTKFLT
+      SENT(SIGSTKFLT),
+#endif
+#ifdef SIGPWR
+      SENT(SIGPWR),
+#endif
   };
   for (const Interrupt& i : interrupts) {
     SCOPED_TRACE(i.what);
