@@ -124,10 +124,12 @@ void copyLines(int fd, char* buffer, std::size_t size, bool buffered, Output& ou
   }
 }
 
+// At namespace scope, so that no guard of the C++ runtime is needed.
+Output out;
+
 }  // namespace
 
 int main() {
-  static Output out;
   out.fd = openLocked("gmp2.s", O_RDWR | O_CREAT);
   const off_t oldEnd = ::lseek(out.fd, 0, SEEK_END);
   if (oldEnd < 0) fail("can't seek to the end of", "gmp2.s");

@@ -3,8 +3,6 @@
 # the project declaration.
 include(GNUInstallDirs)
 
-set(KNIT_COPYRIGHT "Copyright (c) 2026 the knitsources authors")
-
 if(WIN32)
   # The resource script is compiled by the toolchain's windres.
   enable_language(RC)
