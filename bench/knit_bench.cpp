@@ -240,7 +240,7 @@ bool report(const char* target, bool met) {
 }  // namespace
 
 int main(int argc, char** argv) {
-  textio::startRun();
+  textio::startRun(merge::mergeDriver);
   const std::string mode = argc > 1 ? argv[1] : "";
   if (argc == 5 && mode == "--generate") {
     generateTree(argv[2], std::strtoul(argv[3], nullptr, 10) << 20, std::strtoul(argv[4], nullptr, 10));

@@ -24,6 +24,7 @@
 #include <vector>
 
 #include "fake_system.h"
+#include "merge/knit_sources.h"
 #include "merge/label_scan.h"
 #include "support/expected_merge.h"
 #include "support/fake_merge.h"
@@ -41,7 +42,7 @@ void check(bool holds, int line) {
 // The lines of one source as the text layer reads them, and its labels.
 void checkReading(const std::string& bytes) {
   testing_support::ScopedFake scope;
-  textio::startRun();
+  textio::startRun(merge::mergeDriver);
   scope.fake.files["src"] = bytes;
   const std::vector<std::string> expected = testing_support::textLines(bytes);
 

@@ -1,5 +1,6 @@
 // Fatal stops and the end of a run, on the fake system: which bytes reach
 // which stream, the console, the title and the exit status.
+#include "merge/knit_sources.h"
 #include "textio/console.h"
 
 #include <gtest/gtest.h>
@@ -15,7 +16,7 @@ using namespace textio;
 
 class ConsoleTest : public ::testing::Test {
  protected:
-  void SetUp() override { startRun(); }
+  void SetUp() override { startRun(merge::mergeDriver); }
   ScopedFake scope;
 };
 
@@ -69,6 +70,11 @@ TEST_F(ConsoleDeathTest, RunningOutOfMemoryNamesTheOperationInProgress) {
   for (const StopCase& c : cases) EXPECT_EXIT(c.stop(), ::testing::ExitedWithCode(255), c.report) << c.what;
 }
 
+// The key wait ends after the title, as the last step before the exit.
+TEST_F(ConsoleDeathTest, TheKeyWaitEndsBeforeTheExit) {
+  EXPECT_EXIT(fatal("x"), ::testing::ExitedWithCode(255), "\\[title\\]press any key to exit\\[wait ended\\]$");
+}
+
 TEST_F(ConsoleDeathTest, ACompleteRunSaysNothingAndEndsWithZero) {
   EXPECT_EXIT(endOfRun(), ::testing::ExitedWithCode(0), "\\[stdout\\]\\[stderr\\]\\[title\\]$");
 }
@@ -84,6 +90,27 @@ TEST_F(ConsoleTest, TheConsoleIsMadeOnceAndFetchesOnlyMissingHandles) {
   writeConsole(runState().standardOutput, "y\n");
   EXPECT_EQ(fake.consoleOut, "y\r\n");
   EXPECT_EQ(fake.allocConsoleCalls, 1);
+}
+
+// An answer goes to standard output as it is, through the starter's
+// console when there is no standard output; it makes no console, sets no
+// title and leaves the run a complete one.
+TEST_F(ConsoleTest, AnAnswerGoesToTheStartersConsoleUnchanged) {
+  auto& fake = scope.fake;
+  writeAnswer("line\r\nnext\n");
+  EXPECT_EQ(fake.consoleOut, "");  // started from Explorer: nowhere to go
+  EXPECT_EQ(fake.attachParentCalls, 1);
+
+  fake.startedFromConsole = true;
+  writeAnswer("line\r\nnext\n");
+  EXPECT_EQ(fake.consoleOut, "line\r\nnext\n");
+  EXPECT_EQ(fake.attachParentCalls, 2);
+  writeAnswer("more");  // attached once is enough
+  EXPECT_EQ(fake.attachParentCalls, 2);
+  EXPECT_EQ(fake.consoleOut, "line\r\nnext\nmore");
+  EXPECT_EQ(fake.allocConsoleCalls, 0);
+  EXPECT_TRUE(fake.titles.empty());
+  EXPECT_FALSE(runState().runFailed);
 }
 
 }  // namespace

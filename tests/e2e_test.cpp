@@ -290,21 +290,48 @@ TEST_F(NativeEndToEnd, AMissingStandardStreamGetsNoFileOfOurs) {
   EXPECT_EQ(output(), "");  // nothing filled a window
 }
 
-// On a terminal: the message, then the title sequence, then a key read
-// without line input or echo, after which the terminal is as it was.  A
-// standard stream that is missing at the start gets the terminal: the
-// message still shows, and the key is still read from it.
-TEST_F(NativeEndToEnd, OnATerminalTheTitleIsShownAndOneKeyIsReadRaw) {
-  for (int closed : {-1, 1, 0}) {
-    SCOPED_TRACE(closed < 0 ? "all streams on the terminal" : "stream " + std::to_string(closed) + " missing");
-    OnTerminal t = startOnTerminal(dir.path(), closed);
+// On a terminal: the message; the terminal's title pushed and the title
+// set; the title again on a line of its own as the prompt; a key read
+// without line input or echo; then a line end, the title popped, and the
+// terminal as it was.  A standard stream that is missing at the start gets
+// the terminal: the message still shows, and the key is still read from it.
+// A message that goes to a file stays byte for byte what it was.
+TEST_F(NativeEndToEnd, OnATerminalTheMessageThePromptAndALineEndAfterTheKey) {
+  const std::string message = cantOpen(literalInputPath(0));
+  const std::string prompt = "\033[22;0t" + titleSequence;
+  const std::string leaving = "\r\n\033[23;0t";
+  struct Case {
+    const char* what;
+    int closed, redirected;
+    std::string shown, after;
+  };
+  const std::vector<Case> cases = {
+      {"all streams on the terminal", -1, -1, message + prompt + "\r\npress any key to exit", leaving},
+      {"standard output missing", 1, -1, message + prompt + "\r\npress any key to exit", leaving},
+      {"standard input missing", 0, -1, message + prompt + "\r\npress any key to exit", leaving},
+      {"standard output to a file", -1, 1, prompt + "press any key to exit", leaving},
+      {"standard input from /dev/null: no prompt, the line ended", -1, 0, message + titleSequence, "\r\n"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    fs::remove(dir / "redirected");
+    OnTerminal t = startOnTerminal(dir.path(), c.closed, {}, c.redirected);
     ASSERT_GT(t.pid, 0);
-    EXPECT_EQ(t.shown, cantOpen(literalInputPath(0)) + "\033]0;press any key to exit\007");
-    EXPECT_TRUE(t.raw);
-    ASSERT_EQ(::write(t.master, "k", 1), 1);  // one key, no Enter
+    EXPECT_EQ(t.raw, c.redirected != 0);
+    if (c.redirected != 0) {
+      ASSERT_EQ(::write(t.master, "k", 1), 1);  // one key, no Enter
+    }
     auto [status, restored] = endOnTerminal(t);
     EXPECT_EQ(status, 255);
     EXPECT_TRUE(restored);
+    // Without a key to wait for, what comes after the wait may come at once.
+    if (c.redirected != 0) {
+      EXPECT_EQ(t.shown, c.shown);
+    }
+    EXPECT_EQ(t.shown + t.after, c.shown + c.after);
+    if (c.redirected == 1) {
+      EXPECT_EQ(readBytes(dir / "redirected"), message);
+    }
   }
 }
 
@@ -347,6 +374,7 @@ TEST_F(NativeEndToEnd, EverySignalThatWouldEndTheKeyWaitRestoresTheTerminal) {
     auto [status, restored] = endOnTerminal(t);
     EXPECT_EQ(status, 255);
     EXPECT_TRUE(restored);
+    EXPECT_EQ(t.after, "\r\n\033[23;0t");  // the line ended and the title popped all the same
   }
 }
 

@@ -38,6 +38,9 @@ class FakeSystem : public textio::System {
   std::string consoleOut, consoleErr;
   std::vector<std::string> titles;
   int allocConsoleCalls = 0;
+  bool startedFromConsole = false;  // the starter has a console to attach to
+  int attachParentCalls = 0;
+  bool keyWaitEnded = false;
   // Runs after each file call with its kind and its number among that kind
   // (1-based), so that a test can change a file between two calls.
   std::function<void(Call, int)> after;
@@ -140,8 +143,18 @@ class FakeSystem : public textio::System {
     consoleAttached_ = true;
     return true;
   }
+  bool attachParentConsole() override {
+    ++attachParentCalls;
+    if (!startedFromConsole) return false;
+    consoleAttached_ = true;
+    return true;
+  }
   bool setConsoleTitle(const char* title) override {
     titles.emplace_back(title);
+    return true;
+  }
+  bool endKeyWait() override {
+    keyWaitEnded = true;
     return true;
   }
   bool getConsoleMode(textio::Handle, std::uint32_t&) override { return false; }
@@ -149,7 +162,7 @@ class FakeSystem : public textio::System {
 
   [[noreturn]] void exitProcess(int status) override {
     std::string report = "[stdout]" + consoleOut + "[stderr]" + consoleErr + "[title]" +
-                         (titles.empty() ? "" : titles.back());
+                         (titles.empty() ? "" : titles.back()) + (keyWaitEnded ? "[wait ended]" : "");
     [[maybe_unused]] auto written = ::write(2, report.data(), report.size());
     ::_exit(status & 0xff);
   }

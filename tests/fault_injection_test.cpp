@@ -61,6 +61,7 @@ class FaultySystem final : public textio::System {
   }
   void* allocate(std::size_t bytes) override { return fault(Kind::allocate) ? nullptr : real_.allocate(bytes); }
   void release(void* block) override { real_.release(block); }
+  void startProcess() override { real_.startProcess(); }
   Handle stdHandle(textio::StdStream stream) override { return real_.stdHandle(stream); }
   bool allocConsole() override {
     reporting_ = true;

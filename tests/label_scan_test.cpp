@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include "fake_system.h"
+#include "merge/knit_sources.h"
 #include "support/plain_renaming.h"
 #include "textio/console.h"
 
@@ -64,7 +65,7 @@ TEST(DefinedLabel, FollowsTheDefinitionLineRule) {
 
 class CollectLabelsTest : public ::testing::Test {
  protected:
-  void SetUp() override { textio::startRun(); }
+  void SetUp() override { textio::startRun(merge::mergeDriver); }
   std::vector<std::string> collect(const std::string& bytes) {
     scope.fake.files["src"] = bytes;
     textio::TextFile* file = textio::openText("src", textio::modeReadText);

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "fake_system.h"
+#include "merge/knit_sources.h"
 #include "textio/console.h"
 
 namespace {
@@ -20,7 +21,7 @@ using namespace textio;
 
 class TextFileTest : public ::testing::Test {
  protected:
-  void SetUp() override { startRun(); }
+  void SetUp() override { startRun(merge::mergeDriver); }
 
   std::vector<std::string> readAll(const std::string& name) {
     TextFile* file = openText(name, modeReadText);

@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "merge/rename.h"
+#include "textio/console.h"
 #include "textio/text_file.h"
 
 namespace merge {
@@ -20,6 +21,10 @@ inline constexpr std::array<std::string_view, 7> InputNames = {
 };
 inline constexpr std::string_view InputPrefix = "gmp-2.0.2\\mpn\\tmp-";
 inline constexpr std::string_view OutputName = "gmp2.s";
+
+// The merge as a whole, as running out of memory outside any of its named
+// steps names it.
+inline constexpr textio::Operation mergeDriver{false, "knitSources: out of memory"};
 
 // The seven input paths: InputPrefix followed by each name.
 std::array<std::string, 7> inputPaths();

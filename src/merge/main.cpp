@@ -1,12 +1,34 @@
 // knitsources: joins the seven per-routine assembly sources of the mpn layer
-// into gmp2.s, renaming every local label so that none collides.  Takes no
-// arguments; silent on success.
+// into gmp2.s, renaming every local label so that none collides.  Silent on
+// success; --help and --version answer and change no file.
+#include "merge/command_line.h"
 #include "merge/knit_sources.h"
 #include "textio/console.h"
 
-int main() {
-  textio::startRun();
-  const auto paths = merge::inputPaths();
-  merge::knitSources(paths, merge::OutputName);
+namespace {
+#ifdef _WIN32
+constexpr bool onWindows = true;
+constexpr const char* lineEnd = "\r\n";
+#else
+constexpr bool onWindows = false;
+constexpr const char* lineEnd = "\n";
+#endif
+}  // namespace
+
+int main(int argc, char** argv) {
+  textio::startRun(merge::mergeDriver);
+  switch (merge::requestOf({argv, static_cast<std::size_t>(argc)}, onWindows)) {
+    case merge::Request::help:
+      textio::writeAnswer(merge::usageText(onWindows, lineEnd));
+      break;
+    case merge::Request::version:
+      textio::writeAnswer(merge::versionText(lineEnd));
+      break;
+    case merge::Request::merge: {
+      const auto paths = merge::inputPaths();
+      merge::knitSources(paths, merge::OutputName);
+      break;
+    }
+  }
   textio::endOfRun();
 }

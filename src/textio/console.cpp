@@ -26,8 +26,10 @@ void refetch(Handle& handle, StdStream stream) {
 
 RunState& runState() { return state; }
 
-void startRun() {
+void startRun(const Operation& outermost) {
+  sys().startProcess();
   state = RunState{};
+  state.operation = &outermost;
   state.standardInput = sys().stdHandle(StdStream::input);
   state.standardOutput = sys().stdHandle(StdStream::output);
   state.standardError = sys().stdHandle(StdStream::error);
@@ -59,6 +61,12 @@ void ensureConsole() {
   refetch(state.standardOutput, StdStream::output);
   refetch(state.standardError, StdStream::error);
   state.consoleReady = true;
+}
+
+void writeAnswer(std::string_view text) {
+  if (state.standardOutput == noHandle && sys().attachParentConsole())
+    state.standardOutput = sys().stdHandle(StdStream::output);
+  if (state.standardOutput != noHandle) writeAll(state.standardOutput, text.data(), text.size());
 }
 
 void writeConsole(Handle handle, std::string_view bytes) {
@@ -112,6 +120,7 @@ void waitForKey() {
   std::uint32_t got;
   if (input != noHandle) sys().readFile(input, &key, 1, got);
   if (changed) sys().setConsoleMode(input, mode);
+  sys().endKeyWait();
 }
 
 }  // namespace textio

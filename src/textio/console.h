@@ -22,8 +22,6 @@ struct Operation {
   const char* outOfMemory;  // the whole message, such as "readLine: out of memory"
 };
 
-inline constexpr Operation mergeDriver{false, "knitSources: out of memory"};
-
 // The process-wide run state, set up by startRun.
 struct RunState {
   Handle standardInput = noHandle;
@@ -32,16 +30,18 @@ struct RunState {
   bool consoleReady = false;
   bool runFailed = false;
   std::int32_t exitStatus = 0;
-  // The operation in progress; never null.
-  const Operation* operation = &mergeDriver;
+  // The operation in progress; never null once startRun has run.
+  const Operation* operation = nullptr;
 };
 
 RunState& runState();
 
-// Fetches the three standard handles; no console yet, status 0.  From then
-// on running out of memory anywhere is a fatal stop that names the operation
-// in progress: no exception travels, no destructor runs.
-void startRun();
+// The start of a run: the system's own set-up of the process, then the
+// three standard handles; no console yet, status 0.  From then on running
+// out of memory anywhere is a fatal stop that names the operation in
+// progress, `outermost` when no inner one is: no exception travels, no
+// destructor runs.
+void startRun(const Operation& outermost);
 
 // Makes `operation` the one in progress for the life of this object.  The
 // stop never comes back here, so the previous operation is put back only on
@@ -67,6 +67,12 @@ class InOperation {
 // Writes "IO error: ", the message and a line end to standard error, then
 // stops.  Used by the text file layer.
 [[noreturn]] void ioFatal(std::string_view message);
+
+// The answer to a request of the command line (help, version): the bytes as
+// they are, to standard output.  A windowed program that has no standard
+// output writes to the console of the program that started it, if any;
+// nothing else of the run changes.
+void writeAnswer(std::string_view text);
 
 // Writes at once, unbuffered, each LF as CR LF; results are not looked at.
 void writeConsole(Handle handle, std::string_view bytes);

@@ -67,12 +67,24 @@ class System {
   virtual void* allocate(std::size_t bytes) = 0;
   virtual void release(void* block) = 0;
 
+  // The backend's own set-up of the process, the first step of a run,
+  // before any stream is asked for or any file opened.  Later calls do
+  // nothing.
+  virtual void startProcess() {}
+
   // The process's current standard handle, or noHandle.
   virtual Handle stdHandle(StdStream stream) = 0;
   // Gives the process a console for the streams that have none; after it,
   // stdHandle yields the console's handles for them.
   virtual bool allocConsole() = 0;
+  // Attaches a process that has no console to the console of the process
+  // that started it, if that one has one; after it, stdHandle yields that
+  // console's handles for the streams that were missing.
+  virtual bool attachParentConsole() { return false; }
   virtual bool setConsoleTitle(const char* title) = 0;
+  // The key wait is over: whatever of the console the title changed besides
+  // is put back.  Nothing to do for a console window, which closes.
+  virtual bool endKeyWait() { return true; }
   virtual bool getConsoleMode(Handle input, std::uint32_t& mode) = 0;
   virtual bool setConsoleMode(Handle input, std::uint32_t mode) = 0;
   // Ends the process at once: nothing is flushed, closed or destroyed.

@@ -9,7 +9,9 @@
 // when the process started is held on /dev/null so that no file of ours can
 // take its number, and gets the controlling terminal (where there is one)
 // when a console is asked for.  The title goes to the controlling terminal
-// as a title sequence, never into a redirected stream.  While the key wait
+// as a title sequence, never into a redirected stream; when the key is read
+// from the terminal, the title is also shown there as a prompt, a line end
+// follows the key and the terminal's title is put back.  While the key wait
 // has the terminal without line input or echo, every signal that would end
 // or stop the process (Ctrl-C, Ctrl-\, Ctrl-Z, a hang-up, a termination
 // request, a timer, a user's signal) counts as the key: the terminal gets
@@ -23,7 +25,9 @@
 #include <termios.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <string>
@@ -108,10 +112,15 @@ class PosixSystem final : public System {
     while (put < count) {
       ssize_t n = ::write(static_cast<int>(file), bytes + put, count - put);
       if (n < 0 && errno == EINTR) continue;
-      if (n <= 0) return false;
+      if (n <= 0) break;
       put += static_cast<std::uint32_t>(n);
     }
-    return true;
+    // Files never take the standard streams' numbers (see startProcess).
+    if (put > 0 && file >= 1 && file <= 2) {
+      lastStream_ = static_cast<int>(file);
+      lastByte_ = bytes[put - 1];
+    }
+    return put == count;
   }
 
   bool closeFile(Handle file) override { return ::close(static_cast<int>(file)) == 0; }
@@ -127,14 +136,31 @@ class PosixSystem final : public System {
   void* allocate(std::size_t bytes) override { return std::malloc(bytes); }
   void release(void* block) override { std::free(block); }
 
+  // Runs before the program opens any file: takes note of the standard
+  // streams that are not open and holds their numbers, and makes a broken
+  // pipe or the file size limit show up as a failed write, not a signal.
+  void startProcess() override {
+    if (started_) return;
+    started_ = true;
+    ::signal(SIGPIPE, SIG_IGN);
+    ::signal(SIGXFSZ, SIG_IGN);
+    for (int fd = 0; fd < 3; ++fd) {
+      if (::fcntl(fd, F_GETFD) != -1 || errno != EBADF) continue;
+      missing_[fd] = true;
+      int null = openRetrying("/dev/null", O_RDWR);
+      if (null >= 0 && null != fd) {
+        ::dup2(null, fd);
+        ::close(null);
+      }
+    }
+  }
+
   Handle stdHandle(StdStream stream) override {
-    startProcessOnce();
     int fd = static_cast<int>(stream);
     return missing_[fd] ? noHandle : fd;
   }
 
   bool allocConsole() override {
-    startProcessOnce();
     bool attached = false;
     for (int fd = 0; fd < 3; ++fd) {
       if (!missing_[fd]) continue;
@@ -150,13 +176,41 @@ class PosixSystem final : public System {
   }
 
   // Takes no memory: it runs in the stop that running out of memory makes.
+  // When the key is to come from the terminal (standard input is one), the
+  // title is also shown on the terminal itself, on a line of its own, as a
+  // terminal's title bar may not be in view; the terminal's own title is
+  // pushed first, for the end of the wait to pop.  Otherwise only the title
+  // is set.
   bool setConsoleTitle(const char* title) override {
     int tty = openRetrying("/dev/tty", O_WRONLY | O_NOCTTY | O_CLOEXEC);
     if (tty < 0) return false;
+    const bool prompting = ::isatty(0) == 1;
+    const bool lineOpen = lineLeftOpen();
+    // One block, so that it goes out in one write and takes no memory.
+    char text[256];
+    const int length = std::snprintf(text, sizeof text, "%s\033]0;%s\007%s%s", prompting ? pushTitle : "", title,
+                                     prompting && lineOpen ? "\r\n" : "", prompting ? title : "");
     std::uint32_t put;
-    const std::uint32_t length = static_cast<std::uint32_t>(std::strlen(title));
-    bool ok = writeFile(tty, "\033]0;", 4, put) && writeFile(tty, title, length, put) && writeFile(tty, "\007", 1, put);
-    ::close(tty);
+    const bool ok = length >= 0 && writeFile(tty, text, static_cast<std::uint32_t>(std::min<std::size_t>(
+                                                             static_cast<std::size_t>(length), sizeof text - 1)),
+                                             put);
+    // Kept for the end of the wait, which may come in a signal: after the
+    // prompt the next output starts a line of its own and the title is
+    // popped; after a message left open on the terminal, the line is ended.
+    if (waitTerminal < 0 && (prompting || lineOpen)) {
+      waitTerminal = tty;
+      leaving = prompting ? "\r\n\033[23;0t" : "\r\n";
+    } else {
+      ::close(tty);
+    }
+    return ok;
+  }
+
+  bool endKeyWait() override {
+    if (waitTerminal < 0) return true;
+    const bool ok = leaveTerminal();
+    ::close(waitTerminal);
+    waitTerminal = -1;
     return ok;
   }
 
@@ -190,25 +244,6 @@ class PosixSystem final : public System {
   [[noreturn]] void exitProcess(int status) override { ::_exit(status); }
 
  private:
-  // Runs before the program opens any file: takes note of the standard
-  // streams that are not open and holds their numbers, and makes a broken
-  // pipe or the file size limit show up as a failed write, not a signal.
-  void startProcessOnce() {
-    if (started_) return;
-    started_ = true;
-    ::signal(SIGPIPE, SIG_IGN);
-    ::signal(SIGXFSZ, SIG_IGN);
-    for (int fd = 0; fd < 3; ++fd) {
-      if (::fcntl(fd, F_GETFD) != -1 || errno != EBADF) continue;
-      missing_[fd] = true;
-      int null = openRetrying("/dev/null", O_RDWR);
-      if (null >= 0 && null != fd) {
-        ::dup2(null, fd);
-        ::close(null);
-      }
-    }
-  }
-
   // Inputs must be regular files; an output may also be a character device.
   static bool acceptable(int fd, Access access) {
     struct stat st;
@@ -265,6 +300,7 @@ class PosixSystem final : public System {
 
   static void endOnSignal(int) {
     ::tcsetattr(guardedTerminal, TCSANOW, &guardedSettings);
+    leaveTerminal();
     ::_exit(255);  // a key wait only follows a fatal stop: status -1
   }
 
@@ -290,6 +326,29 @@ class PosixSystem final : public System {
     guarding = false;
   }
 
+  // The xterm title stack: the terminal's title saved (22), and put back
+  // (23) when the wait is over.
+  static constexpr const char* pushTitle = "\033[22;0t";
+
+  // True when the last bytes written to a standard stream went to a
+  // terminal and did not end the line, as a message of the merge does not.
+  bool lineLeftOpen() const { return lastStream_ >= 0 && lastByte_ != '\n' && ::isatty(lastStream_) == 1; }
+
+  // After the key: what the end of the wait writes to the terminal.  Safe
+  // in a signal handler.
+  static bool leaveTerminal() {
+    if (waitTerminal < 0) return true;
+    const std::size_t length = std::strlen(leaving);
+    return ::write(waitTerminal, leaving, length) == static_cast<ssize_t>(length);
+  }
+
+  // The terminal the key wait shows itself on, and what it writes there
+  // when the wait is over.
+  static inline int waitTerminal = -1;
+  static inline const char* leaving = "";
+
+  int lastStream_ = -1;
+  char lastByte_ = '\n';
   bool started_ = false;
   bool missing_[3] = {false, false, false};
   bool haveSaved_ = false;

@@ -121,6 +121,20 @@ class Win32System final : public System {
 
   Handle stdHandle(StdStream stream) override { return fromWindows(GetStdHandle(stdHandleId(stream))); }
   bool allocConsole() override { return AllocConsole() != FALSE; }
+
+  // A windowed program attached to its starter's console may still have no
+  // standard output handle; the console's own output is then opened and
+  // made the standard output.
+  bool attachParentConsole() override {
+    if (!AttachConsole(ATTACH_PARENT_PROCESS)) return false;
+    if (fromWindows(GetStdHandle(STD_OUTPUT_HANDLE)) == noHandle) {
+      HANDLE output = CreateFileA("CONOUT$", GENERIC_READ | GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE,
+                                  nullptr, OPEN_EXISTING, 0, nullptr);
+      if (output == INVALID_HANDLE_VALUE) return false;
+      SetStdHandle(STD_OUTPUT_HANDLE, output);
+    }
+    return true;
+  }
   bool setConsoleTitle(const char* title) override { return SetConsoleTitleA(title) != FALSE; }
 
   bool getConsoleMode(Handle input, std::uint32_t& mode) override {

@@ -16,7 +16,7 @@ namespace testing_support {
 // The seven sources merged by knitSources, under the names the program reads.
 inline std::string mergeOnFake(const std::array<std::string, 7>& sources) {
   ScopedFake scope;
-  textio::startRun();
+  textio::startRun(merge::mergeDriver);
   const auto paths = merge::inputPaths();
   for (std::size_t k = 0; k < paths.size(); ++k) scope.fake.files[paths[k]] = sources[k];
   merge::knitSources(paths, merge::OutputName);
@@ -30,7 +30,7 @@ inline std::string mergeOnFake(const std::array<std::string, 7>& sources) {
 // this is the one place the tests depend on where the base goes in.
 inline std::string mergeOnFakeWithHashBase(const std::array<std::string, 7>& sources, std::uint64_t hashBase) {
   ScopedFake scope;
-  textio::startRun();
+  textio::startRun(merge::mergeDriver);
   const auto paths = merge::inputPaths();
   for (std::size_t k = 0; k < paths.size(); ++k) scope.fake.files[paths[k]] = sources[k];
   textio::TextFile* output = textio::openText(merge::OutputName, textio::modeAppendText);

@@ -40,7 +40,7 @@ inline ChildMerge mergeInChild(const fs::path& dir, const ChildHooks& hooks = {}
     ::close(report[0]);
     if (!enterMergeChild(dir, logs.path())) ::_exit(childCantEnterDirectory);
     if (hooks.beforeStart) hooks.beforeStart(report[1]);
-    textio::startRun();
+    textio::startRun(merge::mergeDriver);
     if (hooks.afterStart) hooks.afterStart(report[1]);
     const auto paths = merge::inputPaths();
     merge::knitSources(paths, merge::OutputName);
