@@ -1,7 +1,17 @@
 # What a release holds: the Windows program's version resource and manifest,
 # the install layout and the packages.  Everything takes its version from
-# the project declaration.
+# the project declaration, and the history from NEWS.
 include(GNUInstallDirs)
+include(cmake/debian_documents.cmake)
+
+# Directories that the install and the packages make are 0755 whatever the
+# umask of whoever builds them.
+set(KNIT_DIRECTORY_PERMISSIONS OWNER_READ OWNER_WRITE OWNER_EXECUTE GROUP_READ GROUP_EXECUTE WORLD_READ WORLD_EXECUTE)
+set(CMAKE_INSTALL_DEFAULT_DIRECTORY_PERMISSIONS ${KNIT_DIRECTORY_PERMISSIONS})
+set(CPACK_INSTALL_DEFAULT_DIRECTORY_PERMISSIONS ${KNIT_DIRECTORY_PERMISSIONS})
+
+set(KNIT_MAINTAINER "the knitsources authors <knitsources@example.org>"
+    CACHE STRING "The packages' maintainer, as: Name <address>")
 
 if(WIN32)
   # The resource script is compiled by the toolchain's windres.
@@ -12,25 +22,45 @@ if(WIN32)
   target_sources(knitsources PRIVATE ${PROJECT_BINARY_DIR}/knitsources.rc)
   set_property(SOURCE ${PROJECT_BINARY_DIR}/knitsources.rc APPEND PROPERTY OBJECT_DEPENDS ${KNIT_MANIFEST})
 
-  # The zip holds the program and its two documents side by side.
+  # The zip holds the program and its documents side by side; the license
+  # with an extension that Windows knows how to open.
   install(TARGETS knitsources RUNTIME DESTINATION .)
-  install(FILES README.md LICENSE DESTINATION .)
+  install(FILES README.md NEWS DESTINATION .)
+  install(FILES LICENSE DESTINATION . RENAME LICENSE.txt)
 else()
+  # The man page and the changelog compressed as Debian wants them: gzip
+  # -9n, which keeps no name or time, so that the bytes are reproducible.
+  find_program(KNIT_GZIP gzip REQUIRED)
   configure_file(doc/knitsources.1.in ${PROJECT_BINARY_DIR}/knitsources.1 @ONLY)
+  knit_debian_changelog(${PROJECT_SOURCE_DIR}/NEWS "${KNIT_MAINTAINER}" ${PROJECT_BINARY_DIR}/changelog)
+  knit_debian_copyright(${PROJECT_SOURCE_DIR}/LICENSE ${PROJECT_BINARY_DIR}/copyright)
+  foreach(document knitsources.1 changelog)
+    add_custom_command(OUTPUT ${PROJECT_BINARY_DIR}/${document}.gz
+      COMMAND ${KNIT_GZIP} -9n -c ${document} > ${document}.gz
+      DEPENDS ${PROJECT_BINARY_DIR}/${document}
+      WORKING_DIRECTORY ${PROJECT_BINARY_DIR}
+      VERBATIM)
+  endforeach()
+  add_custom_target(knit_documents ALL DEPENDS ${PROJECT_BINARY_DIR}/knitsources.1.gz ${PROJECT_BINARY_DIR}/changelog.gz)
+
   install(TARGETS knitsources RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
-  install(FILES ${PROJECT_BINARY_DIR}/knitsources.1 DESTINATION ${CMAKE_INSTALL_MANDIR}/man1)
-  install(FILES README.md LICENSE DESTINATION ${CMAKE_INSTALL_DOCDIR})
+  install(FILES ${PROJECT_BINARY_DIR}/knitsources.1.gz DESTINATION ${CMAKE_INSTALL_MANDIR}/man1)
+  install(FILES README.md NEWS ${PROJECT_BINARY_DIR}/copyright ${PROJECT_BINARY_DIR}/changelog.gz
+          DESTINATION ${CMAKE_INSTALL_DOCDIR})
 endif()
 
 set(CPACK_PACKAGE_NAME knitsources)
 set(CPACK_PACKAGE_VENDOR "the knitsources authors")
-set(CPACK_PACKAGE_CONTACT "the knitsources authors")
-set(CPACK_PACKAGE_DESCRIPTION_SUMMARY "joins the GMP 2.0.2 mpn assembly sources into one, renaming local labels")
-set(CPACK_PACKAGE_DESCRIPTION
-    "knitsources appends the seven per-routine assembly sources of the GMP 2.0.2 mpn layer to gmp2.s, giving every local label a name unique across the output, so that they assemble as one source.")
+set(CPACK_PACKAGE_CONTACT "${KNIT_MAINTAINER}")
+set(CPACK_PACKAGE_DESCRIPTION_SUMMARY "joins the GMP 2.0.2 mpn assembly sources into one, renaming labels")
+set(CPACK_PACKAGE_DESCRIPTION "knitsources appends the seven per-routine assembly sources of the GMP
+2.0.2 mpn layer to gmp2.s, giving every local label a name unique across
+the output, so that they assemble as one source.")
 set(CPACK_RESOURCE_FILE_LICENSE ${PROJECT_SOURCE_DIR}/LICENSE)
 set(CPACK_RESOURCE_FILE_README ${PROJECT_SOURCE_DIR}/README.md)
 set(CPACK_STRIP_FILES ON)
+# Each package gets a file NAME.sha256 beside it, as sha256sum -c reads it.
+set(CPACK_PACKAGE_CHECKSUM SHA256)
 
 if(WIN32)
   if(CMAKE_SIZEOF_VOID_P EQUAL 8)
@@ -48,9 +78,19 @@ else()
     list(APPEND CPACK_GENERATOR DEB)
   endif()
   set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
+  set(CPACK_DEBIAN_PACKAGE_MAINTAINER "${KNIT_MAINTAINER}")
   set(CPACK_DEBIAN_PACKAGE_SECTION devel)
   set(CPACK_DEBIAN_PACKAGE_PRIORITY optional)
   set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
 endif()
+
+# The source package: the files git tracks, as the working tree has them,
+# staged at packing time by cmake/source_package.cmake; nothing of a build.
+set(CPACK_SOURCE_GENERATOR TGZ)
+set(CPACK_SOURCE_PACKAGE_FILE_NAME "knitsources-${PROJECT_VERSION}")
+set(CPACK_KNIT_SOURCE_DIR "${PROJECT_SOURCE_DIR}")
+set(CPACK_KNIT_SOURCE_STAGE "${PROJECT_BINARY_DIR}/source-package")
+set(CPACK_SOURCE_INSTALLED_DIRECTORIES "${CPACK_KNIT_SOURCE_STAGE};/")
+set(CPACK_PROJECT_CONFIG_FILE "${PROJECT_SOURCE_DIR}/cmake/source_package.cmake")
 
 include(CPack)
