@@ -32,6 +32,7 @@ class WindowsRelease : public ::testing::Test {
     const fs::path build = environment("KNIT_WINDOWS_BUILD");
     zip = build / ("knitsources-" + version + "-" + system() + ".zip");
     fs::remove(zip);
+    fs::remove(zip.string() + ".sha256");
     packaged = run("cd " + quoted(build.string()) + " && " + quoted(KNIT_CPACK_COMMAND) +
                    " --config CPackConfig.cmake");
     if (packaged.status == 0 && haveTool("unzip")) {
@@ -63,9 +64,21 @@ TEST_F(WindowsRelease, TheZipHoldsTheProgramAndItsDocuments) {
   std::istringstream lines(listing.output);
   for (std::string line; std::getline(lines, line);) names.push_back(line);
   std::sort(names.begin(), names.end());
-  EXPECT_EQ(names, (std::vector<std::string>{"LICENSE", "README.md", "knitsources.exe"}));
+  // The license with an extension that Windows opens.
+  EXPECT_EQ(names, (std::vector<std::string>{"LICENSE.txt", "NEWS", "README.md", "knitsources.exe"}));
   EXPECT_EQ(readBytes(unpacked->path() / "README.md"), readBytes(sourceDir / "README.md"));
-  EXPECT_EQ(readBytes(unpacked->path() / "LICENSE"), readBytes(sourceDir / "LICENSE"));
+  EXPECT_EQ(readBytes(unpacked->path() / "NEWS"), readBytes(sourceDir / "NEWS"));
+  EXPECT_EQ(readBytes(unpacked->path() / "LICENSE.txt"), readBytes(sourceDir / "LICENSE"));
+}
+
+// NAME.zip.sha256 beside the zip, which sha256sum -c accepts.
+TEST_F(WindowsRelease, TheZipHasAChecksumFile) {
+  ASSERT_EQ(packaged.status, 0) << packaged.output;
+  const fs::path sums = zip.string() + ".sha256";
+  ASSERT_TRUE(fs::exists(sums));
+  CommandResult r = run("cd " + quoted(zip.parent_path().string()) + " && sha256sum -c " + quoted(sums.filename().string()));
+  EXPECT_EQ(r.status, 0) << r.output;
+  EXPECT_EQ(r.output, zip.filename().string() + ": OK\n");
 }
 
 TEST_F(WindowsRelease, TheZippedProgramMergesTheSampleTreeAsTheNativeBuild) {
