@@ -12,6 +12,7 @@
 //                              hard sources; each run is killed after SECONDS
 //                              (60); all families, or the ones named
 //   knit_bench --generate-family NAME SIZE DIR   only writes a family's tree
+//   knit_bench --start-up      only the start-up on the sample tree
 #include <unistd.h>
 
 #include <algorithm>
@@ -232,6 +233,32 @@ std::vector<double> jumpTables(const fs::path& root, double timeoutSeconds) {
   return best;
 }
 
+// Start-up: the sample tree's seven small sources, where a run is mostly
+// the making of the process.  The program and the floor take turns; the
+// figure is the median of the ratios of each pair of runs, which a slow
+// spell of the machine moves least.
+double startUp(const fs::path& root) {
+  const fs::path tree = root / "sample";
+  fs::copy(KNIT_SAMPLE_TREE, tree, fs::copy_options::recursive);
+  constexpr int rounds = 301;
+  std::vector<double> program, floor, ratio;
+  for (int round = 0; round < rounds; ++round) {
+    floor.push_back(childSeconds(KNIT_FLOOR_PATH, tree));
+    program.push_back(childSeconds(KNIT_PROGRAM_PATH, tree));
+    ratio.push_back(program.back() / floor.back());
+  }
+  auto median = [](std::vector<double> v) {
+    std::nth_element(v.begin(), v.begin() + static_cast<long>(v.size() / 2), v.end());
+    return v[v.size() / 2];
+  };
+  std::printf("start-up on the sample tree (7 sources under 1 KiB), median of %d runs: the program %.2f ms, the design "
+              "floor %.2f ms, median of the ratios x%.2f\n",
+              rounds, 1e3 * median(program), 1e3 * median(floor), median(ratio));
+  std::fflush(stdout);
+  fs::remove_all(tree);
+  return median(ratio);
+}
+
 bool report(const char* target, bool met) {
   std::printf("  %-70s %s\n", target, met ? "met" : "MISSED");
   return met;
@@ -269,15 +296,19 @@ int main(int argc, char** argv) {
       }
     }
     missed = bench::runFamilies(root, timeout, names);
+  } else if (mode == "--start-up") {
+    missed += !report("start-up at most 1.2 x the design floor (sample tree)", startUp(root) <= 1.2);
   } else if (argc == 3) {
     measure(root, std::strtoul(argv[1], nullptr, 10), std::strtoul(argv[2], nullptr, 10), false);
   } else {
+    const double start = startUp(root);
     Figures small = measure(root, 1, 2000, true);
     Figures base = measure(root, 8, 20000, false);
     Figures many = measure(root, 8, 80000, false);
     const std::vector<double> jump = jumpTables(root, 60);
     auto grows = [&](std::size_t i) { return jump[i] > 0 && jump[i - 1] > 0 && jump[i] <= 6 * jump[i - 1]; };
     std::printf("targets:\n");
+    missed += !report("start-up at most 1.2 x the design floor (sample tree)", start <= 1.2);
     missed += !report("merge at most 1.5 x the design floor (8 MiB, 20,000 labels)", base.program <= 1.5 * base.floor);
     missed += !report("merge at most 1.5 x the design floor (8 MiB, 80,000 labels)", many.program <= 1.5 * many.floor);
     missed += !report("4 x the labels at most 1.2 x the time (80,000 vs 20,000)", many.merge <= 1.2 * base.merge);
