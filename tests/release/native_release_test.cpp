@@ -297,6 +297,19 @@ TEST(ManPage, RendersWithoutWarningsAndCarriesTheVersion) {
   EXPECT_NE(title.find("\"knitsources " + version + "\""), std::string::npos) << title;
 }
 
+// The page as it reads: the options, the warning that a second run
+// appends a second copy with the way to start afresh, and a run from a
+// script that cannot wait for a key.
+TEST(ManPage, WarnsOfASecondCopyAndShowsTheOptionsAndAScript) {
+  if (!haveTool("groff")) GTEST_SKIP() << "groff is not installed";
+  CommandResult rendered = run("groff -man -Tascii -P-cbou -rLL=400n -rHY=0 " +
+                               quoted((buildDir / "knitsources.1").string()));
+  ASSERT_EQ(rendered.status, 0) << rendered.output;
+  for (const char* says : {"-h, --help", "--version", "second copy", "no longer assembles",
+                           "$ rm -f gmp2.s && knitsources", "knitsources </dev/null", "/?"})
+    EXPECT_NE(rendered.output.find(says), std::string::npos) << says;
+}
+
 // Every message that the program's sources can stop with, as the page
 // reads once rendered.
 TEST(ManPage, NamesEveryMessageOfTheProgram) {
