@@ -178,7 +178,9 @@ TEST_F(NativePackages, TheDebianPackageIsNamedSectionedAndDependsOnWhatTheProgra
 TEST_F(NativePackages, LintianFindsNoErrorOrWarning) {
   if (!haveTool("lintian") || !haveTool("dpkg-shlibdeps")) GTEST_SKIP() << "lintian or dpkg's tools are not installed";
   ASSERT_EQ(packaged.status, 0) << packaged.output;
-  CommandResult r = run("lintian --no-cfg " + quoted(debPackage().string()));
+  TempDir scratch;  // lintian leaves a cache folder in TMPDIR behind
+  CommandResult r =
+      run("TMPDIR=" + quoted(scratch.path().string()) + " lintian --no-cfg " + quoted(debPackage().string()));
   std::istringstream lines(r.output);
   for (std::string line; std::getline(lines, line);)
     EXPECT_FALSE(line.rfind("E: ", 0) == 0 || line.rfind("W: ", 0) == 0) << line;
