@@ -4,11 +4,10 @@
 include(GNUInstallDirs)
 include(cmake/debian_documents.cmake)
 
-# Directories that the install and the packages make are 0755 whatever the
-# umask of whoever builds them.
-set(KNIT_DIRECTORY_PERMISSIONS OWNER_READ OWNER_WRITE OWNER_EXECUTE GROUP_READ GROUP_EXECUTE WORLD_READ WORLD_EXECUTE)
-set(CMAKE_INSTALL_DEFAULT_DIRECTORY_PERMISSIONS ${KNIT_DIRECTORY_PERMISSIONS})
-set(CPACK_INSTALL_DEFAULT_DIRECTORY_PERMISSIONS ${KNIT_DIRECTORY_PERMISSIONS})
+# Directories that the install makes are 0755 whatever the umask of whoever
+# builds; the packages are made by the same install.
+set(CMAKE_INSTALL_DEFAULT_DIRECTORY_PERMISSIONS
+    OWNER_READ OWNER_WRITE OWNER_EXECUTE GROUP_READ GROUP_EXECUTE WORLD_READ WORLD_EXECUTE)
 
 set(KNIT_MAINTAINER "the knitsources authors <knitsources@example.org>"
     CACHE STRING "The packages' maintainer, as: Name <address>")
