@@ -9,9 +9,6 @@ include(cmake/debian_documents.cmake)
 set(CMAKE_INSTALL_DEFAULT_DIRECTORY_PERMISSIONS
     OWNER_READ OWNER_WRITE OWNER_EXECUTE GROUP_READ GROUP_EXECUTE WORLD_READ WORLD_EXECUTE)
 
-set(KNIT_MAINTAINER "the knitsources authors <knitsources@example.org>"
-    CACHE STRING "The packages' maintainer, as: Name <address>")
-
 if(WIN32)
   # The resource script is compiled by the toolchain's windres.
   enable_language(RC)
