@@ -156,6 +156,7 @@ TEST(DebianDocuments, TheCopyrightCarriesTheLicenseAndTheChangelogThisVersion) {
 TEST_F(NativePackages, TheDebianPackageIsNamedSectionedAndDependsOnWhatTheProgramLinks) {
   if (!haveTool("dpkg-deb") || !haveTool("dpkg-shlibdeps")) GTEST_SKIP() << "dpkg's tools are not installed";
   ASSERT_EQ(packaged.status, 0) << packaged.output;
+  const bool shipped = KNIT_SHIPPED_BUILD;
   const std::string deb = quoted(debPackage().string());
   auto field = [&](const std::string& name) {
     std::string value = run("dpkg-deb -f " + deb + " " + name).output;
@@ -169,7 +170,9 @@ TEST_F(NativePackages, TheDebianPackageIsNamedSectionedAndDependsOnWhatTheProgra
   EXPECT_EQ(field("Maintainer"), KNIT_MAINTAINER);
   // Found by dpkg-shlibdeps: the C library alone, as the C++ runtime is
   // linked in.
-  EXPECT_EQ(std::regex_replace(field("Depends"), std::regex("\\(>= [0-9.]+\\)"), "(>= N)"), "libc6 (>= N)");
+  if (shipped) {
+    EXPECT_EQ(std::regex_replace(field("Depends"), std::regex("\\(>= [0-9.]+\\)"), "(>= N)"), "libc6 (>= N)");
+  }
   std::istringstream description(field("Description"));
   for (std::string line; std::getline(description, line);) EXPECT_LE(line.size(), 80u) << line;
 }
@@ -190,6 +193,7 @@ TEST_F(NativePackages, LintianFindsNoErrorOrWarning) {
 // binding: the built program and the one in the Debian package.
 TEST_F(NativePackages, TheProgramIsHardened) {
   if (!haveTool("hardening-check")) GTEST_SKIP() << "hardening-check (devscripts) is not installed";
+  if (!KNIT_SHIPPED_BUILD) GTEST_SKIP() << "a debug or sanitized build is not hardened as a release";
   ASSERT_EQ(packaged.status, 0) << packaged.output;
   std::vector<fs::path> programs = {KNIT_PROGRAM_PATH};
   TempDir unpacked;
