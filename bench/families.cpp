@@ -1,5 +1,6 @@
 #include "families.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstdint>
 #include <fstream>
@@ -200,18 +201,99 @@ std::string eightByteLabels(std::size_t count, bool colliding) {
 std::string collidingLabels(std::size_t count) { return eightByteLabels(count, true); }
 std::string randomLabels(std::size_t count) { return eightByteLabels(count, false); }
 
+// "L.L.L...": `count` 'L's with a '.' between each two.
+std::string dottedLs(std::size_t count) {
+  std::string text;
+  text.reserve(2 * count);
+  for (std::size_t i = 0; i < count; ++i) text += i ? ".L" : "L";
+  return text;
+}
+
+// A one-line jump table and its definitions, and one label "LR1,,,..." of a
+// quarter of the source that nothing names: a label holding 'R' and a
+// digit, as a new name does, which no line can complete.
+std::string longCompletable(std::size_t bytes) {
+  std::string label = "LR1";
+  label.append(std::max<std::size_t>(bytes / 4, 4) - 3, ',');
+  std::string line = "\t.long\t", definitions;
+  for (std::size_t i = 0; line.size() + definitions.size() + label.size() < bytes; ++i) {
+    const std::string number = std::to_string(i);
+    line += i ? ",L" : "L";
+    line += number;
+    definitions += 'L';
+    definitions += number;
+    definitions += ":\tnop\n";
+  }
+  return line + "\n" + definitions + label + ":\n";
+}
+
+// Labels L.Z, L.L.Z, L.L.L.Z, ... filling a quarter of the source (about
+// the square root of size/4 of them), then lines "L.L.L..." of `lineBytes`
+// that none of them matches, though each 'L' begins a near miss of each.
+std::string dottedZ(std::size_t bytes, std::size_t lineBytes) {
+  std::string text, stem = "L";
+  while (text.size() < bytes / 4) {
+    text += stem + ".Z:\n";
+    stem += ".L";
+  }
+  while (text.size() < bytes) text += dottedLs(std::max<std::size_t>(std::min(lineBytes, bytes - text.size()) / 2, 1)) + "\n";
+  return text;
+}
+
+std::string dottedZOneLine(std::size_t bytes) { return dottedZ(bytes, bytes); }
+std::string dottedZInLines(std::size_t bytes) { return dottedZ(bytes, 4096); }
+
+// Labels L, L.L, L.L.L, ... filling half the source (about the square root
+// of size/2 of them), each a suffix of the next, and one line "L.L.L..."
+// that every one of them matches.
+std::string dottedChain(std::size_t bytes) {
+  std::string text, label = "L";
+  while (text.size() < bytes / 2) {
+    text += label + ":\n";
+    label += ".L";
+  }
+  return text + dottedLs(std::max<std::size_t>((bytes - text.size()) / 2, 1)) + "\n";
+}
+
+// Two sources: "L:" defined size/16 times (a million times, numbers of
+// seven digits, at 16 MiB), then "L:" and one line "L.L.L..." of `bytes`
+// in which every 'L' gets that wide number, a line 5 x as long.
+std::vector<std::string> wideNumbers(std::size_t bytes) {
+  std::string definitions;
+  for (std::size_t i = 0; i < bytes / 16; ++i) definitions += "L:\n";
+  return {definitions, "L:\n" + dottedLs(bytes / 2) + "\n"};
+}
+
+// The families of one source.
+template <std::string (*make)(std::size_t)>
+std::vector<std::string> alone(std::size_t size) {
+  return {make(size)};
+}
+
 struct Generator {
   const char* name;
-  std::string (*make)(std::size_t);
+  std::vector<std::string> (*make)(std::size_t);
 };
 const Generator generators[] = {
-    {"jumptable", jumpTable},           {"lline", lineOfLs},
-    {"llabel", labelOfLs},              {"longlabel", longLabel},
-    {"manydefs", definedManyTimes},     {"distinct", manyDistinct},
-    {"longline", longLineOfL1},         {"prefix", prefixChain},
-    {"nested", nestedLabels},           {"continuation", continuations},
-    {"completes", completingLabels},    {"overlaps", overlappingLabels},
-    {"collide", collidingLabels},       {"random8", randomLabels},
+    {"jumptable", alone<jumpTable>},
+    {"lline", alone<lineOfLs>},
+    {"llabel", alone<labelOfLs>},
+    {"longlabel", alone<longLabel>},
+    {"manydefs", alone<definedManyTimes>},
+    {"distinct", alone<manyDistinct>},
+    {"longline", alone<longLineOfL1>},
+    {"prefix", alone<prefixChain>},
+    {"nested", alone<nestedLabels>},
+    {"continuation", alone<continuations>},
+    {"completes", alone<completingLabels>},
+    {"overlaps", alone<overlappingLabels>},
+    {"collide", alone<collidingLabels>},
+    {"random8", alone<randomLabels>},
+    {"longcompletable", alone<longCompletable>},
+    {"dotz", alone<dottedZOneLine>},
+    {"dotzlines", alone<dottedZInLines>},
+    {"dotchain", alone<dottedChain>},
+    {"widenumbers", wideNumbers},
 };
 
 constexpr std::size_t KiB = 1024, MiB = 1024 * 1024;
@@ -236,6 +318,11 @@ const std::vector<Family>& families() {
       {"overlaps", "bytes", 1 * MiB, 64 * MiB, "new names overlapping a further occurrence"},
       {"collide", "labels", 10000, 2560000, "8-byte labels colliding in the index's hash"},
       {"random8", "labels", 10000, 2560000, "8-byte random labels (to compare with collide)"},
+      {"longcompletable", "bytes", 16 * KiB, 64 * MiB, "a jump table and one unnamed label LR1,,,... of size/4"},
+      {"dotz", "bytes", 32 * KiB, 64 * MiB, "L.Z, L.L.Z, ... and one line L.L.L... that none matches"},
+      {"dotzlines", "bytes", 32 * KiB, 64 * MiB, "dotz with its line cut into 4 KiB lines"},
+      {"dotchain", "bytes", 512 * KiB, 64 * MiB, "L, L.L, L.L.L, ... and one line L.L.L... that all match"},
+      {"widenumbers", "bytes", 1 * MiB, 16 * MiB, "L: size/16 times, then a line L.L.L... renamed 5 x as long"},
   };
   return all;
 }
@@ -246,19 +333,19 @@ const Family* findFamily(std::string_view name) {
   return nullptr;
 }
 
-std::string familySource(const Family& family, std::size_t size) {
+std::vector<std::string> familySources(const Family& family, std::size_t size) {
   for (const Generator& generator : generators)
     if (std::string_view(generator.name) == family.name) return generator.make(size);
   return {};
 }
 
-void writeTree(const fs::path& dir, const std::string& first) {
+void writeTree(const fs::path& dir, const std::vector<std::string>& sources) {
   const fs::path mpn = dir / "gmp-2.0.2" / "mpn";
   fs::create_directories(mpn);
   for (std::size_t k = 0; k < merge::InputNames.size(); ++k) {
     std::ofstream out(mpn / ("tmp-" + std::string(merge::InputNames[k])), std::ios::binary);
-    if (k == 0) {
-      out << first;
+    if (k < sources.size()) {
+      out << sources[k];
     } else {
       out << "\t.text\nLoop:\tmovl\t(%esi),%eax\n\tdecl\t%ecx\n\tjnz\tLoop\nLend:\tret\n";
     }

@@ -1,9 +1,9 @@
 // Generated sources on which a renaming is easily slow or large: one family
 // per shape (a line naming many labels, lines full of 'L's, long labels,
 // labels that complete or overlap one another, labels that collide in the
-// label index, ...).  A family's tree holds its source as the first of the
-// seven sources, so that its labels are numbered from 0, and six small
-// ordinary ones.
+// label index, numbers that widen a line, ...).  A family's tree holds its
+// sources as the first of the seven, so that its labels are numbered from
+// 0, and small ordinary ones after them.
 #pragma once
 
 #include <cstddef>
@@ -25,11 +25,12 @@ struct Family {
 const std::vector<Family>& families();
 const Family* findFamily(std::string_view name);
 
-// The family's source at about `size` (bytes or labels, as its unit says).
-std::string familySource(const Family& family, std::size_t size);
+// The family's sources at about `size` (bytes or labels, as its unit says),
+// one or two of them, in the merge's order.
+std::vector<std::string> familySources(const Family& family, std::size_t size);
 
-// Writes gmp-2.0.2/mpn/tmp-<name> for the seven names under `dir`: `first`
-// as the first source and small ordinary ones after it.
-void writeTree(const std::filesystem::path& dir, const std::string& first);
+// Writes gmp-2.0.2/mpn/tmp-<name> for the seven names under `dir`:
+// `sources` first and small ordinary ones after them.
+void writeTree(const std::filesystem::path& dir, const std::vector<std::string>& sources);
 
 }  // namespace bench

@@ -57,12 +57,14 @@ int runFamilies(const fs::path& root, double timeoutSeconds, const std::vector<s
     for (std::size_t size = family.first; size <= family.cap; size *= 4) {
       if (size > 16 * family.first && points.back().run.seconds >= 0.25) break;
       const fs::path tree = root / (std::string(family.name) + "-" + std::to_string(size));
-      std::string source = familySource(family, size);
-      writeTree(tree, source);
-      const double sourceMiB = static_cast<double>(source.size()) / (1 << 20);
+      std::vector<std::string> sources = familySources(family, size);
+      writeTree(tree, sources);
+      std::size_t largest = 0;
+      for (const std::string& source : sources) largest = std::max(largest, source.size());
+      const double sourceMiB = static_cast<double>(largest) / (1 << 20);
       // Freed before the fork: a child counts the pages it shares with this
       // process until its exec.
-      std::string().swap(source);
+      std::vector<std::string>().swap(sources);
       Point point{size, sourceMiB, measure(tree, timeoutSeconds)};
       fs::remove_all(tree);
       std::printf("  %10zu %6.2f", size, point.sourceMiB);

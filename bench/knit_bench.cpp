@@ -197,7 +197,7 @@ std::vector<double> jumpTables(const fs::path& root, double timeoutSeconds) {
   std::vector<fs::path> trees;
   for (std::size_t labels : sizes) {
     trees.push_back(root / ("jumptable-" + std::to_string(labels)));
-    bench::writeTree(trees.back(), bench::familySource(family, labels));
+    bench::writeTree(trees.back(), bench::familySources(family, labels));
   }
   std::vector<double> best(sizes.size(), 1e300);
   std::vector<long> peak(sizes.size(), 0);
@@ -279,7 +279,7 @@ int main(int argc, char** argv) {
       std::fprintf(stderr, "knit_bench: no family %s\n", argv[2]);
       return 2;
     }
-    bench::writeTree(argv[4], bench::familySource(*family, std::strtoul(argv[3], nullptr, 10)));
+    bench::writeTree(argv[4], bench::familySources(*family, std::strtoul(argv[3], nullptr, 10)));
     return 0;
   }
   std::string pattern = (fs::temp_directory_path() / "knit-bench-XXXXXX").string();

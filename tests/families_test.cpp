@@ -16,7 +16,7 @@ TEST(Families, EachHardSourceMergesToTheReferenceBytes) {
     const bool counted = std::string_view(family.unit) == "labels";
     for (std::size_t size : counted ? std::vector<std::size_t>{40, 150} : std::vector<std::size_t>{700, 4096}) {
       TempDir dir;
-      bench::writeTree(dir.path(), bench::familySource(family, size));
+      bench::writeTree(dir.path(), bench::familySources(family, size));
       std::array<std::string, 7> inputs;
       for (std::size_t k = 0; k < inputs.size(); ++k) inputs[k] = readBytes(inputPath(dir.path(), k));
       RunResult run = runIn(dir.path());
