@@ -236,7 +236,10 @@ std::string dottedZ(std::size_t bytes, std::size_t lineBytes) {
     text += stem + ".Z:\n";
     stem += ".L";
   }
-  while (text.size() < bytes) text += dottedLs(std::max<std::size_t>(std::min(lineBytes, bytes - text.size()) / 2, 1)) + "\n";
+  while (text.size() < bytes) {
+    const std::size_t line = std::min(lineBytes, bytes - text.size());
+    text += dottedLs(std::max<std::size_t>(line / 2, 1)) + "\n";
+  }
   return text;
 }
 

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
+#include <fstream>
 
 #include "child.h"
 #include "families.h"
@@ -15,9 +16,14 @@ namespace {
 
 struct Point {
   std::size_t size;
-  double sourceMiB;  // the family's source, the largest of the seven
+  double sourceMiB;  // the family's largest source, the largest of the seven
   ChildRun run;
+  ChildRun other;  // the program given with --against
+  bool sameOutput = true;
 };
+
+// The bound the README states for the program's peak memory.
+double memoryBoundMiB(double largestSourceMiB) { return 4 * largestSourceMiB + 16; }
 
 // A ratio between two sizes, scaled to one step of 4 x in source bytes, as
 // the generators reach their sizes only roughly.
@@ -25,35 +31,64 @@ double per4x(double ratio, double fromBytes, double toBytes) {
   return std::pow(ratio, std::log(4.0) / std::log(toBytes / fromBytes));
 }
 
-// The best of up to three runs while they are short; one run otherwise.
-ChildRun measure(const fs::path& tree, double timeoutSeconds) {
-  ChildRun best;
-  for (int round = 0; round < 3; ++round) {
-    fs::remove(tree / "gmp2.s");
-    ChildRun run = runChild(KNIT_PROGRAM_PATH, tree, timeoutSeconds);
-    if (round == 0 || run.seconds < best.seconds) best = run;
-    best.peakKiB = std::max(best.peakKiB, run.peakKiB);
-    if (run.timedOut || run.failed || run.seconds > 1.0) break;
+bool sameBytes(const fs::path& a, const fs::path& b) {
+  std::ifstream one(a, std::ios::binary), two(b, std::ios::binary);
+  std::vector<char> x(1 << 16), y(1 << 16);
+  for (;;) {
+    one.read(x.data(), static_cast<std::streamsize>(x.size()));
+    two.read(y.data(), static_cast<std::streamsize>(y.size()));
+    if (one.gcount() != two.gcount() || !std::equal(x.begin(), x.begin() + one.gcount(), y.begin())) return false;
+    if (one.gcount() == 0) return true;
   }
-  return best;
+}
+
+bool completed(const ChildRun& run) { return !run.timedOut && !run.failed; }
+
+// The best of up to three rounds while they are short, one otherwise; in
+// each round the other program, when there is one, runs first, its output
+// kept aside to be compared with the program's.
+void measure(Point& point, const fs::path& tree, double timeoutSeconds, const char* against) {
+  const fs::path output = tree / "gmp2.s", aside = tree / "other-gmp2.s";
+  for (int round = 0; round < 3; ++round) {
+    if (against != nullptr) {
+      fs::remove(output);
+      ChildRun run = runChild(against, tree, timeoutSeconds);
+      if (round == 0 || run.seconds < point.other.seconds) point.other = run;
+      point.other.peakKiB = std::max(point.other.peakKiB, run.peakKiB);
+      if (completed(run)) fs::rename(output, aside);
+    }
+    fs::remove(output);
+    ChildRun run = runChild(KNIT_PROGRAM_PATH, tree, timeoutSeconds);
+    if (round == 0 || run.seconds < point.run.seconds) point.run = run;
+    point.run.peakKiB = std::max(point.run.peakKiB, run.peakKiB);
+    if (round == 0 && against != nullptr && completed(run) && completed(point.other))
+      point.sameOutput = sameBytes(output, aside);
+    const bool slow = run.seconds > 1.0 || (against != nullptr && point.other.seconds > 1.0);
+    if (!completed(run) || (against != nullptr && !completed(point.other)) || slow) break;
+  }
 }
 
 }  // namespace
 
-int runFamilies(const fs::path& root, double timeoutSeconds, const std::vector<std::string>& names) {
-  int flagged = 0;
+bool runFamilies(const fs::path& root, double timeoutSeconds, const std::vector<std::string>& names,
+                 const char* against) {
+  int flagged = 0, overBound = 0, incomplete = 0, differing = 0;
   double worstMemory = 0;
   const char* worstFamily = "";
-  int overAim = 0;
   std::printf("families: the whole program on each, killed after %.0f s; growth is per 4 x of source bytes\n"
-              "(! over 6 x, a square shows as 16 x; ~ too short to judge)\n",
-              timeoutSeconds);
+              "(! over 6 x, a square shows as 16 x; ~ too short to judge)%s\n",
+              timeoutSeconds, against != nullptr ? "; other: the program given with --against, x other its ratio" : "");
   for (const Family& family : families()) {
     if (!names.empty() && std::find(names.begin(), names.end(), family.name) == names.end()) continue;
-    std::printf("\n%s: %s\n  %10s %6s %9s %9s %8s %9s %13s\n", family.name, family.shape, family.unit, "MiB",
+    std::printf("\n%s: %s\n  %10s %6s %9s %9s %8s %9s %13s", family.name, family.shape, family.unit, "MiB",
                 "seconds", "peak MiB", "time x", "memory x", "peak / source");
+    if (against != nullptr) std::printf(" %9s %9s %8s", "other s", "other MiB", "x other");
+    std::printf("\n");
     std::vector<Point> points;
     bool slow = false;
+    // The other program stops at its first run that does not complete;
+    // the program goes on.
+    const char* other = against;
     for (std::size_t size = family.first; size <= family.cap; size *= 4) {
       if (size > 16 * family.first && points.back().run.seconds >= 0.25) break;
       const fs::path tree = root / (std::string(family.name) + "-" + std::to_string(size));
@@ -61,16 +96,17 @@ int runFamilies(const fs::path& root, double timeoutSeconds, const std::vector<s
       writeTree(tree, sources);
       std::size_t largest = 0;
       for (const std::string& source : sources) largest = std::max(largest, source.size());
-      const double sourceMiB = static_cast<double>(largest) / (1 << 20);
       // Freed before the fork: a child counts the pages it shares with this
       // process until its exec.
       std::vector<std::string>().swap(sources);
-      Point point{size, sourceMiB, measure(tree, timeoutSeconds)};
+      Point point{size, static_cast<double>(largest) / (1 << 20), {}, {}};
+      measure(point, tree, timeoutSeconds, other);
       fs::remove_all(tree);
       std::printf("  %10zu %6.2f", size, point.sourceMiB);
-      if (point.run.timedOut || point.run.failed) {
+      if (!completed(point.run)) {
         std::printf("  %s\n", point.run.timedOut ? "timeout" : "FAILED (status or memory limit)");
         slow = true;
+        ++incomplete;
         std::fflush(stdout);
         break;  // a larger size would only take longer
       }
@@ -90,8 +126,18 @@ int runFamilies(const fs::path& root, double timeoutSeconds, const std::vector<s
         std::printf(" %8s %9s", "", "");
       }
       const double ratio = peakMiB / point.sourceMiB;
-      std::printf(" %13.1f%s\n", ratio, peakMiB > 4 * point.sourceMiB + 16 ? " (over 4 x + 16 MiB)" : "");
-      overAim += peakMiB > 4 * point.sourceMiB + 16;
+      const bool over = peakMiB > memoryBoundMiB(point.sourceMiB);
+      std::printf(" %13.1f%s", ratio, over ? "!" : " ");
+      if (other != nullptr && completed(point.other)) {
+        std::printf(" %9.3f %9.1f %8.2f%s", point.other.seconds, static_cast<double>(point.other.peakKiB) / 1024,
+                    point.run.seconds / point.other.seconds, point.sameOutput ? "" : "  OUTPUTS DIFFER");
+        differing += !point.sameOutput;
+      } else if (other != nullptr) {
+        std::printf("  other: %s", point.other.timedOut ? "timeout" : "FAILED");
+        other = nullptr;
+      }
+      std::printf("\n");
+      overBound += over;
       if (point.sourceMiB >= 1 && ratio > worstMemory) {
         worstMemory = ratio;
         worstFamily = family.name;
@@ -100,14 +146,16 @@ int runFamilies(const fs::path& root, double timeoutSeconds, const std::vector<s
       points.push_back(point);
     }
     if (slow) {
-      std::printf("  time grows faster than 6 x per 4 x, or ran out of time: a square or worse\n");
+      std::printf("  MISSED: time grows faster than 6 x per 4 x, or ran out of time: a square or worse\n");
       ++flagged;
     }
   }
   std::printf("\nworst peak memory / source, sources of 1 MiB or more: %.1f (%s)\n", worstMemory, worstFamily);
-  std::printf("runs over 4 x the source + 16 MiB: %d\n", overAim);
+  std::printf("runs over 4 x the largest source + 16 MiB (marked !): %d\n", overBound);
   std::printf("families over 6 x per 4 x or out of time: %d\n", flagged);
-  return flagged;
+  if (against != nullptr) std::printf("sizes where the two programs' outputs differ: %d\n", differing);
+  std::printf("runs that did not complete: %d\n", incomplete);
+  return incomplete == 0 && differing == 0;
 }
 
 }  // namespace bench

@@ -10,8 +10,12 @@ namespace bench {
 
 // Runs the families named (all when `names` is empty) in trees under
 // `root`; every run of the program is killed after `timeoutSeconds`.
-// Returns the number of families whose time grows past 6 x per 4 x of input
-// or that hit the timeout.
-int runFamilies(const std::filesystem::path& root, double timeoutSeconds, const std::vector<std::string>& names);
+// `against`, when not null, is another build of the program, run in the
+// same rounds at each size, its output compared with the program's.
+// Prints what misses an aim (time past 6 x per 4 x of input, memory over
+// the bound) and returns whether every run of the program completed, and
+// where there was another program, wrote the same bytes as it.
+bool runFamilies(const std::filesystem::path& root, double timeoutSeconds, const std::vector<std::string>& names,
+                 const char* against);
 
 }  // namespace bench

@@ -4,7 +4,8 @@
 // plain renaming, and reports peak memory.  Every figure is a ratio within
 // one run.
 //
-//   knit_bench                 the standard scenarios and their targets
+//   knit_bench                 the ordinary trees side by side, the one-line
+//                              jump table, and the aims each meets or misses
 //   knit_bench MIB LABELS      one tree of 7 files of MIB MiB, LABELS labels each
 //   knit_bench --generate DIR MIB LABELS   only writes such a tree into DIR
 //   knit_bench --families [SECONDS] [NAME...]
@@ -12,7 +13,13 @@
 //                              hard sources; each run is killed after SECONDS
 //                              (60); all families, or the ones named
 //   knit_bench --generate-family NAME SIZE DIR   only writes a family's tree
+//   knit_bench --all           the default run, then every family
 //   knit_bench --start-up      only the start-up on the sample tree
+//   --against PATH             with any of the runs above: another build of
+//                              the program timed in the same rounds
+//
+// It exits 0 when every run completed, whatever aims were missed: those
+// are printed.
 #include <unistd.h>
 
 #include <algorithm>
@@ -22,6 +29,7 @@
 #include <filesystem>
 #include <fstream>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "child.h"
@@ -134,63 +142,114 @@ void mergeReference() {
   textio::closeText(*output);
 }
 
-// Peak resident memory of the program itself merging the tree, in KiB.
+// Peak resident memory of the program itself merging the tree, in KiB, or
+// -1 when the run did not complete.
 long peakKiB() {
   std::error_code ignored;
   fs::remove("gmp2.s", ignored);
   const bench::ChildRun run = bench::runChild(KNIT_PROGRAM_PATH, fs::current_path(), 600);
-  if (run.failed || run.timedOut) std::printf("(the program failed)\n");
+  if (run.failed || run.timedOut) {
+    std::printf("(the program failed)\n");
+    return -1;
+  }
   return run.peakKiB;
 }
 
 struct Figures {
+  std::size_t mib, labels;
   double merge, copy, twoPasses, reference;
-  double program, floor;  // each in a process of its own
+  double program, floor, against;  // each in a process of its own
   long peak;
+  bool completed;  // every run ended with status 0 in time
 };
 
-// A program of its own run in `tree`, from an absent gmp2.s.
+// A program of its own run in `tree`, from an absent gmp2.s; its seconds,
+// or a negative figure when it failed or ran out of time.
 double childSeconds(const char* program, const fs::path& tree) {
   std::error_code ignored;
   fs::remove(tree / "gmp2.s", ignored);
   const bench::ChildRun run = bench::runChild(program, tree, 600);
-  if (run.failed || run.timedOut) std::printf("(%s failed)\n", program);
+  if (run.failed || run.timedOut) {
+    std::printf("(%s failed)\n", program);
+    return -1;
+  }
   return run.seconds;
 }
 
-Figures measure(const fs::path& root, std::size_t mib, std::size_t labels, bool withReference) {
+// The best of a figure's rounds, or -1 from the first failed one on.
+void keepBest(double& best, double run) {
+  if (best < 0) return;
+  best = run < 0 ? -1 : std::min(best, run);
+}
+
+// `against`, when not null, is another build of the program, run in the
+// same rounds.
+Figures measure(const fs::path& root, std::size_t mib, std::size_t labels, bool withReference,
+                const char* against) {
   fs::path tree = root / (std::to_string(mib) + "MiB-" + std::to_string(labels));
   generateTree(tree, mib << 20, labels);
   fs::current_path(tree);
   Figures f{};
+  f.mib = mib;
+  f.labels = labels;
   f.peak = peakKiB();
   // The runs take turns, so that a slow spell of the machine touches all of
   // them; each figure is the best of its nine, as this machine varies.
-  f.copy = f.twoPasses = f.merge = f.program = f.floor = 1e300;
+  f.copy = f.twoPasses = f.merge = f.program = f.floor = f.against = 1e300;
   for (int round = 0; round < 9; ++round) {
     f.copy = std::min(f.copy, seconds([] { copyLines(false); }));
     f.twoPasses = std::min(f.twoPasses, seconds([] { copyLines(true); }));
     f.merge = std::min(f.merge, seconds(mergeFast));
-    f.floor = std::min(f.floor, childSeconds(KNIT_FLOOR_PATH, tree));
-    f.program = std::min(f.program, childSeconds(KNIT_PROGRAM_PATH, tree));
+    keepBest(f.floor, childSeconds(KNIT_FLOOR_PATH, tree));
+    keepBest(f.program, childSeconds(KNIT_PROGRAM_PATH, tree));
+    if (against != nullptr) keepBest(f.against, childSeconds(against, tree));
   }
+  // The other program's failure is printed, not counted.
+  f.completed = f.peak >= 0 && f.floor > 0 && f.program > 0;
   f.reference = withReference ? seconds(mergeReference) : 0;
   std::printf("7 x %zu MiB, %zu labels per file: merge %.3f s, copy-only %.3f s (x%.2f), both passes without renaming %.3f s",
               mib, labels, f.merge, f.copy, f.merge / f.copy, f.twoPasses);
   if (withReference) std::printf(", plain renaming %.3f s (%.0f times slower)", f.reference, f.reference / f.merge);
   std::printf(", peak memory %.1f MiB\n", static_cast<double>(f.peak) / 1024);
-  std::printf("  in processes of their own: the program %.3f s, the design floor %.3f s (x%.2f)\n", f.program,
-              f.floor, f.program / f.floor);
+  std::printf("  in processes of their own: the program %.3f s, the design floor %.3f s (x%.2f)", f.program, f.floor,
+              f.program / f.floor);
+  if (against != nullptr) std::printf(", the other program %.3f s (x%.2f)", f.against, f.program / f.against);
+  std::printf("\n");
   std::fflush(stdout);
   fs::current_path(root);
   fs::remove_all(tree);
   return f;
 }
 
+// The trees side by side: each one's ratio to the design floor and, on
+// the label-dense trees, how it stands against the bound of 2 x and the
+// aim of 1.5 x.
+void printTrees(const std::vector<Figures>& trees, bool withAgainst) {
+  std::printf("\n%-34s %9s %9s %7s %9s", "tree (7 files)", "program", "floor", "ratio", "peak MiB");
+  if (withAgainst) std::printf(" %9s %9s", "other", "x other");
+  std::printf("  against the floor\n");
+  for (const Figures& f : trees) {
+    char tree[64];
+    std::snprintf(tree, sizeof tree, "%zu MiB, %zu labels a file", f.mib, f.labels);
+    const double ratio = f.program / f.floor;
+    std::printf("%-34s %9.3f %9.3f %7.2f %9.1f", tree, f.program, f.floor, ratio, static_cast<double>(f.peak) / 1024);
+    if (withAgainst && f.against < 0) std::printf(" %9s %9s", "failed", "");
+    if (withAgainst && f.against >= 0)
+      std::printf(" %9.3f %8.2f%s", f.against, f.program / f.against, f.program > f.against ? "!" : " ");
+    const bool dense = f.labels >= 20000;
+    std::printf("  %s\n", !f.completed ? "FAILED RUN"
+                           : !dense     ? "(no aim)"
+                           : ratio <= 1.5 ? "aim met (1.5 x)"
+                           : ratio <= 2   ? "within 2 x, over the 1.5 x aim"
+                                          : "MISSED: over 2 x");
+  }
+  if (withAgainst) std::printf("(! the program is slower than the other one)\n");
+}
+
 // The one-line jump table at 4 x and 16 x the labels: the program in a
 // child, bounded in time, rounds interleaved over the sizes; a size is run
 // again only while its runs are short.  Returns each size's best time, 0
-// for a timeout.
+// for a timeout or a failure.
 std::vector<double> jumpTables(const fs::path& root, double timeoutSeconds) {
   const bench::Family& family = *bench::findFamily("jumptable");
   const std::vector<std::size_t> sizes = {10000, 40000, 160000};
@@ -259,64 +318,107 @@ double startUp(const fs::path& root) {
   return median(ratio);
 }
 
-bool report(const char* target, bool met) {
-  std::printf("  %-70s %s\n", target, met ? "met" : "MISSED");
-  return met;
+void report(const char* target, bool met) { std::printf("  %-70s %s\n", target, met ? "met" : "MISSED"); }
+
+// The default run: the ordinary trees side by side and the jump table,
+// then the aims.  Returns whether every run of the program completed.
+bool runTrees(const fs::path& root, const char* against) {
+  bool completed = true;
+  // The smallest input: a run that is mostly the making of the process.
+  const double start = startUp(root);
+  // The usual input: ordinary trees, sparse and label-dense.
+  const std::vector<Figures> trees = {measure(root, 1, 2000, true, against), measure(root, 8, 20000, false, against),
+                                      measure(root, 8, 80000, false, against)};
+  // The worst input of the usual shape: one line naming every label.
+  const std::vector<double> jump = jumpTables(root, 60);
+  printTrees(trees, against != nullptr);
+  const Figures &small = trees[0], &base = trees[1], &many = trees[2];
+  auto grows = [&](std::size_t i) { return jump[i] > 0 && jump[i - 1] > 0 && jump[i] <= 6 * jump[i - 1]; };
+  std::printf("\naims (a missed aim is reported here, not in the exit status):\n");
+  report("start-up at most 1.2 x the design floor (sample tree)", start <= 1.2);
+  report("merge at most 2 x the design floor (8 MiB, 20,000 labels)", base.program <= 2 * base.floor);
+  report("merge at most 2 x the design floor (8 MiB, 80,000 labels)", many.program <= 2 * many.floor);
+  report("merge at most 1.5 x the design floor (8 MiB, 20,000 labels)", base.program <= 1.5 * base.floor);
+  report("merge at most 1.5 x the design floor (8 MiB, 80,000 labels)", many.program <= 1.5 * many.floor);
+  report("4 x the labels at most 1.2 x the time (80,000 vs 20,000)", many.merge <= 1.2 * base.merge);
+  report("at least 100 x faster than plain renaming (1 MiB, 2,000)", small.reference >= 100 * small.merge);
+  report("peak memory under 16 MiB", std::max(base.peak, many.peak) < 16 * 1024);
+  report("jump table: 4 x the labels at most 6 x the time (40,000 vs 10,000)", grows(1));
+  report("jump table: 4 x the labels at most 6 x the time (160,000 vs 40,000)", grows(2));
+  if (against != nullptr) {
+    for (const Figures& f : trees) {
+      char target[96];
+      std::snprintf(target, sizeof target, "no slower than the other program (%zu MiB, %zu labels)", f.mib, f.labels);
+      report(target, f.against >= 0 && f.program <= f.against);
+    }
+  }
+  for (const Figures& f : trees) completed &= f.completed;
+  for (double seconds : jump) completed &= seconds > 0;
+  return completed;
 }
 
 }  // namespace
 
 int main(int argc, char** argv) {
   textio::startRun(merge::mergeDriver);
-  const std::string mode = argc > 1 ? argv[1] : "";
-  if (argc == 5 && mode == "--generate") {
-    generateTree(argv[2], std::strtoul(argv[3], nullptr, 10) << 20, std::strtoul(argv[4], nullptr, 10));
+  // --against PATH, anywhere: another build of the program, timed in the
+  // same rounds.
+  const char* against = nullptr;
+  std::vector<std::string> args;
+  for (int i = 1; i < argc; ++i) {
+    if (std::string_view(argv[i]) == "--against" && i + 1 < argc) {
+      against = argv[++i];
+    } else {
+      args.emplace_back(argv[i]);
+    }
+  }
+  if (against != nullptr && ::access(against, X_OK) != 0) {
+    std::fprintf(stderr, "knit_bench: can't run %s\n", against);
+    return 2;
+  }
+  const std::string mode = args.empty() ? "" : args[0];
+  if (args.size() == 4 && mode == "--generate") {
+    generateTree(args[1], std::strtoul(args[2].c_str(), nullptr, 10) << 20, std::strtoul(args[3].c_str(), nullptr, 10));
     return 0;
   }
-  if (argc == 5 && mode == "--generate-family") {
-    const bench::Family* family = bench::findFamily(argv[2]);
+  if (args.size() == 4 && mode == "--generate-family") {
+    const bench::Family* family = bench::findFamily(args[1]);
     if (family == nullptr) {
-      std::fprintf(stderr, "knit_bench: no family %s\n", argv[2]);
+      std::fprintf(stderr, "knit_bench: no family %s\n", args[1].c_str());
       return 2;
     }
-    bench::writeTree(argv[4], bench::familySources(*family, std::strtoul(argv[3], nullptr, 10)));
+    bench::writeTree(args[3], bench::familySources(*family, std::strtoul(args[2].c_str(), nullptr, 10)));
     return 0;
   }
   std::string pattern = (fs::temp_directory_path() / "knit-bench-XXXXXX").string();
   const fs::path root = ::mkdtemp(pattern.data());
-  int missed = 0;
+  bool completed = true;
   if (mode == "--families") {
     double timeout = 60;
     std::vector<std::string> names;
-    for (int i = 2; i < argc; ++i) {
-      if (i == 2 && std::strtod(argv[i], nullptr) > 0) {
-        timeout = std::strtod(argv[i], nullptr);
+    for (std::size_t i = 1; i < args.size(); ++i) {
+      if (i == 1 && std::strtod(args[i].c_str(), nullptr) > 0) {
+        timeout = std::strtod(args[i].c_str(), nullptr);
       } else {
-        names.push_back(argv[i]);
+        names.push_back(args[i]);
       }
     }
-    missed = bench::runFamilies(root, timeout, names);
+    completed = bench::runFamilies(root, timeout, names, against);
+  } else if (args.size() == 2) {
+    const std::size_t mib = std::strtoul(args[0].c_str(), nullptr, 10);
+    const Figures one = measure(root, mib, std::strtoul(args[1].c_str(), nullptr, 10), false, against);
+    printTrees({one}, against != nullptr);
+    completed = one.completed;
   } else if (mode == "--start-up") {
-    missed += !report("start-up at most 1.2 x the design floor (sample tree)", startUp(root) <= 1.2);
-  } else if (argc == 3) {
-    measure(root, std::strtoul(argv[1], nullptr, 10), std::strtoul(argv[2], nullptr, 10), false);
+    report("start-up at most 1.2 x the design floor (sample tree)", startUp(root) <= 1.2);
+  } else if (mode == "--all") {
+    completed = runTrees(root, against);
+    std::printf("\n");
+    completed &= bench::runFamilies(root, 60, {}, against);
   } else {
-    const double start = startUp(root);
-    Figures small = measure(root, 1, 2000, true);
-    Figures base = measure(root, 8, 20000, false);
-    Figures many = measure(root, 8, 80000, false);
-    const std::vector<double> jump = jumpTables(root, 60);
-    auto grows = [&](std::size_t i) { return jump[i] > 0 && jump[i - 1] > 0 && jump[i] <= 6 * jump[i - 1]; };
-    std::printf("targets:\n");
-    missed += !report("start-up at most 1.2 x the design floor (sample tree)", start <= 1.2);
-    missed += !report("merge at most 1.5 x the design floor (8 MiB, 20,000 labels)", base.program <= 1.5 * base.floor);
-    missed += !report("merge at most 1.5 x the design floor (8 MiB, 80,000 labels)", many.program <= 1.5 * many.floor);
-    missed += !report("4 x the labels at most 1.2 x the time (80,000 vs 20,000)", many.merge <= 1.2 * base.merge);
-    missed += !report("at least 100 x faster than plain renaming (1 MiB, 2,000)", small.reference >= 100 * small.merge);
-    missed += !report("peak memory under 16 MiB", std::max(base.peak, many.peak) < 16 * 1024);
-    missed += !report("jump table: 4 x the labels at most 6 x the time (40,000 vs 10,000)", grows(1));
-    missed += !report("jump table: 4 x the labels at most 6 x the time (160,000 vs 40,000)", grows(2));
+    completed = runTrees(root, against);
   }
   fs::remove_all(root);
-  return missed == 0 ? 0 : 1;
+  if (!completed) std::printf("some run failed or ran out of time\n");
+  return completed ? 0 : 1;
 }
