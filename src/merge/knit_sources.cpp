@@ -26,17 +26,23 @@ void copyRewritten(textio::TextFile& input, const std::string& path, RenameTable
                    textio::TextFile& output) {
   textio::InOperation step(rewriting);
   std::string line;
-  while (!textio::atEnd(input)) {
-    // Lines without an 'L' hold no label: they go straight across.
-    textio::copyLinesWithout(input, output, 'L');
-    if (input.failed) cantRead(path);
-    if (output.failed) cantWrite(output.name);
+  auto write = [&](std::string_view bytes) { textio::writeBytes(output, bytes); };
+  for (;;) {
+    // A line that lies whole in the input's buffer is renamed there.
+    std::string_view body;
+    bool ended = false;
+    while (textio::nextBufferedLine(input, body, ended)) {
+      table.rewrite(body, write);
+      if (ended) textio::writeLineEnd(output);
+      if (textio::hasFailed(output)) cantWrite(textio::fileName(output));
+    }
+    if (textio::hasFailed(input)) cantRead(path);
     if (textio::atEnd(input)) break;
     const std::size_t firstL = textio::readLineFinding(input, line, 'L');
-    if (input.failed) cantRead(path);
+    if (textio::hasFailed(input)) cantRead(path);
     rewriteLine(line, table, firstL);
     textio::writeText(output, line);
-    if (output.failed) cantWrite(output.name);
+    if (textio::hasFailed(output)) cantWrite(textio::fileName(output));
   }
 }
 
@@ -76,7 +82,7 @@ std::int64_t processSource(const std::string& path, std::int64_t labelCounter, t
     textio::InOperation step(collecting);
     collectDefinitions(*input, work.table.labels());
   }
-  if (input->failed) cantRead(path);
+  if (textio::hasFailed(*input)) cantRead(path);
   if (!textio::rewind(*input)) textio::fatal("knitSources: seek failed");
 
   const std::int64_t found = static_cast<std::int64_t>(work.table.labels().definitions().size());

@@ -308,6 +308,64 @@ void RenameTable::scanLine(std::string_view line, std::size_t firstL, AtBoundary
   boundary(size);
 }
 
+bool RenameTable::renamePiece(std::string_view text, std::size_t from, std::size_t to) {
+  pieceRuns_.clear();
+  const auto* bytes = reinterpret_cast<const unsigned char*>(text.data());
+  if (!completable_) {
+    // The common piece: a few 'L's, so that at each boundary the labels
+    // that end there begin at one of them (point 4).
+    constexpr std::size_t fewLs = 4;
+    std::uint32_t ls[fewLs];
+    std::size_t count = 0;
+    fired_.clear();
+    const std::string_view piece = text.substr(from, to - from);
+    LineHashes hashes(labels_.hash(), piece, prefixHashes_);
+    const std::size_t longest = labels_.longest();
+    auto decide = [&](std::size_t p) {
+      std::uint32_t id = LabelSet::none;
+      for (std::size_t k = 0; k < count && id == LabelSet::none; ++k) {
+        const std::size_t length = p - ls[k];
+        if (length > longest || !hasLengthBit(length)) continue;
+        id = labels_.find(text.data() + ls[k], length, hashes.of(ls[k] - from, p - from));
+      }
+      for (std::uint32_t label = id; label != LabelSet::none;) {
+        const LabelSet::Record& record = labels_.record(label);
+        const std::size_t start = p - labels_.length(label);
+        const std::uint32_t pair = record.pair;
+        label = record.suffix;
+        const auto inside = std::upper_bound(fired_.begin(), fired_.end(), start,
+                                             [](std::size_t at, const auto& f) { return at < f.first; });
+        if (inside != fired_.end() && inside->second <= pair) continue;  // its stretch changed first
+        while (!fired_.empty() && fired_.back().second >= pair) fired_.pop_back();
+        fired_.emplace_back(static_cast<std::uint32_t>(p), pair);
+        pieceRuns_.push_back({static_cast<std::uint32_t>(p), pair});
+        return;
+      }
+    };
+    bool few = true;
+    for (std::size_t i = from; i < to; ++i) {
+      const unsigned char byte = bytes[i];
+      if (byte == 'L') {
+        if (count == fewLs) {
+          few = false;
+          break;
+        }
+        ls[count++] = static_cast<std::uint32_t>(i);
+      } else if (!wordChars[byte]) {
+        decide(i);
+      }
+    }
+    if (few) {
+      if (to == text.size() || !wordChars[bytes[to]]) decide(to);
+      return true;
+    }
+    pieceRuns_.clear();
+  }
+  pieceLine_.assign(text, from, std::min(to + 1, text.size()) - from);
+  rewriteFrom(pieceLine_, 0);
+  return false;
+}
+
 void RenameTable::rewriteFrom(std::string& line, std::size_t firstL) {
   if (labels_.size() == 0) return;
   if (line.size() >= 0xffffffffu) throw std::bad_alloc();  // places in a line are 32-bit

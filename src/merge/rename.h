@@ -7,7 +7,9 @@
 // or the end of the line.
 #pragma once
 
+#include <algorithm>
 #include <array>
+#include <cstring>
 #include <cstddef>
 #include <cstdint>
 #include <map>
@@ -50,6 +52,12 @@ class RenameTable {
   // rewriteLine's work, for a line whose first 'L' is at `firstL`.
   void rewriteFrom(std::string& line, std::size_t firstL);
 
+  // Hands the rewritten `text` to emit(bytes) in pieces, in order.  The
+  // text is split at the bytes that no label holds: no stretch spans one,
+  // so each piece of label bytes is renamed on its own (see rename.cpp).
+  template <typename Emit>
+  void rewrite(std::string_view text, Emit&& emit);
+
  private:
   // What a new name adds to its label: "R" and the pair's number.
   struct Suffix {
@@ -64,6 +72,17 @@ class RenameTable {
   void rewriteOnce(std::string& line, std::size_t firstL);
   void rewriteCompleting(std::string& line, std::size_t firstL);
   void insertRuns(std::string& line);
+  // Decides the piece text[from .. to) that begins at an 'L'; `closed`
+  // tells whether its end is a boundary.  Either its runs are left in
+  // pieceRuns_ (true), or the piece and the byte after it, rewritten, in
+  // pieceLine_ (false).
+  bool renamePiece(std::string_view text, std::size_t from, std::size_t to);
+  struct PieceRun {
+    std::uint32_t at;    // the place in the text it goes before
+    std::uint32_t pair;  // whose number it is
+  };
+  std::vector<PieceRun> pieceRuns_;
+  std::string pieceLine_;
 
   LabelSet labels_;
   std::int64_t first_ = 0;
@@ -145,7 +164,43 @@ RenameTable numberLabels(const std::vector<std::string>& ordered, std::int64_t f
 // start there.
 inline void rewriteLine(std::string& line, RenameTable& table, std::size_t firstL = 0) {
   // Most lines hold no 'L': they are told apart here, without a call.
-  if (firstL < line.size()) table.rewriteFrom(line, firstL);
+  if (firstL >= line.size()) return;
+  std::string out;
+  table.rewrite(line, [&](std::string_view bytes) { out += bytes; });
+  line.swap(out);
+}
+
+template <typename Emit>
+void RenameTable::rewrite(std::string_view text, Emit&& emit) {
+  const char* bytes = text.data();
+  const std::size_t size = text.size();
+  std::size_t done = 0;  // text[done ..] is not yet emitted
+  if (labels_.size() == 0) {
+    emit(text);
+    return;
+  }
+  Suffix suffix;
+  for (std::size_t at = 0;;) {
+    const void* l = std::memchr(bytes + at, 'L', size - at);
+    if (l == nullptr) break;
+    const auto from = static_cast<std::size_t>(static_cast<const char*>(l) - bytes);
+    std::size_t to = from + 1;
+    while (to < size && labelByte_[static_cast<unsigned char>(bytes[to])]) ++to;
+    if (renamePiece(text, from, to)) {
+      for (const PieceRun& run : pieceRuns_) {
+        emit(text.substr(done, run.at - done));
+        emit(suffix.make(first_ + run.pair));
+        done = run.at;
+      }
+      at = to;
+    } else {
+      emit(text.substr(done, from - done));
+      emit(std::string_view(pieceLine_));
+      at = done = std::min(to + 1, size);
+    }
+    if (at >= size) break;
+  }
+  emit(text.substr(done));
 }
 
 inline std::string_view RenameTable::Suffix::make(std::int64_t number) {

@@ -346,6 +346,42 @@ void writeText(TextFile& file, std::string_view text) {
   }
 }
 
+bool nextBufferedLine(TextFile& file, std::string_view& body, bool& ended) {
+  requireReader(file, "fgets");
+  if (file.failed) return false;
+  if (file.readCursor == file.limit && (!fill(file) || file.failed)) return false;
+  const char* base = reinterpret_cast<const char*>(file.buffer);
+  const std::uint32_t from = file.readCursor;
+  const void* lf = std::memchr(base + from, '\n', file.limit - from);
+  if (lf == nullptr) {
+    // The last line of the file without a line end may lie whole in the
+    // buffer too; any other line goes on past it.  A CR at the buffer's end
+    // stays data only if no byte follows it.
+    if (file.offset < file.size) return false;
+    body = std::string_view(base + from, file.limit - from);
+    ended = false;
+    file.readCursor = file.limit;
+    return true;
+  }
+  const auto lfAt = static_cast<std::uint32_t>(static_cast<const char*>(lf) - base);
+  // A CR right before the LF pairs with it; any other CR is data.
+  const std::uint32_t stop = lfAt > from && base[lfAt - 1] == '\r' ? lfAt - 1 : lfAt;
+  body = std::string_view(base + from, stop - from);
+  ended = true;
+  file.readCursor = lfAt + 1;
+  return true;
+}
+
+void writeBytes(TextFile& file, std::string_view bytes) {
+  requireWriter(file, "fputs");
+  putBytes(file, bytes.data(), bytes.size());
+}
+
+void writeLineEnd(TextFile& file) {
+  requireWriter(file, "fputs");
+  putBytes(file, "\r\n", 2);
+}
+
 bool rewind(TextFile& file) {
   requireReader(file, "rewind");
   // The buffer holds the file's bytes from offset - limit up to offset: all

@@ -104,6 +104,25 @@ void skipToLineStartingWith(TextFile& file, char first);
 // a write to `output` has failed.
 void copyLinesWithout(TextFile& input, TextFile& output, char byte);
 
+// The next line, when it lies whole in a reader's buffer with its line
+// end: `body` is its bytes without the line end (a view into the buffer,
+// valid until the next operation on the file) and `ended` tells whether a
+// line end (LF, or CR LF) followed them.  The file moves past the line.
+// False, with nothing handed out, when the line runs past the buffer, at
+// the end of the file, or once a read has failed: readLine then takes
+// over.  Call it only between lines.
+bool nextBufferedLine(TextFile& file, std::string_view& body, bool& ended);
+
+// What the merge may ask of an open file: whether a transfer failed (or a
+// reader met a cut file), and the name it was opened under.
+inline bool hasFailed(const TextFile& file) { return file.failed; }
+inline std::string_view fileName(const TextFile& file) { return file.name; }
+
+// Appends bytes that hold no LF, as writeText would.
+void writeBytes(TextFile& file, std::string_view bytes);
+// Appends one line end, CR LF.
+void writeLineEnd(TextFile& file);
+
 // Appends `text`, each LF written as CR LF.  Bytes reach the file when a
 // 4096-byte window is full and another byte must be placed, and at close.
 // A transfer that fails or falls short sets failed; the caller stops.
