@@ -24,6 +24,11 @@ std::uint64_t LabelHash::randomBase() {
 }
 
 LabelHash::LabelHash(std::uint64_t base) {
+  // Base 1 makes a weak hash on purpose, for tests whose labels must
+  // collide: the polynomial sums the bytes, and every string of 9 to 16
+  // bytes gets the key 0.
+  headWeight_ = base == 1 ? 0 : (base * 0x9e3779b97f4a7c15ull) | 1;
+  tailWeight_ = base == 1 ? 0 : ((base ^ 0x5851f42d4c957f2dull) * 0xd6e8feb86659fd93ull) | 1;
   power_[0] = 1;
   for (int k = 1; k <= 8; ++k) power_[k] = mulMod(power_[k - 1], base % prime);
   for (int k = 0; k < 8; ++k)

@@ -12,7 +12,11 @@
 //
 // A string of at most 8 bytes is keyed by its bytes themselves, read as one
 // number: distinct strings of one length never share a key, and a short
-// stretch of a line is keyed by one load.
+// stretch of a line is keyed by one load.  One of 9 to 16 bytes, the usual
+// length of a long label, is keyed by its first and last eight bytes times
+// two odd weights drawn with the base, which spares the products of the
+// polynomial.  Strings of more than 16 bytes are keyed by the polynomial;
+// a stretch of more than 32 bytes from two prefix hashes.
 #pragma once
 
 #include <bit>
@@ -74,7 +78,15 @@ class LabelHash {
   // as a number up to 8 bytes, its hash beyond.
   std::uint64_t key(const unsigned char* data, std::size_t size, std::size_t from, std::size_t to) const {
     const std::size_t count = to - from;
-    if (count > 8) return extend(0, data + from, count);
+    if (count > 16) return extend(0, data + from, count);
+    if (count > 8) {
+      // Its first and its last eight bytes, which overlap, weighted by two
+      // odd numbers drawn with the base: two loads and two products.
+      std::uint64_t head, tail;
+      std::memcpy(&head, data + from, 8);
+      std::memcpy(&tail, data + to - 8, 8);
+      return head * headWeight_ + tail * tailWeight_;
+    }
     std::uint64_t word = 0;
     if constexpr (std::endian::native == std::endian::little) {
       if (from + 8 <= size) {
@@ -116,6 +128,7 @@ class LabelHash {
 #endif
   }
 
+  std::uint64_t headWeight_, tailWeight_;
   // weight_[k][b] = b * B^k for k = 0 .. 7: a byte's share at its place.
   std::uint64_t weight_[8][256];
   std::uint64_t power_[9];              // B^0 .. B^8

@@ -73,6 +73,10 @@ class LabelSet {
   }
   std::uint32_t find(std::string_view text) const { return find(text.data(), text.size(), hash_.of(text)); }
 
+  // The key mixed with this run's seed, as the set places it: its low half
+  // a tag, its high half the home slot.
+  std::uint64_t placed(std::uint64_t key, std::size_t count) const { return mix(key, count); }
+
   const LabelHash& hash() const { return hash_; }
   LabelHash& hash() { return hash_; }
 

@@ -206,6 +206,7 @@ void RenameTable::number(std::int64_t first) {
   // Each label's longest proper prefix that is a label and ends where the
   // label holds a non-word byte: where the sweep has found that prefix in a
   // line, it need not compare its bytes again to find the longer label.
+  if (!completable_) buildQuick();
   prefix_.clear();
   for (std::uint32_t id = 0; id < count; ++id) {
     const std::string_view label = labels_.label(id);
@@ -308,6 +309,62 @@ void RenameTable::scanLine(std::string_view line, std::size_t firstL, AtBoundary
   boundary(size);
 }
 
+namespace {
+
+// The first 16 bytes of text[from .. to), zero past its end.
+void headOf(const unsigned char* text, std::size_t size, std::size_t from, std::size_t to, std::uint64_t head[2]) {
+  const std::size_t count = std::min<std::size_t>(to - from, 16);
+  if (from + 16 <= size) {
+    std::memcpy(head, text + from, 16);
+    if (count < 16) {
+      unsigned char* bytes = reinterpret_cast<unsigned char*>(head);
+      std::memset(bytes + count, 0, 16 - count);
+    }
+    return;
+  }
+  head[0] = head[1] = 0;
+  std::memcpy(head, text + from, count);
+}
+
+}  // namespace
+
+void RenameTable::buildQuick() {
+  const std::size_t count = labels_.size();
+  quick_.assign(count == 0 ? 0 : 2 * count + 1, QuickSlot{});
+  const auto* bytes = reinterpret_cast<const unsigned char*>(labels_.label(0).data());
+  for (std::uint32_t id = 0; id < count; ++id) {
+    const std::string_view label = labels_.label(id);
+    const std::size_t from = static_cast<std::size_t>(reinterpret_cast<const unsigned char*>(label.data()) - bytes);
+    const std::uint64_t h = labels_.placed(labels_.hash().of(label), label.size());
+    std::size_t s = static_cast<std::size_t>(((h >> 32) * quick_.size()) >> 32);
+    while (quick_[s].length != 0)
+      if (++s == quick_.size()) s = 0;
+    QuickSlot& slot = quick_[s];
+    headOf(bytes, from + label.size(), from, from + label.size(), slot.head);
+    slot.tag = static_cast<std::uint32_t>(h);
+    slot.length = static_cast<std::uint32_t>(label.size());
+    slot.pair = labels_.record(id).pair | (labels_.record(id).suffix == LabelSet::none ? 0 : chainBit);
+    slot.label = id;
+  }
+}
+
+const RenameTable::QuickSlot* RenameTable::findQuick(const unsigned char* text, std::size_t size, std::size_t from,
+                                                     std::size_t to, std::uint64_t key) const {
+  const std::size_t count = to - from;
+  const std::uint64_t h = labels_.placed(key, count);
+  const auto tag = static_cast<std::uint32_t>(h);
+  std::uint64_t head[2];
+  headOf(text, size, from, to, head);
+  for (std::size_t s = static_cast<std::size_t>(((h >> 32) * quick_.size()) >> 32);;) {
+    const QuickSlot& slot = quick_[s];
+    if (slot.length == 0) return nullptr;
+    if (slot.tag == tag && slot.length == count && slot.head[0] == head[0] && slot.head[1] == head[1] &&
+        (count <= 16 || std::memcmp(labels_.label(slot.label).data() + 16, text + from + 16, count - 16) == 0))
+      return &slot;
+    if (++s == quick_.size()) s = 0;
+  }
+}
+
 bool RenameTable::renamePiece(std::string_view text, std::size_t from, std::size_t to) {
   pieceRuns_.clear();
   const auto* bytes = reinterpret_cast<const unsigned char*>(text.data());
@@ -323,10 +380,22 @@ bool RenameTable::renamePiece(std::string_view text, std::size_t from, std::size
     const std::size_t longest = labels_.longest();
     auto decide = [&](std::size_t p) {
       std::uint32_t id = LabelSet::none;
-      for (std::size_t k = 0; k < count && id == LabelSet::none; ++k) {
+      for (std::size_t k = 0; k < count; ++k) {
         const std::size_t length = p - ls[k];
         if (length > longest || !hasLengthBit(length)) continue;
-        id = labels_.find(text.data() + ls[k], length, hashes.of(ls[k] - from, p - from));
+        const QuickSlot* slot = findQuick(bytes, text.size(), ls[k], p, hashes.of(ls[k] - from, p - from));
+        if (slot == nullptr) continue;
+        id = slot->label;
+        if (slot->pair & chainBit) break;  // the chain of shorter labels is walked below
+        // The usual hit: a label with no shorter label at its end.
+        const std::uint32_t pair = slot->pair;
+        const auto inside = std::upper_bound(fired_.begin(), fired_.end(), ls[k],
+                                             [](std::size_t at, const auto& f) { return at < f.first; });
+        if (inside != fired_.end() && inside->second <= pair) return;  // its stretch changed first
+        while (!fired_.empty() && fired_.back().second >= pair) fired_.pop_back();
+        fired_.emplace_back(static_cast<std::uint32_t>(p), pair);
+        pieceRuns_.push_back({static_cast<std::uint32_t>(p), pair});
+        return;
       }
       for (std::uint32_t label = id; label != LabelSet::none;) {
         const LabelSet::Record& record = labels_.record(label);

@@ -82,6 +82,22 @@ class RenameTable {
     std::uint32_t pair;  // whose number it is
   };
   std::vector<PieceRun> pieceRuns_;
+  // The common path's index: each label in one 32-byte slot with its
+  // first 16 bytes, its length and its first pair, so that a look-up that
+  // hits reads one slot and, for a label of at most 16 bytes, nothing else.
+  struct QuickSlot {
+    std::uint64_t head[2];  // the first 16 bytes, zero past the label's end
+    std::uint32_t tag;      // the placed key's low half
+    std::uint32_t length;   // 0 for a free slot
+    std::uint32_t pair;     // the label's first pair, and chainBit if a shorter label ends it
+    std::uint32_t label;
+  };
+  static_assert(sizeof(QuickSlot) == 32);
+  static constexpr std::uint32_t chainBit = 0x80000000u;  // pairs are below 2^30
+  std::vector<QuickSlot> quick_;
+  void buildQuick();
+  const QuickSlot* findQuick(const unsigned char* text, std::size_t size, std::size_t from, std::size_t to,
+                             std::uint64_t key) const;
   std::string pieceLine_;
 
   LabelSet labels_;

@@ -372,14 +372,9 @@ bool nextBufferedLine(TextFile& file, std::string_view& body, bool& ended) {
   return true;
 }
 
-void writeBytes(TextFile& file, std::string_view bytes) {
+void writeBytesAnew(TextFile& file, std::string_view bytes) {
   requireWriter(file, "fputs");
   putBytes(file, bytes.data(), bytes.size());
-}
-
-void writeLineEnd(TextFile& file) {
-  requireWriter(file, "fputs");
-  putBytes(file, "\r\n", 2);
 }
 
 bool rewind(TextFile& file) {

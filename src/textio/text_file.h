@@ -14,6 +14,7 @@
 #pragma once
 
 #include <cstdint>
+#include <cstring>
 #include <string>
 #include <string_view>
 
@@ -118,10 +119,19 @@ bool nextBufferedLine(TextFile& file, std::string_view& body, bool& ended);
 inline bool hasFailed(const TextFile& file) { return file.failed; }
 inline std::string_view fileName(const TextFile& file) { return file.name; }
 
-// Appends bytes that hold no LF, as writeText would.
-void writeBytes(TextFile& file, std::string_view bytes);
+// Appends bytes that hold no LF, as writeText would.  Bytes that fit the
+// window go in here, without a call.
+void writeBytesAnew(TextFile& file, std::string_view bytes);
+inline void writeBytes(TextFile& file, std::string_view bytes) {
+  if (file.mode == modeAppendText && bytes.size() <= file.limit - file.writeCursor) {
+    if (!bytes.empty()) std::memcpy(file.buffer + file.writeCursor, bytes.data(), bytes.size());
+    file.writeCursor += static_cast<std::uint32_t>(bytes.size());
+    return;
+  }
+  writeBytesAnew(file, bytes);
+}
 // Appends one line end, CR LF.
-void writeLineEnd(TextFile& file);
+inline void writeLineEnd(TextFile& file) { writeBytes(file, "\r\n"); }
 
 // Appends `text`, each LF written as CR LF.  Bytes reach the file when a
 // 4096-byte window is full and another byte must be placed, and at close.
