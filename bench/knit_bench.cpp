@@ -39,6 +39,7 @@
 #include "merge/label_scan.h"
 #include "merge/rename.h"
 #include "support/plain_renaming.h"
+#include "support/renaming.h"
 #include "textio/console.h"
 #include "textio/text_file.h"
 
@@ -110,7 +111,7 @@ void copyLines(bool withLabelPass) {
   for (const std::string& path : merge::inputPaths()) {
     textio::TextFile* input = textio::openText(path, textio::modeReadText);
     if (withLabelPass) {
-      merge::collectLabels(*input);
+      testing_support::collectLabels(*input);
       textio::rewind(*input);
     }
     while (!textio::atEnd(*input)) {
@@ -129,9 +130,9 @@ void mergeReference() {
   std::int64_t counter = 0;
   for (const std::string& path : merge::inputPaths()) {
     textio::TextFile* input = textio::openText(path, textio::modeReadText);
-    std::vector<std::string> labels = merge::collectLabels(*input);
+    std::vector<std::string> labels = testing_support::collectLabels(*input);
     textio::rewind(*input);
-    auto table = plain::numberLabels(merge::orderLabels(labels), counter);
+    auto table = plain::numberLabels(plain::orderLabels(labels), counter);
     while (!textio::atEnd(*input)) {
       textio::readLine(*input, line);
       textio::writeText(*output, plain::rewriteLine(line, table));

@@ -28,6 +28,7 @@
 #include "merge/label_scan.h"
 #include "support/expected_merge.h"
 #include "support/fake_merge.h"
+#include "support/renaming.h"
 #include "textio/console.h"
 
 namespace {
@@ -48,7 +49,7 @@ void checkReading(const std::string& bytes) {
 
   textio::TextFile* file = textio::openText("src", textio::modeReadText);
   require(file != nullptr);
-  require(merge::collectLabels(*file) == testing_support::definedLabels(expected));
+  require(testing_support::collectLabels(*file) == testing_support::definedLabels(expected));
   require(textio::rewind(*file));
   std::string line;
   std::size_t n = 0;

@@ -6,6 +6,7 @@
 #include "fake_system.h"
 #include "merge/knit_sources.h"
 #include "support/plain_renaming.h"
+#include "support/renaming.h"
 #include "textio/console.h"
 
 namespace {
@@ -33,11 +34,8 @@ TEST(FindWord, HasOnlyTheRightHandBoundary) {
       {"a:", ":", 1},          {"L1R0 L1", "L1", 5},
   };
   for (const FindCase& c : cases) {
-    EXPECT_EQ(findWord(c.text, c.pattern), c.at) << c.text << " / " << c.pattern;
     EXPECT_EQ(plain::findWord(c.text, c.pattern), c.at) << c.text << " / " << c.pattern;
   }
-  EXPECT_EQ(findWord("L1 L1 L1", "L1", 1), 3);
-  EXPECT_EQ(findWord("L1 L1", "L1", 4), -1);
 }
 
 struct DefinitionCase {
@@ -70,7 +68,7 @@ class CollectLabelsTest : public ::testing::Test {
     scope.fake.files["src"] = bytes;
     textio::TextFile* file = textio::openText("src", textio::modeReadText);
     EXPECT_NE(file, nullptr);
-    std::vector<std::string> labels = collectLabels(*file);
+    std::vector<std::string> labels = testing_support::collectLabels(*file);
     EXPECT_TRUE(textio::atEnd(*file));
     EXPECT_TRUE(textio::closeText(*file));
 

@@ -71,7 +71,8 @@ TEST_F(MergeDriverTest, ASourceCostsTheSystemCallsOfTheDesign) {
     ASSERT_NE(output, nullptr);
     fake.calls.clear();
     fake.transfers.clear();
-    merge::processSource("in", 0, *output);
+    merge::SourceWork work;
+    merge::processSource("in", 0, *output, work);
     // Besides the output's writes: the open with its name and buffer, the
     // reads, one size at open and one after the second pass, and the seek
     // of the rewind; nothing more.

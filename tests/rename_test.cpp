@@ -7,22 +7,18 @@
 #include <random>
 
 #include "support/plain_renaming.h"
+#include "support/renaming.h"
 
 namespace {
 
-using namespace merge;
+using merge::LabelHash;
+using merge::RenameTable;
+using plain::orderLabels;
+using plain::RenamePair;
+using testing_support::numberLabels;
+using testing_support::pairsOf;
+using testing_support::rewritten;
 using List = std::vector<std::string>;
-
-std::vector<RenamePair> pairsOf(const RenameTable& table) {
-  std::vector<RenamePair> pairs;
-  for (std::size_t k = 0; k < table.size(); ++k) pairs.push_back(table.pair(k));
-  return pairs;
-}
-
-std::string rewritten(std::string line, RenameTable& table) {
-  rewriteLine(line, table);
-  return line;
-}
 
 TEST(OrderLabels, LongestFirstAndStable) {
   const std::vector<std::pair<List, List>> cases = {
@@ -44,7 +40,7 @@ TEST(NumberLabels, NumbersRunOnFromTheCounter) {
       {"Loop", "LoopR5"}, {"L10", "L10R6"}, {"L2", "L2R7"}, {"L1", "L1R8"}};
   EXPECT_EQ(pairsOf(table), expected);
   EXPECT_EQ(plain::numberLabels({"Loop", "L10", "L2", "L1"}, 5), expected);
-  EXPECT_EQ(numberLabels({"L1"}, 0).newName(0), "L1R0");
+  EXPECT_EQ(pairsOf(numberLabels({"L1"}, 0)), (std::vector<RenamePair>{{"L1", "L1R0"}}));
 }
 
 TEST(NumberLabels, TableOrderFromDefinitionsInFileOrder) {
@@ -53,12 +49,14 @@ TEST(NumberLabels, TableOrderFromDefinitionsInFileOrder) {
   RenameTable table;
   for (const char* label : {"LA", "LBB", "LC", "LDD", "LE", "LA"}) table.labels().define(label);
   table.number(3);
-  const List expected = {"LDD", "LBB", "LA", "LE", "LC", "LA"};
-  ASSERT_EQ(table.size(), expected.size());
-  for (std::size_t k = 0; k < expected.size(); ++k) {
-    EXPECT_EQ(table.oldName(k), expected[k]) << k;
-    EXPECT_EQ(table.newName(k), expected[k] + "R" + std::to_string(3 + k)) << k;
-  }
+  // Each label's first pair is where the table puts it: LDD 0, LBB 1,
+  // LA 2 (its last definition first), LE 3, LC 4; LA's second is 5.
+  const std::vector<std::pair<std::string, std::uint32_t>> firsts = {
+      {"LDD", 0}, {"LBB", 1}, {"LA", 2}, {"LE", 3}, {"LC", 4}};
+  for (const auto& [label, pair] : firsts)
+    EXPECT_EQ(table.table().firstPair(table.labels().find(label)), pair) << label;
+  EXPECT_EQ(table.table().pairCount(), 6u);
+  EXPECT_EQ(rewritten("LA LDD LC\n", table), "LAR5 LDDR3 LCR7\n");
 }
 
 TEST(RewriteLine, AShorterLabelInsideALongerOneIsFoundWhateverTheOrderOfDefinition) {

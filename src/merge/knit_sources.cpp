@@ -38,10 +38,13 @@ void copyRewritten(textio::TextFile& input, const std::string& path, RenameTable
     }
     if (textio::hasFailed(input)) cantRead(path);
     if (textio::atEnd(input)) break;
-    const std::size_t firstL = textio::readLineFinding(input, line, 'L');
+    // A line longer than the buffer, read out whole; its new text goes
+    // straight to the output, never held.
+    textio::readLine(input, line);
     if (textio::hasFailed(input)) cantRead(path);
-    rewriteLine(line, table, firstL);
-    textio::writeText(output, line);
+    const bool lineEnded = !line.empty() && line.back() == '\n';
+    table.rewrite(std::string_view(line).substr(0, line.size() - (lineEnded ? 1 : 0)), write);
+    if (lineEnded) textio::writeLineEnd(output);
     if (textio::hasFailed(output)) cantWrite(textio::fileName(output));
   }
 }
@@ -65,11 +68,6 @@ std::array<std::string, 7> inputPaths() {
   std::array<std::string, 7> paths;
   for (std::size_t k = 0; k < paths.size(); ++k) paths[k] = std::string(InputPrefix) + std::string(InputNames[k]);
   return paths;
-}
-
-std::int64_t processSource(const std::string& path, std::int64_t labelCounter, textio::TextFile& output) {
-  SourceWork work;
-  return processSource(path, labelCounter, output, work);
 }
 
 std::int64_t processSource(const std::string& path, std::int64_t labelCounter, textio::TextFile& output,

@@ -39,7 +39,6 @@ struct SourceWork {
 
 // Both passes over one source; returns `labelCounter` plus the number of
 // labels the source defines.
-std::int64_t processSource(const std::string& path, std::int64_t labelCounter, textio::TextFile& output);
 std::int64_t processSource(const std::string& path, std::int64_t labelCounter, textio::TextFile& output,
                            SourceWork& work);
 

@@ -1,5 +1,5 @@
 // The first pass over a source: finding the labels its definition lines
-// define, and the word-boundary search that renaming shares.
+// define.
 #pragma once
 
 #include <array>
@@ -27,20 +27,11 @@ inline constexpr auto wordChars = [] {
   return table;
 }();
 
-// The smallest index i >= from where `pattern` occurs in `text` and is
-// followed by a non-word character or the end of text; -1 if there is none.
-// Nothing is asked of the byte before i.
-std::ptrdiff_t findWord(std::string_view text, std::string_view pattern, std::size_t from = 0);
-
 // The label of a definition line, or empty when the line defines none.  A
 // definition line has at least 3 bytes, 'L' in its first column and a colon
 // followed by a non-word byte or by the end of the line; the label is every
 // byte before that colon.
 std::string_view definedLabel(std::string_view line);
-
-// Every label the file defines, the last definition first; a label defined
-// on several lines is listed once for each.  Leaves the file at its end.
-std::vector<std::string> collectLabels(textio::TextFile& file);
 
 // Records the label of every definition line in `labels`, in file order.
 // Leaves the file at its end.

@@ -8,7 +8,7 @@ namespace merge {
 
 void LabelSet::clear() {
   bytes_.clear();
-  records_.assign(1, Record{0});
+  starts_.assign(1, 0);
   std::fill(slots_.begin(), slots_.end(), Slot{});
   definitions_.clear();
   longest_ = 0;
@@ -41,7 +41,7 @@ void LabelSet::define(std::string_view text) {
     // that one huge label is not held twice over.
     if (text.size() > bytes_.size()) bytes_.reserve(bytes_.size() + text.size());
     bytes_.append(text);
-    records_.push_back({static_cast<std::uint32_t>(bytes_.size())});
+    starts_.push_back(static_cast<std::uint32_t>(bytes_.size()));
     longest_ = std::max(longest_, text.size());
     if (3 * size() > 2 * slots_.size()) {
       grow();  // places every label, the new one included

@@ -1,10 +1,10 @@
-// The labels one source defines: each distinct label once, in one block of
-// bytes, found by its hash in an open-addressing table, and the list of the
-// source's definitions in file order.
+// The labels one source defines: a plain set of distinct labels, each once
+// in one block of bytes and found by its hash in an open-addressing table,
+// and the list of the source's definitions in file order.  What the
+// renaming derives from them lives in its own table (source_table.h).
 //
-// Memory is a few words per distinct label and one per definition, besides
-// the label bytes themselves: a source of millions of definitions, or of
-// one huge label, costs about as much again as its own size.
+// Memory: the label bytes, 4 bytes per distinct label for where it begins,
+// up to 24 for its slots, and 4 per definition.
 #pragma once
 
 #include <cstddef>
@@ -31,23 +31,11 @@ class LabelSet {
   // Records one definition of `label` (not empty), after those recorded so far.
   void define(std::string_view label);
 
-  // What the set keeps of each distinct label, in one place so that a
-  // look-up reads one record: where its bytes are, and two words its
-  // user fills in (the renaming keeps its first pair and its longest
-  // shorter suffix there).
-  struct Record {
-    std::uint32_t start;
-    std::uint32_t pair = none;
-    std::uint32_t suffix = none;
-  };
-
-  std::size_t size() const { return records_.size() - 1; }  // distinct labels
-  std::string_view label(std::uint32_t id) const { return {bytes_.data() + records_[id].start, length(id)}; }
-  // A label's bytes end where the next one's begin; the last record only
+  std::size_t size() const { return starts_.size() - 1; }  // distinct labels
+  std::string_view label(std::uint32_t id) const { return {bytes_.data() + starts_[id], length(id)}; }
+  // A label's bytes end where the next one's begin; the last start only
   // marks the end.
-  std::size_t length(std::uint32_t id) const { return records_[id + 1].start - records_[id].start; }
-  Record& record(std::uint32_t id) { return records_[id]; }
-  const Record& record(std::uint32_t id) const { return records_[id]; }
+  std::size_t length(std::uint32_t id) const { return starts_[id + 1] - starts_[id]; }
   // The label id of each definition, in file order.
   const std::vector<std::uint32_t>& definitions() const { return definitions_; }
   std::size_t longest() const { return longest_; }
@@ -55,23 +43,32 @@ class LabelSet {
   // The id of the label that is text[0 .. count), whose key (as
   // LabelHash::key gives it) is `key`, or none.
   std::uint32_t find(const char* text, std::size_t count, std::uint64_t key) const {
-    return find(text, count, key, [](std::uint32_t) { return std::size_t{0}; });
-  }
-  // find, where knownEqual(id) tells how many first bytes of label id are
-  // known to equal those of text already, so that only the rest is compared.
-  template <typename KnownEqual>
-  std::uint32_t find(const char* text, std::size_t count, std::uint64_t key, KnownEqual&& knownEqual) const {
     if (slots_.empty()) return none;
     const std::uint64_t h = mix(key, count);
     const auto tag = static_cast<std::uint32_t>(h);
     for (std::size_t s = home(h);;) {
       const Slot& slot = slots_[s];
       if (slot.ref == 0) return none;
-      if (slot.tag == tag && holds(slot.ref - 1, text, count, key, knownEqual)) return slot.ref - 1;
+      if (slot.tag == tag && holds(slot.ref - 1, text, count, key)) return slot.ref - 1;
       if (++s == slots_.size()) s = 0;
     }
   }
   std::uint32_t find(std::string_view text) const { return find(text.data(), text.size(), hash_.of(text)); }
+  // The first label of `count` bytes whose key is `key` (as LabelHash::key
+  // gives it) that accept(id) takes, or none; accept compares the bytes
+  // (and may refuse a label for reasons of its own, before comparing).
+  template <typename Accept>
+  std::uint32_t findIf(std::size_t count, std::uint64_t key, Accept&& accept) const {
+    if (slots_.empty()) return none;
+    const std::uint64_t h = mix(key, count);
+    const auto tag = static_cast<std::uint32_t>(h);
+    for (std::size_t s = home(h);;) {
+      const Slot& slot = slots_[s];
+      if (slot.ref == 0) return none;
+      if (slot.tag == tag && length(slot.ref - 1) == count && accept(slot.ref - 1)) return slot.ref - 1;
+      if (++s == slots_.size()) s = 0;
+    }
+  }
 
   // The key mixed with this run's seed, as the set places it: its low half
   // a tag, its high half the home slot.
@@ -94,16 +91,13 @@ class LabelSet {
     return h ^ (h >> 32);
   }
   std::size_t home(std::uint64_t h) const { return static_cast<std::size_t>(((h >> 32) * slots_.size()) >> 32); }
-  template <typename KnownEqual>
-  bool holds(std::uint32_t id, const char* text, std::size_t count, std::uint64_t key, KnownEqual& knownEqual) const {
-    const Record& record = records_[id];
-    if (records_[id + 1].start - record.start != count) return false;
+  bool holds(std::uint32_t id, const char* text, std::size_t count, std::uint64_t key) const {
+    if (length(id) != count) return false;
     // Up to 8 bytes the key is the bytes themselves.
     if (count <= 8)
-      return hash_.key(reinterpret_cast<const unsigned char*>(bytes_.data()), bytes_.size(), record.start,
-                       record.start + count) == key;
-    const std::size_t known = knownEqual(id);
-    return std::memcmp(bytes_.data() + record.start + known, text + known, count - known) == 0;
+      return hash_.key(reinterpret_cast<const unsigned char*>(bytes_.data()), bytes_.size(), starts_[id],
+                       starts_[id] + count) == key;
+    return std::memcmp(bytes_.data() + starts_[id], text, count) == 0;
   }
   void grow();
   void place(std::uint32_t id, std::uint64_t h);
@@ -111,7 +105,7 @@ class LabelSet {
   LabelHash hash_;
   std::uint64_t seed_;
   std::string bytes_;                       // the distinct labels, one after another
-  std::vector<Record> records_{Record{0}};  // by label id, and one past the last
+  std::vector<std::uint32_t> starts_{0};    // where each label's bytes begin, and one past the last
   std::vector<Slot> slots_;                 // at most two thirds full
   std::vector<std::uint32_t> definitions_;  // a label id per definition line
   std::size_t longest_ = 0;

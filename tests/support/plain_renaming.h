@@ -10,11 +10,14 @@
 #include <string_view>
 #include <vector>
 
-#include "merge/rename.h"
-
 namespace plain {
 
-using merge::RenamePair;
+// A label as the source defines it and its new name.
+struct RenamePair {
+  std::string oldName;
+  std::string newName;
+  bool operator==(const RenamePair&) const = default;
+};
 
 bool isWordChar(unsigned char byte);
 std::ptrdiff_t findWord(std::string_view text, std::string_view pattern);

@@ -1,0 +1,81 @@
+#include "merge/common_path.h"
+
+#include <cstring>
+
+#include "merge/label_hash.h"
+#include "merge/label_scan.h"
+
+namespace merge {
+
+bool CommonPath::decide(const LabelSet& labels, const SourceTable& table, const QuickIndex& index,
+                        std::string_view text, std::size_t from, std::size_t to, std::vector<PieceRun>& runs) {
+  const auto* bytes = reinterpret_cast<const unsigned char*>(text.data());
+  const std::size_t had = runs.size();
+  std::uint32_t ls[fewLs];
+  // The label last found from each 'L': a longer label from there that
+  // begins with it is compared only past it.
+  std::uint32_t hit[fewLs];
+  std::size_t count = 0;
+  fired_.clear();
+  LineHashes hashes(labels.hash(), text.substr(from, to - from), prefixHashes_);
+  const std::size_t longest = labels.longest();
+
+  // Point 4: boundary p gets the first pair, in table order, among the
+  // labels that end at p whose stretch holds no run of that pair or an
+  // earlier one.  Longest first, each stretch is tried only for the pairs
+  // not shut out by the runs inside it, and compared only then, so that a
+  // comparison is paid by a run.
+  auto decideAt = [&](std::size_t p) {
+    for (std::size_t k = 0; k < count; ++k) {
+      const std::size_t start = ls[k];
+      const std::size_t length = p - start;
+      if (length > longest || !table.hasLength(length)) continue;
+      const PieceRun* inside = fired_.firstAfter(start);
+      const std::uint32_t shut = inside == nullptr ? LabelSet::none : inside->pair;
+      // Every label of this length, and every shorter one, has a pair of
+      // at least firstPairOfLength: all shut out when the run inside is
+      // earlier still.
+      if (inside != nullptr && shut <= table.firstPairOfLength(length)) continue;
+      const std::uint64_t key = hashes.of(start - from, p - from);
+      const std::uint32_t known = hit[k];
+      const std::size_t knownLength = known == LabelSet::none ? 0 : labels.length(known);
+      auto knows = [&](std::uint32_t label) { return table.beginsWith(label, known); };
+      std::uint32_t pair = 0;
+      std::uint32_t label = LabelSet::none;
+      if (index.built()) {
+        label = index.find(labels, bytes, text.size(), start, p, key, [&](std::uint32_t k2) { return k2 < shut; },
+                           knows, knownLength, pair);
+      } else {
+        label = labels.findIf(length, key, [&](std::uint32_t id) {
+          if (table.firstPair(id) >= shut) return false;
+          const std::size_t skip = knownLength > 0 && knows(id) ? knownLength : 0;
+          return std::memcmp(labels.label(id).data() + skip, text.data() + start + skip, length - skip) == 0;
+        });
+        if (label != LabelSet::none) pair = table.firstPair(label);
+      }
+      if (label == LabelSet::none) continue;
+      hit[k] = label;
+      fired_.fire(p, pair);
+      runs.push_back({static_cast<std::uint32_t>(p), pair});
+      return;
+    }
+  };
+
+  for (std::size_t i = from; i < to; ++i) {
+    const unsigned char byte = bytes[i];
+    if (byte == 'L') {
+      if (count == fewLs) {
+        runs.resize(had);
+        return false;
+      }
+      hit[count] = LabelSet::none;
+      ls[count++] = static_cast<std::uint32_t>(i);
+    } else if (!wordChars[byte]) {
+      decideAt(i);
+    }
+  }
+  if (to == text.size() || !wordChars[bytes[to]]) decideAt(to);
+  return true;
+}
+
+}  // namespace merge

@@ -1,0 +1,157 @@
+#include "merge/completion_path.h"
+
+#include <algorithm>
+#include <cassert>
+#include <cstring>
+
+#include "merge/label_hash.h"
+#include "merge/label_scan.h"
+#include "merge/run_text.h"
+
+namespace merge {
+
+void CompletionPath::decide(const LabelSet& labels, SourceTable& table, std::string_view text, std::size_t from,
+                            std::size_t to, std::vector<PieceRun>& runs) {
+  const auto* bytes = reinterpret_cast<const unsigned char*>(text.data());
+  const bool closed = to == text.size() || !wordChars[bytes[to]];
+  auto boundary = [&](std::size_t x) { return x == to ? closed : !wordChars[bytes[x]]; };
+  written_.clear();
+  next_.clear();
+  events_.clear();
+  piles_.clear();
+  auto schedule = [&](const Event& event) {
+    events_.push_back(event);
+    std::push_heap(events_.begin(), events_.end(), std::greater<>());
+  };
+
+  // The first scan: every label that ends at a boundary of the piece, as
+  // an event at its first pair.  The candidates at a boundary are the
+  // 'L's within the longest label, or the lengths labels have, whichever
+  // are fewer.
+  {
+    const std::string_view piece = text.substr(from, to - from);
+    LineHashes hashes(labels.hash(), piece, prefixHashes_);
+    const std::size_t longest = labels.longest();
+    const std::vector<std::uint32_t>& lengths = table.lengths();
+    starts_.clear();
+    std::size_t reachable = 0;  // starts_[reachable ..] are within reach
+    auto tryAt = [&](std::size_t start, std::size_t p) {
+      const std::uint32_t id = labels.find(text.data() + start, p - start, hashes.of(start - from, p - from));
+      if (id != LabelSet::none)
+        schedule({table.firstPair(id), static_cast<std::uint32_t>(p), static_cast<std::uint32_t>(start), 0});
+    };
+    for (std::size_t p = from; p <= to; ++p) {
+      if (p < to && bytes[p] == 'L') {
+        starts_.push_back(static_cast<std::uint32_t>(p));
+        continue;
+      }
+      if (!boundary(p)) continue;
+      while (reachable < starts_.size() && p - starts_[reachable] > longest) ++reachable;
+      if (starts_.size() - reachable <= lengths.size()) {
+        for (std::size_t k = reachable; k < starts_.size(); ++k)
+          if (table.hasLength(p - starts_[k])) tryAt(starts_[k], p);
+      } else {
+        for (std::uint32_t length : lengths)
+          if (length <= p - from && bytes[p - length] == 'L') tryAt(p - length, p);
+      }
+    }
+  }
+
+  RunText runText;
+  std::uint32_t writtenCount = 0;
+  while (!events_.empty()) {
+    std::pop_heap(events_.begin(), events_.end(), std::greater<>());
+    const Event event = events_.back();
+    events_.pop_back();
+    // An event whose stretch got a run since it was found is dropped: its
+    // bytes changed.
+    bool unchanged = true;
+    for (auto pile = piles_.upper_bound(event.from); pile != piles_.end() && pile->first <= event.at && unchanged;
+         ++pile)
+      unchanged = pile->second.lastWritten <= event.seen;
+    if (!unchanged) continue;
+
+    // Replace: a run at the top of the boundary's pile.
+    const std::uint32_t p = event.at;
+    const auto run = static_cast<std::uint32_t>(written_.size());
+    written_.push_back({p, event.pair});
+    next_.push_back(LabelSet::none);
+    Pile& pile = piles_[p];
+    if (pile.last == LabelSet::none) {
+      pile.first = run;
+    } else {
+      next_[pile.last] = run;
+    }
+    pile.last = run;
+    pile.lastWritten = ++writtenCount;
+
+    // Only a label that holds this run can be completed by it (point 5),
+    // and only where its run lies on this one.
+    const std::span<const SourceTable::Holder> holders = table.holdersOf(event.pair);
+    if (holders.empty()) continue;
+    const std::string_view thisRun = runText.of(table.first() + event.pair);
+    const std::size_t runLength = thisRun.size();
+    std::size_t before = 0, after = 0;  // how far the holders reach before the run's start, past its end
+    for (const SourceTable::Holder& holder : holders) {
+      before = std::max<std::size_t>(before, holder.at);
+      after = std::max<std::size_t>(after, labels.length(holder.label) - holder.at - runLength);
+    }
+    // The window: original bytes within reach, the piles among them.
+    const std::size_t left = p - std::min<std::size_t>(before, p - from);
+    const std::size_t right = std::min<std::size_t>(to, p + after);
+    local_.clear();
+    segments_.clear();
+    auto copyOriginal = [&](std::size_t a, std::size_t b) {
+      segments_.emplace_back(static_cast<std::uint32_t>(a), static_cast<std::uint32_t>(local_.size()));
+      local_.append(text.data() + a, b - a);
+    };
+    std::size_t copied = left;
+    for (auto at = piles_.upper_bound(static_cast<std::uint32_t>(left)); at != piles_.end() && at->first <= right;
+         ++at) {
+      copyOriginal(copied, at->first);
+      copied = at->first;
+      for (std::uint32_t r = at->second.first; r != LabelSet::none; r = next_[r])
+        local_ += runText.of(table.first() + written_[r].pair);
+    }
+    copyOriginal(copied, right);
+    // Where the boundaries from p on land: at the top of their piles.
+    endsAt_.clear();
+    endOrigin_.clear();
+    for (std::size_t x = p, segment = 0; x <= right; ++x) {
+      if (!boundary(x)) continue;
+      while (segment + 1 < segments_.size() && segments_[segment + 1].first <= x) ++segment;
+      endsAt_.push_back(static_cast<std::uint32_t>(segments_[segment].second + (x - segments_[segment].first)));
+      endOrigin_.push_back(static_cast<std::uint32_t>(x));
+    }
+    // The new run is the top of p's pile: it ends where byte p lands.
+    assert(!endsAt_.empty() && endOrigin_[0] == p);
+    const std::size_t runStart = endsAt_[0] - runLength;
+    for (const SourceTable::Holder& holder : holders) {
+      if (holder.at > runStart) continue;
+      const std::size_t start = runStart - holder.at;
+      const std::size_t end = start + labels.length(holder.label);
+      if (end > local_.size() || local_[start] != 'L') continue;  // runs hold no 'L': an 'L' is an original byte
+      const auto e = std::lower_bound(endsAt_.begin(), endsAt_.end(), static_cast<std::uint32_t>(end));
+      if (e == endsAt_.end() || *e != end) continue;
+      const std::string_view label = labels.label(holder.label);
+      if (std::memcmp(local_.data() + start, label.data(), label.size()) != 0) continue;
+      auto segment = std::upper_bound(segments_.begin(), segments_.end(), static_cast<std::uint32_t>(start),
+                                      [](std::uint32_t at, const auto& piece) { return at < piece.second; });
+      --segment;
+      const std::size_t startOrigin = segment->first + (start - segment->second);
+      if (startOrigin >= p) continue;
+      // Its first pair from this one on: this one itself when the run made
+      // a further occurrence of the label just renamed.
+      const std::span<const std::uint32_t> pairs = table.pairsOf(holder.label);
+      const auto next = std::lower_bound(pairs.begin(), pairs.end(), event.pair);
+      if (next != pairs.end())
+        schedule({*next, endOrigin_[static_cast<std::size_t>(e - endsAt_.begin())],
+                  static_cast<std::uint32_t>(startOrigin), writtenCount});
+    }
+  }
+  // Runs of one pile stay in the order written.
+  std::stable_sort(written_.begin(), written_.end(), [](const PieceRun& a, const PieceRun& b) { return a.at < b.at; });
+  runs.insert(runs.end(), written_.begin(), written_.end());
+}
+
+}  // namespace merge

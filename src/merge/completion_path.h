@@ -1,0 +1,67 @@
+// The completion path: a piece in a source where a new name can complete a
+// label (some label holds the run of one of the source's numbers), once
+// the common sweep has written such a run in it.  Point 5: the sweep
+// becomes a queue of events, each a stretch whose bytes are a label, taken
+// in (pair, boundary) order; after each run written, only the labels that
+// hold that run are looked for around it, each at the one place where its
+// run would lie on the new one.
+//
+// Cost: the first scan tries, at each boundary, the 'L's within the
+// longest label or the lengths labels have, whichever are fewer; each run
+// written costs O(log) in the queue and the piles, and, when some label
+// holds it, a window of the current text as wide as those labels reach
+// from the run, and one comparison per such label.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <map>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "merge/fired_runs.h"
+#include "merge/label_set.h"
+#include "merge/source_table.h"
+
+namespace merge {
+
+class CompletionPath {
+ public:
+  // Decides the piece text[from .. to), which begins at an 'L', appending
+  // its runs to `runs` in the order they go into the text (by place, and
+  // at one place in the order written).
+  void decide(const LabelSet& labels, SourceTable& table, std::string_view text, std::size_t from, std::size_t to,
+              std::vector<PieceRun>& runs);
+
+ private:
+  // A stretch whose bytes are a label, waiting for the turn of `pair`.
+  struct Event {
+    std::uint32_t pair;
+    std::uint32_t at;    // the boundary it ends at
+    std::uint32_t from;  // where it begins
+    std::uint32_t seen;  // runs written before it was found
+    bool operator>(const Event& other) const { return pair != other.pair ? pair > other.pair : at > other.at; }
+  };
+  // The runs at one boundary, first and last (linked by next_), and when
+  // the last was written.
+  struct Pile {
+    std::uint32_t first = LabelSet::none;
+    std::uint32_t last = LabelSet::none;
+    std::uint32_t lastWritten = 0;
+  };
+
+  std::vector<Event> events_;
+  std::vector<PieceRun> written_;
+  std::vector<std::uint32_t> next_;
+  std::map<std::uint32_t, Pile> piles_;
+  std::vector<std::uint32_t> starts_;
+  std::vector<std::uint64_t> prefixHashes_;
+  // The window around a new run as the text reads now, and where the
+  // boundaries from the run on land in it.
+  std::string local_;
+  std::vector<std::pair<std::uint32_t, std::uint32_t>> segments_;  // (place in the text, place in local_)
+  std::vector<std::uint32_t> endsAt_, endOrigin_;
+};
+
+}  // namespace merge

@@ -1,0 +1,182 @@
+#include "merge/source_table.h"
+
+#include <algorithm>
+#include <bit>
+#include <numeric>
+
+#include "merge/label_scan.h"
+
+namespace merge {
+
+void SourceTable::build(const LabelSet& labels, std::int64_t first) {
+  first_ = first;
+  const std::size_t count = labels.size();
+  const std::vector<std::uint32_t>& definitions = labels.definitions();
+  pairCount_ = definitions.size();
+
+  // Lengths and bytes.
+  const std::size_t longest = labels.longest();
+  hasLength_.assign(longest / 64 + 1, 0);
+  std::fill(std::begin(labelByte_), std::end(labelByte_), false);
+  for (std::uint32_t id = 0; id < count; ++id) {
+    const std::string_view label = labels.label(id);
+    hasLength_[label.size() >> 6] |= std::uint64_t{1} << (label.size() & 63);
+    for (char byte : label) labelByte_[static_cast<unsigned char>(byte)] = true;
+  }
+  lengths_.clear();
+  for (std::size_t word = hasLength_.size(); word-- > 0;)
+    for (std::uint64_t bits = hasLength_[word]; bits != 0; bits &= ~(std::uint64_t{1} << (63 - std::countl_zero(bits))))
+      lengths_.push_back(static_cast<std::uint32_t>(64 * word + 63 - std::countl_zero(bits)));
+
+  // Table order: longest first; among equal lengths the last definition
+  // first.  The pairs of one length take the places after all longer ones,
+  // so counting the definitions of each length places every pair.  Until
+  // the pairs are placed, firstPair_ holds each label's length class.
+  firstPair_.resize(count);
+  for (std::uint32_t id = 0; id < count; ++id)
+    firstPair_[id] = static_cast<std::uint32_t>(
+        std::lower_bound(lengths_.begin(), lengths_.end(), labels.length(id), std::greater<>()) - lengths_.begin());
+  lengthFirstPair_.assign(lengths_.size() + 1, 0);
+  for (std::uint32_t id : definitions) ++lengthFirstPair_[firstPair_[id] + 1];
+  for (std::size_t c = 1; c < lengthFirstPair_.size(); ++c) lengthFirstPair_[c] += lengthFirstPair_[c - 1];
+  std::vector<std::uint32_t> place(lengthFirstPair_.begin(), lengthFirstPair_.end() - 1);
+  // Every label's pairs, ascending, are kept only where completions need
+  // them (a label's pairs come in rising order, its last definition first).
+  std::vector<std::uint32_t> pairOfDefinition(definitions.size());
+  for (std::size_t i = definitions.size(); i-- > 0;) pairOfDefinition[i] = place[firstPair_[definitions[i]]]++;
+  std::vector<std::uint32_t>().swap(place);
+  for (std::uint32_t id = 0; id < count; ++id) firstPair_[id] = none;
+  for (std::size_t i = definitions.size(); i-- > 0;)
+    if (firstPair_[definitions[i]] == none) firstPair_[definitions[i]] = pairOfDefinition[i];
+
+  // The labels that hold a run of this source's numbers: 'R', then digits
+  // without a leading zero (or the one digit 0), then a non-digit or the
+  // end, the number one of first .. first + pairs - 1.
+  holders_.clear();
+  auto digit = [](char byte) { return byte >= '0' && byte <= '9'; };
+  for (std::uint32_t id = 0; id < count; ++id) {
+    const std::string_view label = labels.label(id);
+    for (std::size_t r = label.find('R'); r != std::string_view::npos; r = label.find('R', r + 1)) {
+      std::size_t end = r + 1;
+      while (end < label.size() && digit(label[end])) ++end;
+      const std::size_t digits = end - r - 1;
+      if (digits == 0 || digits > 18 || (digits > 1 && label[r + 1] == '0')) continue;
+      std::int64_t number = 0;
+      for (std::size_t i = r + 1; i < end; ++i) number = 10 * number + (label[i] - '0');
+      if (number < first || number - first >= static_cast<std::int64_t>(pairCount_)) continue;
+      holders_.push_back({static_cast<std::uint32_t>(number - first), id, static_cast<std::uint32_t>(r)});
+    }
+  }
+  std::sort(holders_.begin(), holders_.end(),
+            [](const Holder& a, const Holder& b) { return a.pair != b.pair ? a.pair < b.pair : a.label < b.label; });
+  completable_ = !holders_.empty();
+  pairStart_.clear();
+  pairsOf_.clear();
+  if (completable_) {
+    pairStart_.assign(count + 1, 0);
+    for (std::uint32_t id : definitions) ++pairStart_[id + 1];
+    for (std::size_t id = 0; id < count; ++id) pairStart_[id + 1] += pairStart_[id];
+    pairsOf_.resize(definitions.size());
+    std::vector<std::uint32_t> next(pairStart_.begin(), pairStart_.end() - 1);
+    // Definitions last first give each label's pairs in rising order.
+    for (std::size_t i = definitions.size(); i-- > 0;) pairsOf_[next[definitions[i]]++] = pairOfDefinition[i];
+  }
+
+  // Each label's longest proper prefix that is a label and ends where the
+  // label holds a non-word byte: where the sweep found that prefix at a
+  // place, the longer label there is compared only past it.
+  prefix_.clear();
+  for (std::uint32_t id = 0; id < count; ++id) {
+    const std::string_view label = labels.label(id);
+    LineHashes hashes(labels.hash(), label, prefixHashes_);
+    for (std::size_t q = label.size() - 1; q >= 1; --q) {
+      if (wordChars[static_cast<unsigned char>(label[q])] || !hasLength(q)) continue;
+      const std::uint32_t found = labels.find(label.data(), q, hashes.of(0, q));
+      if (found != none) {
+        if (prefix_.empty()) prefix_.assign(count, none);
+        prefix_[id] = found;
+        break;
+      }
+    }
+  }
+  chainsReady_ = false;
+  suffix_.clear();
+  depth_.clear();
+  jump_.clear();
+}
+
+std::uint32_t SourceTable::firstPairOfLength(std::size_t length) const {
+  const auto c = std::lower_bound(lengths_.begin(), lengths_.end(), length, std::greater<>()) - lengths_.begin();
+  return lengthFirstPair_[static_cast<std::size_t>(c)];
+}
+
+std::span<const SourceTable::Holder> SourceTable::holdersOf(std::uint32_t pair) const {
+  const auto begin = std::lower_bound(holders_.begin(), holders_.end(), pair,
+                                      [](const Holder& h, std::uint32_t p) { return h.pair < p; });
+  auto end = begin;
+  while (end != holders_.end() && end->pair == pair) ++end;
+  return {holders_.data() + (begin - holders_.begin()), static_cast<std::size_t>(end - begin)};
+}
+
+bool SourceTable::beginsWith(std::uint32_t label, std::uint32_t prefix) const {
+  // Along the chain of prefixes, a few steps at most: past them the bytes
+  // are simply compared.
+  if (prefix_.empty() || prefix == none) return false;
+  for (int step = 0; step < 4 && label != none; ++step) {
+    if (label == prefix) return true;
+    label = prefix_[label];
+  }
+  return label == prefix;
+}
+
+void SourceTable::prepareChains(const LabelSet& labels) {
+  if (chainsReady_) return;
+  const std::size_t count = labels.size();
+  // A label's longest proper suffix that is a label begins at the first 'L'
+  // after the label's start from which the rest is a label.
+  suffix_.assign(count, none);
+  for (std::uint32_t id = 0; id < count; ++id) {
+    const std::string_view label = labels.label(id);
+    if (label.find('L', 1) == std::string_view::npos) continue;
+    LineHashes hashes(labels.hash(), label, prefixHashes_);
+    for (std::size_t j = label.find('L', 1); j != std::string_view::npos; j = label.find('L', j + 1)) {
+      if (!hasLength(label.size() - j)) continue;
+      const std::uint32_t found = labels.find(label.data() + j, label.size() - j, hashes.of(j, label.size()));
+      if (found != none) {
+        suffix_[id] = found;
+        break;
+      }
+    }
+  }
+  // Jump pointers, shorter labels (nearer the chain's end) first.
+  std::vector<std::uint32_t> order(count);
+  std::iota(order.begin(), order.end(), 0u);
+  std::sort(order.begin(), order.end(),
+            [&](std::uint32_t a, std::uint32_t b) { return labels.length(a) < labels.length(b); });
+  depth_.assign(count, 0);
+  jump_.assign(count, 0);
+  for (std::uint32_t v : order) {
+    const std::uint32_t u = suffix_[v];
+    if (u == none) {
+      jump_[v] = v;
+      continue;
+    }
+    depth_[v] = depth_[u] + 1;
+    const std::uint32_t ju = jump_[u];
+    jump_[v] = depth_[u] - depth_[ju] == depth_[ju] - depth_[jump_[ju]] ? jump_[ju] : u;
+  }
+  chainsReady_ = true;
+}
+
+std::uint32_t SourceTable::longestInChainAtMost(std::uint32_t label, std::size_t length, const LabelSet& labels) const {
+  // Lengths fall along a chain: a jump whose target is still too long
+  // skips only labels that are too long too.
+  std::uint32_t v = label;
+  while (v != none && labels.length(v) > length) {
+    const std::uint32_t j = jump_[v];
+    v = j != v && labels.length(j) > length ? j : suffix_[v];
+  }
+  return v;
+}
+
+}  // namespace merge

@@ -1,0 +1,95 @@
+// The renaming table of one source, made from its label set between the
+// two passes, in arrays of its own: each label's first pair, the lengths
+// labels have and where their pairs begin, which bytes labels hold, the
+// links between labels that end or begin one another, and, where new names
+// can complete labels, every pair of each label and the labels that hold
+// each run.  (Words as in rename_rule.h.)
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <span>
+#include <string_view>
+#include <vector>
+
+#include "merge/label_set.h"
+
+namespace merge {
+
+class SourceTable {
+ public:
+  static constexpr std::uint32_t none = LabelSet::none;
+
+  // Numbers the labels of `labels` from `first`: pair k of the table order
+  // renames its label with the run of first + k.
+  void build(const LabelSet& labels, std::int64_t first);
+
+  std::int64_t first() const { return first_; }
+  std::size_t pairCount() const { return pairCount_; }
+  // The label's first pair: the one that takes its occurrences (point 4).
+  std::uint32_t firstPair(std::uint32_t label) const { return firstPair_[label]; }
+
+  // Lengths.
+  bool hasLength(std::size_t n) const { return n < hasLength_.size() * 64 && ((hasLength_[n >> 6] >> (n & 63)) & 1); }
+  const std::vector<std::uint32_t>& lengths() const { return lengths_; }  // those labels have, longest first
+  // The first pair among the labels of `length`, which one of them has.
+  std::uint32_t firstPairOfLength(std::size_t length) const;
+
+  // Bytes: a stretch that is a label holds only bytes that labels hold.
+  bool labelByte(unsigned char byte) const { return labelByte_[byte]; }
+  const bool* labelBytes() const { return labelByte_; }
+
+  // The longest proper prefix of the label that is a label and is followed
+  // in it by a non-word byte, or none.
+  std::uint32_t prefix(std::uint32_t label) const { return prefix_.empty() ? none : prefix_[label]; }
+  // True when `prefix` is reached from `label` along prefix links within a
+  // few steps.
+  bool beginsWith(std::uint32_t label, std::uint32_t prefix) const;
+
+  // Suffix links and the chains they make, made when first asked for.
+  void prepareChains(const LabelSet& labels);
+  // The label's longest proper suffix that is a label, or none.
+  std::uint32_t suffix(std::uint32_t label) const { return suffix_[label]; }
+  // The longest label of the chain from `label` (itself, its suffix, the
+  // suffix's suffix, ...) of at most `length` bytes, or none.
+  std::uint32_t longestInChainAtMost(std::uint32_t label, std::size_t length, const LabelSet& labels) const;
+
+  // Completions: some label holds a run ('R' and a digit).
+  bool completable() const { return completable_; }
+  // The label's pairs, ascending.
+  std::span<const std::uint32_t> pairsOf(std::uint32_t label) const {
+    return {pairsOf_.data() + pairStart_[label], pairStart_[label + 1] - pairStart_[label]};
+  }
+  // A label that holds the run of a number: its 'R' at `at`, the digits
+  // followed by a non-digit or the label's end.
+  struct Holder {
+    std::uint32_t pair;   // the run's number less first()
+    std::uint32_t label;
+    std::uint32_t at;
+  };
+  // The labels that hold the run of pair `pair`'s number.
+  std::span<const Holder> holdersOf(std::uint32_t pair) const;
+  bool anyHolds(std::uint32_t pair) const { return !holdersOf(pair).empty(); }
+
+ private:
+  std::int64_t first_ = 0;
+  std::size_t pairCount_ = 0;
+  std::vector<std::uint32_t> firstPair_;
+  std::vector<std::uint64_t> hasLength_;       // bit n: some label has n bytes
+  std::vector<std::uint32_t> lengths_;         // longest first
+  std::vector<std::uint32_t> lengthFirstPair_;  // by place in lengths_
+  bool labelByte_[256] = {};
+  std::vector<std::uint32_t> prefix_;  // empty when no label has such a prefix
+  bool chainsReady_ = false;
+  std::vector<std::uint32_t> suffix_;
+  // Jump pointers along the chains (skew-binary: a node's jump skips 2^k - 1
+  // links), so that the longest label of a chain within a length is found
+  // in O(log) steps.
+  std::vector<std::uint32_t> depth_, jump_;
+  bool completable_ = false;
+  std::vector<std::uint32_t> pairStart_, pairsOf_;
+  std::vector<Holder> holders_;  // by pair
+  std::vector<std::uint64_t> prefixHashes_;
+};
+
+}  // namespace merge
