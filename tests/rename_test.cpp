@@ -242,6 +242,45 @@ TEST(RewriteLine, ATableResetForAnotherSourceMatchesTheReference) {
   }
 }
 
+TEST(RewriteLine, LabelsWithManyLsOfManyLengthsMatchTheReference) {
+  // Labels that hold several 'L's and have more lengths than are looked up
+  // one by one, so that the longest label at a boundary comes from the
+  // automaton and the shorter ones from its chain of suffixes, with runs
+  // shutting out stretches across many 'L's; some labels are suffixes and
+  // prefixes of others, as in L, L.L, L.L.L.
+  for (unsigned seed = 1; seed <= 300; ++seed) {
+    std::mt19937 random(seed);
+    auto pick = [&](int low, int high) { return std::uniform_int_distribution<int>(low, high)(random); };
+    const std::string_view alphabet = seed % 2 ? "LL._a" : "L.L_La";
+    List labels;
+    const int count = pick(10, 40);
+    for (int i = 0; i < count; ++i) {
+      std::string label = "L";
+      if (pick(0, 2) == 0 && !labels.empty()) {
+        // A longer label that ends with, or begins with, one before.
+        const std::string& other = labels[static_cast<std::size_t>(pick(0, static_cast<int>(labels.size()) - 1))];
+        label = pick(0, 1) ? label + "." + other : other + "." + label;
+      } else {
+        const int length = pick(0, 24);
+        for (int j = 0; j < length; ++j) label += alphabet[static_cast<std::size_t>(pick(0, static_cast<int>(alphabet.size()) - 1))];
+      }
+      labels.push_back(label);
+    }
+    const List ordered = orderLabels(labels);
+    const std::int64_t first = pick(0, 50);
+    RenameTable table = numberLabels(ordered, first, seed % 4 == 0 ? 1 : LabelHash::randomBase());
+    const std::vector<RenamePair> pairs = plain::numberLabels(ordered, first);
+    for (int n = 0; n < 10; ++n) {
+      std::string line;
+      const int pieces = pick(1, 12);
+      for (int i = 0; i < pieces; ++i)
+        line += pick(0, 3) ? labels[static_cast<std::size_t>(pick(0, count - 1))] : std::string(1, "L._ a"[pick(0, 4)]);
+      line += '\n';
+      ASSERT_EQ(rewritten(line, table), plain::rewriteLine(line, pairs)) << "seed " << seed << " line [" << line << "]";
+    }
+  }
+}
+
 TEST(RewriteLine, LongLinesWithManyOccurrences) {
   Generator gen(7);
   List labels = {"Loop", "L1", "LL1", "L1_x", "LxR0", "Lx"};
