@@ -1,5 +1,6 @@
 #include "merge/common_path.h"
 
+#include <cassert>
 #include <cstring>
 
 #include "merge/label_hash.h"
@@ -7,10 +8,9 @@
 
 namespace merge {
 
-bool CommonPath::decide(const LabelSet& labels, const SourceTable& table, const QuickIndex& index,
-                        std::string_view text, std::size_t from, std::size_t to, std::vector<PieceRun>& runs) {
+void CommonPath::decide(const LabelSet& labels, const SourceTable& table, const QuickIndex& index,
+                        std::string_view text, std::size_t from, std::size_t to, RunSink& runs) {
   const auto* bytes = reinterpret_cast<const unsigned char*>(text.data());
-  const std::size_t had = runs.size();
   std::uint32_t ls[fewLs];
   // The label last found from each 'L': a longer label from there that
   // begins with it is compared only past it.
@@ -56,7 +56,7 @@ bool CommonPath::decide(const LabelSet& labels, const SourceTable& table, const 
       if (label == LabelSet::none) continue;
       hit[k] = label;
       fired_.fire(p, pair);
-      runs.push_back({static_cast<std::uint32_t>(p), pair});
+      runs.add(static_cast<std::uint32_t>(p), pair);
       return;
     }
   };
@@ -64,10 +64,7 @@ bool CommonPath::decide(const LabelSet& labels, const SourceTable& table, const 
   for (std::size_t i = from; i < to; ++i) {
     const unsigned char byte = bytes[i];
     if (byte == 'L') {
-      if (count == fewLs) {
-        runs.resize(had);
-        return false;
-      }
+      assert(count < fewLs);
       hit[count] = LabelSet::none;
       ls[count++] = static_cast<std::uint32_t>(i);
     } else if (!wordChars[byte]) {
@@ -75,7 +72,6 @@ bool CommonPath::decide(const LabelSet& labels, const SourceTable& table, const 
     }
   }
   if (to == text.size() || !wordChars[bytes[to]]) decideAt(to);
-  return true;
 }
 
 }  // namespace merge

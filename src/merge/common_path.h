@@ -20,11 +20,10 @@ class CommonPath {
  public:
   static constexpr std::size_t fewLs = 4;
 
-  // Decides the piece text[from .. to), which begins at an 'L', appending
-  // its runs to `runs`.  False, with `runs` as it was, when the piece holds
-  // more than fewLs 'L's.
-  bool decide(const LabelSet& labels, const SourceTable& table, const QuickIndex& index, std::string_view text,
-              std::size_t from, std::size_t to, std::vector<PieceRun>& runs);
+  // Decides the piece text[from .. to), which begins at an 'L' and holds
+  // at most fewLs 'L's, handing its runs to `runs`.
+  void decide(const LabelSet& labels, const SourceTable& table, const QuickIndex& index, std::string_view text,
+              std::size_t from, std::size_t to, RunSink& runs);
 
  private:
   FiredRuns fired_;

@@ -11,7 +11,7 @@
 namespace merge {
 
 void CompletionPath::decide(const LabelSet& labels, SourceTable& table, std::string_view text, std::size_t from,
-                            std::size_t to, std::vector<PieceRun>& runs) {
+                            std::size_t to, RunSink& runs) {
   const auto* bytes = reinterpret_cast<const unsigned char*>(text.data());
   const bool closed = to == text.size() || !wordChars[bytes[to]];
   auto boundary = [&](std::size_t x) { return x == to ? closed : !wordChars[bytes[x]]; };
@@ -151,7 +151,7 @@ void CompletionPath::decide(const LabelSet& labels, SourceTable& table, std::str
   }
   // Runs of one pile stay in the order written.
   std::stable_sort(written_.begin(), written_.end(), [](const PieceRun& a, const PieceRun& b) { return a.at < b.at; });
-  runs.insert(runs.end(), written_.begin(), written_.end());
+  for (const PieceRun& run : written_) runs.add(run.at, run.pair);
 }
 
 }  // namespace merge

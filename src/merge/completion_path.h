@@ -28,11 +28,11 @@ namespace merge {
 
 class CompletionPath {
  public:
-  // Decides the piece text[from .. to), which begins at an 'L', appending
+  // Decides the piece text[from .. to), which begins at an 'L', handing
   // its runs to `runs` in the order they go into the text (by place, and
   // at one place in the order written).
   void decide(const LabelSet& labels, SourceTable& table, std::string_view text, std::size_t from, std::size_t to,
-              std::vector<PieceRun>& runs);
+              RunSink& runs);
 
  private:
   // A stretch whose bytes are a label, waiting for the turn of `pair`.

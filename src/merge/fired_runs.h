@@ -17,6 +17,39 @@ struct PieceRun {
   std::uint32_t pair;
 };
 
+// Where the paths put the runs they decide, in the order they go into the
+// text.  Runs are handed on in batches, so that a piece with millions of
+// runs holds few at a time; a source where runs may be completed holds a
+// piece's runs back until the piece is done (RenameTable::decidePiece).
+class RunSink {
+ public:
+  using Flush = void (*)(void* context, const std::vector<PieceRun>& runs);
+  RunSink(void* context, Flush flush) : context_(context), flush_(flush) {}
+
+  void add(std::uint32_t at, std::uint32_t pair) {
+    runs_.push_back({at, pair});
+    if (!holding_ && runs_.size() >= batch) flush();
+  }
+  void flush() {
+    if (runs_.empty()) return;
+    flush_(context_, runs_);
+    runs_.clear();
+  }
+  // While held, nothing is handed on, and the runs since `mark` may be
+  // taken back.
+  void hold(bool holding) { holding_ = holding; }
+  std::size_t mark() const { return runs_.size(); }
+  const std::vector<PieceRun>& held() const { return runs_; }
+  void dropFrom(std::size_t mark) { runs_.resize(mark); }
+
+ private:
+  static constexpr std::size_t batch = 1024;
+  void* context_;
+  Flush flush_;
+  bool holding_ = false;
+  std::vector<PieceRun> runs_;
+};
+
 class FiredRuns {
  public:
   void clear() { stack_.clear(); }

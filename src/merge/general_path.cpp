@@ -39,7 +39,7 @@ void GeneralPath::prepare(const LabelSet& labels, SourceTable& table) {
 }
 
 void GeneralPath::decide(const LabelSet& labels, SourceTable& table, std::string_view text, std::size_t from,
-                         std::size_t to, std::vector<PieceRun>& runs) {
+                         std::size_t to, RunSink& runs) {
   if (!ready_) prepare(labels, table);
   const auto* bytes = reinterpret_cast<const unsigned char*>(text.data());
   fired_.clear();
@@ -56,7 +56,7 @@ void GeneralPath::decide(const LabelSet& labels, SourceTable& table, std::string
   auto fire = [&](std::size_t p, std::uint32_t label) {
     const std::uint32_t pair = table.firstPair(label);
     fired_.fire(p, pair);
-    runs.push_back({static_cast<std::uint32_t>(p), pair});
+    runs.add(static_cast<std::uint32_t>(p), pair);
   };
   std::uint32_t state = LabelAutomaton::root;
   std::size_t lastL = from;

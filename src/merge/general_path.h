@@ -45,10 +45,10 @@ class GeneralPath {
   // Forgets what was made for the source before.
   void reset() { ready_ = false; }
 
-  // Decides the piece text[from .. to), which begins at an 'L', appending
+  // Decides the piece text[from .. to), which begins at an 'L', handing
   // its runs to `runs`.
   void decide(const LabelSet& labels, SourceTable& table, std::string_view text, std::size_t from, std::size_t to,
-              std::vector<PieceRun>& runs);
+              RunSink& runs);
 
  private:
   void prepare(const LabelSet& labels, SourceTable& table);

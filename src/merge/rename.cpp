@@ -9,19 +9,28 @@ void RenameTable::number(std::int64_t first) {
   general_.reset();
 }
 
-void RenameTable::decidePiece(std::string_view text, std::size_t from, std::size_t to) {
-  const std::size_t had = runs_.size();
-  if (!common_.decide(labels_, table_, quick_, text, from, to, runs_))
-    general_.decide(labels_, table_, text, from, to, runs_);
-  if (!table_.completable()) return;
+void RenameTable::decidePiece(std::string_view text, std::size_t from, std::size_t to, std::size_t ls,
+                              RunSink& sink) {
+  const bool completable = table_.completable();
+  sink.hold(completable);
+  const std::size_t mark = sink.mark();
+  if (ls <= CommonPath::fewLs) {
+    common_.decide(labels_, table_, quick_, text, from, to, sink);
+  } else {
+    general_.decide(labels_, table_, text, from, to, sink);
+  }
+  if (!completable) return;
   // The sweep of point 4 is exact unless a run it wrote is held by some
   // label: only then can a stretch that holds a run be a label (point 5).
-  for (std::size_t r = had; r < runs_.size(); ++r)
-    if (table_.anyHolds(runs_[r].pair)) {
-      runs_.resize(had);
-      completion_.decide(labels_, table_, text, from, to, runs_);
-      return;
+  const std::vector<PieceRun>& held = sink.held();
+  for (std::size_t r = mark; r < held.size(); ++r)
+    if (table_.anyHolds(held[r].pair)) {
+      sink.dropFrom(mark);
+      completion_.decide(labels_, table_, text, from, to, sink);
+      break;
     }
+  sink.hold(false);
+  sink.flush();
 }
 
 }  // namespace merge

@@ -43,8 +43,8 @@ class RenameTable {
 
  private:
   // Decides the piece text[from .. to) of label bytes that begins at an
-  // 'L', appending its runs to runs_.
-  void decidePiece(std::string_view text, std::size_t from, std::size_t to);
+  // 'L' and holds `ls` 'L's, handing its runs to `sink`.
+  void decidePiece(std::string_view text, std::size_t from, std::size_t to, std::size_t ls, RunSink& sink);
 
   LabelSet labels_;
   SourceTable table_;
@@ -52,7 +52,6 @@ class RenameTable {
   CommonPath common_;
   GeneralPath general_;
   CompletionPath completion_;
-  std::vector<PieceRun> runs_;
 };
 
 template <typename Emit>
@@ -61,6 +60,23 @@ void RenameTable::rewrite(std::string_view text, Emit&& emit) {
     emit(text);
     return;
   }
+  // The text goes out as the runs are decided: the bytes up to each run,
+  // then the run.
+  struct Out {
+    std::string_view text;
+    Emit& emit;
+    const SourceTable& table;
+    std::size_t done = 0;  // text[done ..] is not yet emitted
+    RunText run;
+  } out{text, emit, table_, 0, {}};
+  RunSink sink(&out, [](void* context, const std::vector<PieceRun>& runs) {
+    Out& o = *static_cast<Out*>(context);
+    for (const PieceRun& piece : runs) {
+      o.emit(o.text.substr(o.done, piece.at - o.done));
+      o.emit(o.run.of(o.table.first() + piece.pair));
+      o.done = piece.at;
+    }
+  });
   // Point 1: a stretch that is a label holds only bytes that labels hold,
   // and the runs in it; so no stretch spans a byte that no label holds,
   // and the text falls into pieces of label bytes, each decided on its
@@ -68,24 +84,17 @@ void RenameTable::rewrite(std::string_view text, Emit&& emit) {
   const char* bytes = text.data();
   const std::size_t size = text.size();
   const bool* labelByte = table_.labelBytes();
-  runs_.clear();
   for (std::size_t at = 0; at < size;) {
     const void* l = std::memchr(bytes + at, 'L', size - at);
     if (l == nullptr) break;
     const auto from = static_cast<std::size_t>(static_cast<const char*>(l) - bytes);
-    std::size_t to = from + 1;
-    while (to < size && labelByte[static_cast<unsigned char>(bytes[to])]) ++to;
-    decidePiece(text, from, to);
+    std::size_t to = from + 1, ls = 1;
+    for (; to < size && labelByte[static_cast<unsigned char>(bytes[to])]; ++to) ls += bytes[to] == 'L';
+    decidePiece(text, from, to, ls, sink);
     at = to;
   }
-  RunText run;
-  std::size_t done = 0;  // text[done ..] is not yet emitted
-  for (const PieceRun& piece : runs_) {
-    emit(text.substr(done, piece.at - done));
-    emit(run.of(table_.first() + piece.pair));
-    done = piece.at;
-  }
-  emit(text.substr(done));
+  sink.flush();
+  emit(text.substr(out.done));
 }
 
 }  // namespace merge

@@ -192,19 +192,29 @@ inline std::uint32_t nextSought(TextFile& file, std::uint32_t from, unsigned cha
 }
 
 // Makes room for `count` more bytes in a line; the only place where reading
-// takes memory.
-[[gnu::noinline]] void growLine(std::string& line, std::size_t count) {
+// takes memory.  The room doubles, but never past what the rest of the file
+// could add to the line, so that a line is held in at most its own size.
+[[gnu::noinline]] void growLine(const TextFile& file, std::string& line, std::size_t count) {
   InOperation inRead(lineReading);
-  line.reserve(std::max(line.size() + count, 2 * line.capacity()));
+  const std::size_t rest =
+      static_cast<std::size_t>(file.limit - file.readCursor) + static_cast<std::size_t>(file.size - std::min(file.size, file.offset));
+  const std::size_t needed = line.size() + count;
+  const std::size_t room = std::max(needed, std::min(2 * line.capacity(), line.size() + std::max(count, rest) + 1));
+  // A string asked for less than twice its room takes twice: a new one,
+  // asked for the room exactly, takes that.
+  std::string larger;
+  larger.reserve(room);
+  larger.append(line);
+  line.swap(larger);
 }
 
-inline void appendTo(std::string& line, const char* bytes, std::size_t count) {
-  if (line.capacity() - line.size() < count) growLine(line, count);
+inline void appendTo(const TextFile& file, std::string& line, const char* bytes, std::size_t count) {
+  if (line.capacity() - line.size() < count) growLine(file, line, count);
   line.append(bytes, count);
 }
 
-inline void appendTo(std::string& line, char byte) {
-  if (line.capacity() == line.size()) growLine(line, 1);
+inline void appendTo(const TextFile& file, std::string& line, char byte) {
+  if (line.capacity() == line.size()) growLine(file, line, 1);
   line.push_back(byte);
 }
 
@@ -232,35 +242,35 @@ std::size_t readLineSeeking(TextFile& file, std::string& line, unsigned char byt
       // A CR right before the LF pairs with it; any other CR is data.
       if (lfAt > from && lf[-1] == '\r') {
         note(from, lfAt - 1);
-        appendTo(line, base + from, lfAt - 1 - from);
-        appendTo(line, '\n');
+        appendTo(file, line, base + from, lfAt - 1 - from);
+        appendTo(file, line, '\n');
       } else {
         note(from, lfAt);
-        appendTo(line, base + from, lfAt + 1 - from);
+        appendTo(file, line, base + from, lfAt + 1 - from);
       }
       file.readCursor = lfAt + 1;
       return found;
     }
     if (end[-1] != '\r') {
       note(from, file.limit);
-      appendTo(line, base + from, file.limit - from);
+      appendTo(file, line, base + from, file.limit - from);
       file.readCursor = file.limit;
       continue;
     }
     // The buffer ends in a CR: judge it together with the file's next byte.
     note(from, file.limit - 1);
-    appendTo(line, base + from, file.limit - 1 - from);
+    appendTo(file, line, base + from, file.limit - 1 - from);
     file.readCursor = file.limit;
     if (!fill(file)) {
-      appendTo(line, '\r');
+      appendTo(file, line, '\r');
       return found;
     }
     if (file.buffer[0] == '\n') {
-      appendTo(line, '\n');
+      appendTo(file, line, '\n');
       file.readCursor = 1;
       return found;
     }
-    appendTo(line, '\r');  // a lone CR; the byte fetched stays unread
+    appendTo(file, line, '\r');  // a lone CR; the byte fetched stays unread
   }
 }
 
