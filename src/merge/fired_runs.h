@@ -24,7 +24,10 @@ struct PieceRun {
 class RunSink {
  public:
   using Flush = void (*)(void* context, const std::vector<PieceRun>& runs);
-  RunSink(void* context, Flush flush) : context_(context), flush_(flush) {}
+  // `space` is work space, kept by the caller to spare allocations.
+  RunSink(void* context, Flush flush, std::vector<PieceRun>& space) : context_(context), flush_(flush), runs_(space) {
+    runs_.clear();
+  }
 
   void add(std::uint32_t at, std::uint32_t pair) {
     runs_.push_back({at, pair});
@@ -47,7 +50,7 @@ class RunSink {
   void* context_;
   Flush flush_;
   bool holding_ = false;
-  std::vector<PieceRun> runs_;
+  std::vector<PieceRun>& runs_;
 };
 
 class FiredRuns {

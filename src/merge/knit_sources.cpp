@@ -31,8 +31,14 @@ void copyRewritten(textio::TextFile& input, const std::string& path, RenameTable
     // A line that lies whole in the input's buffer is renamed there.
     std::string_view body;
     bool ended = false;
-    while (textio::nextBufferedLine(input, body, ended)) {
-      table.rewrite(body, write);
+    std::size_t firstL = 0;
+    while (textio::nextBufferedLine(input, body, ended, 'L', firstL)) {
+      // Only a line that holds an 'L' can hold a label.
+      if (firstL == std::string_view::npos) {
+        textio::writeBytes(output, body);
+      } else {
+        table.rewrite(body, write, firstL);
+      }
       if (ended) textio::writeLineEnd(output);
       if (textio::hasFailed(output)) cantWrite(textio::fileName(output));
     }

@@ -57,6 +57,7 @@ class QuickIndex {
                      std::uint32_t& pair) const {
     const std::size_t count = to - from;
     const std::uint64_t h = labels.placed(key, count);
+    if (!((filter_[filterWord(h)] >> (h & 63)) & 1)) return LabelSet::none;
     const auto tag = static_cast<std::uint32_t>(h);
     std::uint64_t head[2];
     headOf(text, size, from, to, head);
@@ -77,6 +78,12 @@ class QuickIndex {
 
  private:
   std::vector<Slot> slots_;
+  static std::size_t filterWord(std::uint64_t h) { return static_cast<std::size_t>(h >> 16) % (filterBits / 64); }
+  // One bit per placed key's bits 0 to 5 and 16 to 27, set for every label: most
+  // stretches that are no label are told so here, by a word that stays in
+  // the nearest cache, without a probe of the slots.
+  static constexpr std::size_t filterBits = std::size_t{1} << 18;
+  std::vector<std::uint64_t> filter_;
 };
 
 }  // namespace merge

@@ -37,9 +37,10 @@ class RenameTable {
   const SourceTable& table() const { return table_; }
 
   // Hands the rewritten `text` (a line, with or without its LF) to
-  // emit(bytes) in pieces, in order.
+  // emit(bytes) in pieces, in order.  No 'L' of the text comes before
+  // `firstL`.
   template <typename Emit>
-  void rewrite(std::string_view text, Emit&& emit);
+  void rewrite(std::string_view text, Emit&& emit, std::size_t firstL = 0);
 
  private:
   // Decides the piece text[from .. to) of label bytes that begins at an
@@ -52,10 +53,11 @@ class RenameTable {
   CommonPath common_;
   GeneralPath general_;
   CompletionPath completion_;
+  std::vector<PieceRun> runs_;  // the sink's work space
 };
 
 template <typename Emit>
-void RenameTable::rewrite(std::string_view text, Emit&& emit) {
+void RenameTable::rewrite(std::string_view text, Emit&& emit, std::size_t firstL) {
   if (labels_.size() == 0) {
     emit(text);
     return;
@@ -76,7 +78,7 @@ void RenameTable::rewrite(std::string_view text, Emit&& emit) {
       o.emit(o.run.of(o.table.first() + piece.pair));
       o.done = piece.at;
     }
-  });
+  }, runs_);
   // Point 1: a stretch that is a label holds only bytes that labels hold,
   // and the runs in it; so no stretch spans a byte that no label holds,
   // and the text falls into pieces of label bytes, each decided on its
@@ -84,10 +86,18 @@ void RenameTable::rewrite(std::string_view text, Emit&& emit) {
   const char* bytes = text.data();
   const std::size_t size = text.size();
   const bool* labelByte = table_.labelBytes();
-  for (std::size_t at = 0; at < size;) {
-    const void* l = std::memchr(bytes + at, 'L', size - at);
-    if (l == nullptr) break;
-    const auto from = static_cast<std::size_t>(static_cast<const char*>(l) - bytes);
+  for (std::size_t at = firstL; at < size;) {
+    // A short rest, as after the usual line's one label, is searched
+    // byte by byte.
+    std::size_t from = at;
+    if (size - at < 16) {
+      while (from < size && bytes[from] != 'L') ++from;
+      if (from == size) break;
+    } else {
+      const void* l = std::memchr(bytes + at, 'L', size - at);
+      if (l == nullptr) break;
+      from = static_cast<std::size_t>(static_cast<const char*>(l) - bytes);
+    }
     std::size_t to = from + 1, ls = 1;
     for (; to < size && labelByte[static_cast<unsigned char>(bytes[to])]; ++to) ls += bytes[to] == 'L';
     decidePiece(text, from, to, ls, sink);

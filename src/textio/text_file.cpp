@@ -356,7 +356,7 @@ void writeText(TextFile& file, std::string_view text) {
   }
 }
 
-bool nextBufferedLine(TextFile& file, std::string_view& body, bool& ended) {
+bool nextBufferedLine(TextFile& file, std::string_view& body, bool& ended, char sought, std::size_t& firstSought) {
   requireReader(file, "fgets");
   if (file.failed) return false;
   if (file.readCursor == file.limit && (!fill(file) || file.failed)) return false;
@@ -370,6 +370,8 @@ bool nextBufferedLine(TextFile& file, std::string_view& body, bool& ended) {
     if (file.offset < file.size) return false;
     body = std::string_view(base + from, file.limit - from);
     ended = false;
+    const std::uint32_t at = nextSought(file, from, static_cast<unsigned char>(sought));
+    firstSought = at < file.limit ? at - from : std::string_view::npos;
     file.readCursor = file.limit;
     return true;
   }
@@ -378,6 +380,8 @@ bool nextBufferedLine(TextFile& file, std::string_view& body, bool& ended) {
   const std::uint32_t stop = lfAt > from && base[lfAt - 1] == '\r' ? lfAt - 1 : lfAt;
   body = std::string_view(base + from, stop - from);
   ended = true;
+  const std::uint32_t at = nextSought(file, from, static_cast<unsigned char>(sought));
+  firstSought = at < stop ? at - from : std::string_view::npos;
   file.readCursor = lfAt + 1;
   return true;
 }

@@ -111,8 +111,11 @@ void copyLinesWithout(TextFile& input, TextFile& output, char byte);
 // line end (LF, or CR LF) followed them.  The file moves past the line.
 // False, with nothing handed out, when the line runs past the buffer, at
 // the end of the file, or once a read has failed: readLine then takes
-// over.  Call it only between lines.
-bool nextBufferedLine(TextFile& file, std::string_view& body, bool& ended);
+// over.  Call it only between lines.  `firstSought` is the index in `body`
+// of its first `sought` byte, or npos: the byte is searched for across the
+// buffer, not line by line, so lines that lack it cost no search of their
+// own.  `sought` is neither CR nor LF.
+bool nextBufferedLine(TextFile& file, std::string_view& body, bool& ended, char sought, std::size_t& firstSought);
 
 // What the merge may ask of an open file: whether a transfer failed (or a
 // reader met a cut file), and the name it was opened under.
