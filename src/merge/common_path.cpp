@@ -54,6 +54,8 @@ void CommonPath::decide(const LabelSet& labels, const SourceTable& table, const 
         if (label != LabelSet::none) pair = table.firstPair(label);
       }
       if (label == LabelSet::none) continue;
+      // Point 2: an occurrence begins at an original 'L' and ends at a boundary.
+      assert(bytes[start] == 'L' && (p == text.size() || !wordChars[bytes[p]]));
       hit[k] = label;
       fired_.fire(p, pair);
       runs.add(static_cast<std::uint32_t>(p), pair);

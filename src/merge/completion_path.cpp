@@ -71,8 +71,10 @@ void CompletionPath::decide(const LabelSet& labels, SourceTable& table, std::str
       unchanged = pile->second.lastWritten <= event.seen;
     if (!unchanged) continue;
 
-    // Replace: a run at the top of the boundary's pile.
+    // Replace: a run at the top of the boundary's pile.  Point 2: the
+    // stretch begins at an original 'L' and ends at a boundary.
     const std::uint32_t p = event.at;
+    assert(bytes[event.from] == 'L' && event.from < p && boundary(p));
     const auto run = static_cast<std::uint32_t>(written_.size());
     written_.push_back({p, event.pair});
     next_.push_back(LabelSet::none);

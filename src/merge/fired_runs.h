@@ -4,6 +4,7 @@
 #pragma once
 
 #include <algorithm>
+#include <cassert>
 #include <cstddef>
 #include <cstdint>
 #include <vector>
@@ -30,6 +31,9 @@ class RunSink {
   }
 
   void add(std::uint32_t at, std::uint32_t pair) {
+    // Point 1: runs go in at boundaries, in the order of their places.
+    assert(at >= lastAt_);
+    lastAt_ = at;
     runs_.push_back({at, pair});
     if (!holding_ && runs_.size() >= batch) flush();
   }
@@ -43,13 +47,17 @@ class RunSink {
   void hold(bool holding) { holding_ = holding; }
   std::size_t mark() const { return runs_.size(); }
   const std::vector<PieceRun>& held() const { return runs_; }
-  void dropFrom(std::size_t mark) { runs_.resize(mark); }
+  void dropFrom(std::size_t mark) {
+    runs_.resize(mark);
+    lastAt_ = runs_.empty() ? 0 : runs_.back().at;
+  }
 
  private:
   static constexpr std::size_t batch = 1024;
   void* context_;
   Flush flush_;
   bool holding_ = false;
+  std::uint32_t lastAt_ = 0;
   std::vector<PieceRun>& runs_;
 };
 
@@ -70,6 +78,8 @@ class FiredRuns {
 
   // A run of `pair` at boundary p, right of every run kept.
   void fire(std::size_t p, std::uint32_t pair) {
+    // Point 4: boundaries are decided from left to right.
+    assert(stack_.empty() || stack_.back().at < p);
     while (!stack_.empty() && stack_.back().pair >= pair) stack_.pop_back();
     stack_.push_back({static_cast<std::uint32_t>(p), pair});
   }
