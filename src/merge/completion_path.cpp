@@ -38,7 +38,7 @@ void CompletionPath::decide(const LabelSet& labels, SourceTable& table, std::str
     auto tryAt = [&](std::size_t start, std::size_t p) {
       const std::uint32_t id = labels.find(text.data() + start, p - start, hashes.of(start - from, p - from));
       if (id != LabelSet::none)
-        schedule({table.firstPair(id), static_cast<std::uint32_t>(p), static_cast<std::uint32_t>(start), 0});
+        schedule({table.firstPair(id), static_cast<std::uint32_t>(p), static_cast<std::uint32_t>(start), 0, id});
     };
     for (std::size_t p = from; p <= to; ++p) {
       if (p < to && bytes[p] == 'L') {
@@ -86,18 +86,55 @@ void CompletionPath::decide(const LabelSet& labels, SourceTable& table, std::str
     }
     pile.last = run;
     pile.lastWritten = ++writtenCount;
+    const std::string_view thisRun = runText.of(table.first() + event.pair);
+    const std::size_t runLength = thisRun.size();
+    pile.bytes += static_cast<std::uint32_t>(runLength);
 
     // Only a label that holds this run can be completed by it (point 5),
     // and only where its run lies on this one.
     const std::span<const SourceTable::Holder> holders = table.holdersOf(event.pair);
     if (holders.empty()) continue;
-    const std::string_view thisRun = runText.of(table.first() + event.pair);
-    const std::size_t runLength = thisRun.size();
-    std::size_t before = 0, after = 0;  // how far the holders reach before the run's start, past its end
+    auto scheduleHolder = [&](const SourceTable::Holder& holder, std::uint32_t end, std::size_t startOrigin) {
+      // Its first pair from this one on: this one itself when the run made
+      // a further occurrence of the label just renamed.
+      const std::span<const std::uint32_t> pairs = table.pairsOf(holder.label);
+      const auto next = std::lower_bound(pairs.begin(), pairs.end(), event.pair);
+      if (next != pairs.end())
+        schedule({*next, end, static_cast<std::uint32_t>(startOrigin), writtenCount, holder.label});
+    };
+    std::size_t before = 0, after = 0;  // how far the other holders reach before the run's start, past its end
+    bool others = false;
+    const std::size_t occurrence = labels.length(event.label);
     for (const SourceTable::Holder& holder : holders) {
+      if (holder.follows) {
+        // The occurrence just renamed read as its label; with the run on top
+        // it ends in the holder's bytes.  Where does the holder begin in the
+        // original text: `occurrence - at` bytes into the occurrence, past
+        // its piles' runs.
+        std::size_t skip = occurrence - holder.at;
+        std::size_t at = event.from;
+        bool inPile = false;
+        for (auto q = piles_.upper_bound(event.from); q != piles_.end() && q->first <= p; ++q) {
+          if (q->first - at > skip) break;
+          skip -= q->first - at;
+          at = q->first;
+          const std::size_t pileBytes = q->first == p ? q->second.bytes - runLength : q->second.bytes;
+          if (skip < pileBytes || (skip == pileBytes && q->first == p)) {
+            inPile = true;
+            break;
+          }
+          skip -= pileBytes;
+        }
+        const std::size_t startOrigin = at + skip;
+        assert(inPile || startOrigin >= p || bytes[startOrigin] == 'L');
+        if (!inPile && startOrigin < p) scheduleHolder(holder, p, startOrigin);
+        continue;
+      }
+      others = true;
       before = std::max<std::size_t>(before, holder.at);
       after = std::max<std::size_t>(after, labels.length(holder.label) - holder.at - runLength);
     }
+    if (!others) continue;
     // The window: original bytes within reach, the piles among them.
     const std::size_t left = p - std::min<std::size_t>(before, p - from);
     const std::size_t right = std::min<std::size_t>(to, p + after);
@@ -129,7 +166,7 @@ void CompletionPath::decide(const LabelSet& labels, SourceTable& table, std::str
     assert(!endsAt_.empty() && endOrigin_[0] == p);
     const std::size_t runStart = endsAt_[0] - runLength;
     for (const SourceTable::Holder& holder : holders) {
-      if (holder.at > runStart) continue;
+      if (holder.follows || holder.at > runStart) continue;
       const std::size_t start = runStart - holder.at;
       const std::size_t end = start + labels.length(holder.label);
       if (end > local_.size() || local_[start] != 'L') continue;  // runs hold no 'L': an 'L' is an original byte
@@ -142,13 +179,7 @@ void CompletionPath::decide(const LabelSet& labels, SourceTable& table, std::str
       --segment;
       const std::size_t startOrigin = segment->first + (start - segment->second);
       if (startOrigin >= p) continue;
-      // Its first pair from this one on: this one itself when the run made
-      // a further occurrence of the label just renamed.
-      const std::span<const std::uint32_t> pairs = table.pairsOf(holder.label);
-      const auto next = std::lower_bound(pairs.begin(), pairs.end(), event.pair);
-      if (next != pairs.end())
-        schedule({*next, endOrigin_[static_cast<std::size_t>(e - endsAt_.begin())],
-                  static_cast<std::uint32_t>(startOrigin), writtenCount});
+      scheduleHolder(holder, endOrigin_[static_cast<std::size_t>(e - endsAt_.begin())], startOrigin);
     }
   }
   // Runs of one pile stay in the order written.

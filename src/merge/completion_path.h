@@ -8,9 +8,12 @@
 //
 // Cost: the first scan tries, at each boundary, the 'L's within the
 // longest label or the lengths labels have, whichever are fewer; each run
-// written costs O(log) in the queue and the piles, and, when some label
-// holds it, a window of the current text as wide as those labels reach
-// from the run, and one comparison per such label.
+// written costs O(log) in the queue and the piles, and, for each label
+// that holds it, either a walk over the piles of the occurrence the run
+// was written on, when the holder ends with the run and the rest of it is
+// the end of that occurrence (SourceTable::Holder::follows: the bytes are
+// known equal), or else a window of the current text as wide as those
+// labels reach from the run and one comparison.
 #pragma once
 
 #include <cstddef>
@@ -41,6 +44,7 @@ class CompletionPath {
     std::uint32_t at;    // the boundary it ends at
     std::uint32_t from;  // where it begins
     std::uint32_t seen;  // runs written before it was found
+    std::uint32_t label;
     bool operator>(const Event& other) const { return pair != other.pair ? pair > other.pair : at > other.at; }
   };
   // The runs at one boundary, first and last (linked by next_), and when
@@ -49,6 +53,7 @@ class CompletionPath {
     std::uint32_t first = LabelSet::none;
     std::uint32_t last = LabelSet::none;
     std::uint32_t lastWritten = 0;
+    std::uint32_t bytes = 0;  // of all its runs
   };
 
   std::vector<Event> events_;

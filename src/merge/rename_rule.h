@@ -32,7 +32,8 @@
 //   prefix     (of a label) its longest proper prefix that is a label and
 //              is followed in it by a non-word byte.
 //   holder     a label that holds the run of one of the source's numbers:
-//              'R', the digits, then a non-digit or the label's end.
+//              'R', the digits, then a non-word byte or the label's end
+//              (what follows a run right after it is written).
 //
 // Worked line.  Labels L1, Loop, L2, L10 defined in that order, first 5:
 // table order Loop (5), L10 (6), L2 (7), L1 (8).  The line "jnz L10" has

@@ -5,6 +5,7 @@
 #include <numeric>
 
 #include "merge/label_scan.h"
+#include "merge/run_text.h"
 
 namespace merge {
 
@@ -50,8 +51,8 @@ void SourceTable::build(const LabelSet& labels, std::int64_t first) {
     if (firstPair_[definitions[i]] == none) firstPair_[definitions[i]] = pairOfDefinition[i];
 
   // The labels that hold a run of this source's numbers: 'R', then digits
-  // without a leading zero (or the one digit 0), then a non-digit or the
-  // end, the number one of first .. first + pairs - 1.
+  // without a leading zero (or the one digit 0), then a non-word byte or
+  // the end, the number one of first .. first + pairs - 1.
   holders_.clear();
   auto digit = [](char byte) { return byte >= '0' && byte <= '9'; };
   for (std::uint32_t id = 0; id < count; ++id) {
@@ -61,6 +62,11 @@ void SourceTable::build(const LabelSet& labels, std::int64_t first) {
       while (end < label.size() && digit(label[end])) ++end;
       const std::size_t digits = end - r - 1;
       if (digits == 0 || digits > 18 || (digits > 1 && label[r + 1] == '0')) continue;
+      // Right after a run is written, what follows it is the byte of its
+      // boundary, a non-word byte, or the end: a label whose run is followed
+      // by a word byte takes that run in only under a later one, and is then
+      // the holder of that later run.
+      if (end < label.size() && wordChars[static_cast<unsigned char>(label[end])]) continue;
       std::int64_t number = 0;
       for (std::size_t i = r + 1; i < end; ++i) number = 10 * number + (label[i] - '0');
       if (number < first || number - first >= static_cast<std::int64_t>(pairCount_)) continue;
@@ -80,6 +86,21 @@ void SourceTable::build(const LabelSet& labels, std::int64_t first) {
     std::vector<std::uint32_t> next(pairStart_.begin(), pairStart_.end() - 1);
     // Definitions last first give each label's pairs in rising order.
     for (std::size_t i = definitions.size(); i-- > 0;) pairsOf_[next[definitions[i]]++] = pairOfDefinition[i];
+    // Which holders follow from the occurrence their run is written on.
+    RunText run;
+    for (std::uint32_t id = 0; id < count; ++id) {
+      const std::string_view replaced = labels.label(id);
+      for (std::uint32_t pair : pairsOf(id)) {
+        auto h = std::lower_bound(holders_.begin(), holders_.end(), pair,
+                                  [](const Holder& a, std::uint32_t b) { return a.pair < b; });
+        for (; h != holders_.end() && h->pair == pair; ++h) {
+          const std::string_view holder = labels.label(h->label);
+          const std::size_t runLength = run.of(first + pair).size();
+          h->follows = h->at + runLength == holder.size() && h->at <= replaced.size() &&
+                       holder.compare(0, h->at, replaced.substr(replaced.size() - h->at)) == 0;
+        }
+      }
+    }
   }
 
   // Each label's longest proper prefix that is a label and ends where the

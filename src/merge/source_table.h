@@ -61,11 +61,15 @@ class SourceTable {
     return {pairsOf_.data() + pairStart_[label], pairStart_[label + 1] - pairStart_[label]};
   }
   // A label that holds the run of a number: its 'R' at `at`, the digits
-  // followed by a non-digit or the label's end.
+  // followed by a non-word byte or the label's end.
   struct Holder {
     std::uint32_t pair;   // the run's number less first()
     std::uint32_t label;
     std::uint32_t at;
+    // The holder ends with the run, and what comes before the run is the
+    // end of the label of `pair`: where that label's occurrence gets the
+    // run, the holder's bytes follow without a comparison.
+    bool follows = false;
   };
   // The labels that hold the run of pair `pair`'s number.
   std::span<const Holder> holdersOf(std::uint32_t pair) const;
