@@ -50,20 +50,20 @@ std::uint32_t roomInBlock(std::uint64_t offset) {
 // a read that brings fewer bytes than asked means the file was cut since
 // the open: it counts as a failed read, though the bytes that came are kept.
 bool fill(TextFile& file) {
-  if (file.offset >= file.size) return false;
-  file.readCursor = file.writeCursor = file.limit = 0;
-  file.searchedFrom = TextFile::noSearch;
+  if (file.read.offset >= file.read.size) return false;
+  file.read.cursor = file.read.end = 0;
+  file.read.searchedFrom = Reading::noSearch;
   const std::uint32_t want =
-      static_cast<std::uint32_t>(std::min<std::uint64_t>(roomInBlock(file.offset), file.size - file.offset));
+      static_cast<std::uint32_t>(std::min<std::uint64_t>(roomInBlock(file.read.offset), file.read.size - file.read.offset));
   std::uint32_t got = 0;
   if (!sys().readFile(file.handle, file.buffer, want, got)) {
     file.failed = true;
     return false;
   }
-  file.limit = std::min(got, want);
-  file.offset += file.limit;
-  if (file.limit < want) file.failed = true;
-  return file.limit > 0;
+  file.read.end = std::min(got, want);
+  file.read.offset += file.read.end;
+  if (file.read.end < want) file.failed = true;
+  return file.read.end > 0;
 }
 
 // Writes a writer's waiting bytes at the file's end.  Bytes that do not
@@ -71,15 +71,15 @@ bool fill(TextFile& file) {
 // nothing more is written to it, so that the file never holds a gap: it
 // keeps its old bytes and a clean prefix of what was written.
 bool empty(TextFile& file) {
-  std::uint32_t waiting = file.writeCursor;
-  file.readCursor = file.writeCursor = 0;
+  std::uint32_t waiting = file.write.cursor;
+  file.write.cursor = 0;
   if (file.failed) return false;
   if (waiting == 0) return true;
   std::uint32_t put = 0;
   bool ok = sys().writeFile(file.handle, file.buffer, waiting, put);
   put = std::min(put, waiting);
-  file.offset += put;
-  file.size = std::max(file.size, file.offset);
+  file.write.landsAt += put;
+  file.write.size = std::max(file.write.size, file.write.landsAt);
   if (ok && put == waiting) return true;
   file.failed = true;
   return false;
@@ -88,23 +88,23 @@ bool empty(TextFile& file) {
 // Places bytes in the window, opening new windows as they fill.
 void putBytesSlow(TextFile& file, const char* bytes, std::size_t count) {
   while (count > 0) {
-    if (file.writeCursor == file.limit) {
+    if (file.write.cursor == file.write.windowEnd) {
       empty(file);  // a failure is recorded in the failed flag, for the caller
-      file.limit = roomInBlock(file.offset);
+      file.write.windowEnd = roomInBlock(file.write.landsAt);
     }
-    std::size_t room = file.limit - file.writeCursor;
+    std::size_t room = file.write.windowEnd - file.write.cursor;
     std::size_t chunk = std::min(count, room);
-    std::memcpy(file.buffer + file.writeCursor, bytes, chunk);
-    file.writeCursor += static_cast<std::uint32_t>(chunk);
+    std::memcpy(file.buffer + file.write.cursor, bytes, chunk);
+    file.write.cursor += static_cast<std::uint32_t>(chunk);
     bytes += chunk;
     count -= chunk;
   }
 }
 
 inline void putBytes(TextFile& file, const char* bytes, std::size_t count) {
-  if (count <= file.limit - file.writeCursor) {  // the common case: it fits
-    std::memcpy(file.buffer + file.writeCursor, bytes, count);
-    file.writeCursor += static_cast<std::uint32_t>(count);
+  if (count <= file.write.windowEnd - file.write.cursor) {  // the common case: it fits
+    std::memcpy(file.buffer + file.write.cursor, bytes, count);
+    file.write.cursor += static_cast<std::uint32_t>(count);
     return;
   }
   putBytesSlow(file, bytes, count);
@@ -151,20 +151,24 @@ TextFile* openText(std::string_view name, int mode) {
   entry->mode = mode;
   entry->name = nameCopy;
   entry->buffer = buffer;
-  entry->size = size;
-  entry->offset = reader ? 0 : size;
+  if (reader) {
+    entry->read.size = size;
+  } else {
+    entry->write.size = size;
+    entry->write.landsAt = size;
+  }
   return entry;
 }
 
 bool atEnd(const TextFile& file) {
   requireReader(file, "feof");
-  return file.readCursor == file.limit && (file.offset >= file.size || file.failed);
+  return file.read.cursor == file.read.end && (file.read.offset >= file.read.size || file.failed);
 }
 
 bool keptItsSize(TextFile& file) {
   requireReader(file, "feof");
   std::uint64_t now = 0;
-  return sys().fileSize(file.handle, now) && now == file.size;
+  return sys().fileSize(file.handle, now) && now == file.read.size;
 }
 
 bool fileIdentity(std::string_view name, FileIdentity& identity) {
@@ -177,18 +181,18 @@ namespace {
 
 // Searches the buffer for `byte` from `from` on.
 void searchFrom(TextFile& file, std::uint32_t from, unsigned char byte) {
-  const void* hit = std::memchr(file.buffer + from, byte, file.limit - from);
-  file.soughtByte = byte;
-  file.searchedFrom = from;
-  file.foundAt =
-      hit != nullptr ? static_cast<std::uint32_t>(static_cast<const unsigned char*>(hit) - file.buffer) : file.limit;
+  const void* hit = std::memchr(file.buffer + from, byte, file.read.end - from);
+  file.read.soughtByte = byte;
+  file.read.searchedFrom = from;
+  file.read.foundAt =
+      hit != nullptr ? static_cast<std::uint32_t>(static_cast<const unsigned char*>(hit) - file.buffer) : file.read.end;
 }
 
-// The first `byte` at or after `from` in the buffer, or the limit; searches
+// The first `byte` at or after `from` in the buffer, or the end of the valid bytes; searches
 // again only where the last search said nothing.
 inline std::uint32_t nextSought(TextFile& file, std::uint32_t from, unsigned char byte) {
-  if (file.soughtByte != byte || file.searchedFrom > from || file.foundAt < from) searchFrom(file, from, byte);
-  return file.foundAt;
+  if (file.read.soughtByte != byte || file.read.searchedFrom > from || file.read.foundAt < from) searchFrom(file, from, byte);
+  return file.read.foundAt;
 }
 
 // Makes room for `count` more bytes in a line; the only place where reading
@@ -197,7 +201,7 @@ inline std::uint32_t nextSought(TextFile& file, std::uint32_t from, unsigned cha
 [[gnu::noinline]] void growLine(const TextFile& file, std::string& line, std::size_t count) {
   InOperation inRead(lineReading);
   const std::size_t rest =
-      static_cast<std::size_t>(file.limit - file.readCursor) + static_cast<std::size_t>(file.size - std::min(file.size, file.offset));
+      static_cast<std::size_t>(file.read.end - file.read.cursor) + static_cast<std::size_t>(file.read.size - std::min(file.read.size, file.read.offset));
   const std::size_t needed = line.size() + count;
   const std::size_t room = std::max(needed, std::min(2 * line.capacity(), line.size() + std::max(count, rest) + 1));
   // A string asked for less than twice its room takes twice: a new one,
@@ -232,10 +236,10 @@ std::size_t readLineSeeking(TextFile& file, std::string& line, unsigned char byt
     }
   };
   for (;;) {
-    if (file.readCursor == file.limit && !fill(file)) return found;
+    if (file.read.cursor == file.read.end && !fill(file)) return found;
     const char* base = reinterpret_cast<const char*>(file.buffer);
-    const std::uint32_t from = file.readCursor;
-    const char* end = base + file.limit;
+    const std::uint32_t from = file.read.cursor;
+    const char* end = base + file.read.end;
     const char* lf = static_cast<const char*>(std::memchr(base + from, '\n', end - (base + from)));
     if (lf != nullptr) {
       const auto lfAt = static_cast<std::uint32_t>(lf - base);
@@ -248,26 +252,26 @@ std::size_t readLineSeeking(TextFile& file, std::string& line, unsigned char byt
         note(from, lfAt);
         appendTo(file, line, base + from, lfAt + 1 - from);
       }
-      file.readCursor = lfAt + 1;
+      file.read.cursor = lfAt + 1;
       return found;
     }
     if (end[-1] != '\r') {
-      note(from, file.limit);
-      appendTo(file, line, base + from, file.limit - from);
-      file.readCursor = file.limit;
+      note(from, file.read.end);
+      appendTo(file, line, base + from, file.read.end - from);
+      file.read.cursor = file.read.end;
       continue;
     }
     // The buffer ends in a CR: judge it together with the file's next byte.
-    note(from, file.limit - 1);
-    appendTo(file, line, base + from, file.limit - 1 - from);
-    file.readCursor = file.limit;
+    note(from, file.read.end - 1);
+    appendTo(file, line, base + from, file.read.end - 1 - from);
+    file.read.cursor = file.read.end;
     if (!fill(file)) {
       appendTo(file, line, '\r');
       return found;
     }
     if (file.buffer[0] == '\n') {
       appendTo(file, line, '\n');
-      file.readCursor = 1;
+      file.read.cursor = 1;
       return found;
     }
     appendTo(file, line, '\r');  // a lone CR; the byte fetched stays unread
@@ -293,9 +297,9 @@ void copyLinesWithout(TextFile& input, TextFile& output, char byte) {
   for (;;) {
     // After a failed write nothing more is read: the caller stops the run.
     if (output.failed) return;
-    if (input.readCursor == input.limit && !fill(input)) return;
+    if (input.read.cursor == input.read.end && !fill(input)) return;
     if (input.failed) return;  // the caller stops the run
-    const std::uint32_t from = input.readCursor;
+    const std::uint32_t from = input.read.cursor;
     const unsigned char* base = input.buffer;
     // The lines that end before the next sought byte: up to the last LF
     // before it.
@@ -312,7 +316,7 @@ void copyLinesWithout(TextFile& input, TextFile& output, char byte) {
       putBytes(output, "\r\n", 2);
       start = lfAt + 1;
     }
-    input.readCursor = end;
+    input.read.cursor = end;
   }
 }
 
@@ -320,23 +324,23 @@ void skipToLineStartingWith(TextFile& file, char first) {
   requireReader(file, "fgets");
   const auto wanted = static_cast<unsigned char>(first);
   // The read cursor is at the start of a line.
-  if (file.readCursor == file.limit && !fill(file)) return;
-  if (file.buffer[file.readCursor] == wanted) return;
-  std::uint32_t from = file.readCursor + 1;
+  if (file.read.cursor == file.read.end && !fill(file)) return;
+  if (file.buffer[file.read.cursor] == wanted) return;
+  std::uint32_t from = file.read.cursor + 1;
   bool afterLf = false;  // the byte before the buffer start is an LF
   for (;;) {
-    while (from < file.limit) {
-      const void* hit = std::memchr(file.buffer + from, wanted, file.limit - from);
+    while (from < file.read.end) {
+      const void* hit = std::memchr(file.buffer + from, wanted, file.read.end - from);
       if (hit == nullptr) break;
       auto at = static_cast<std::uint32_t>(static_cast<const unsigned char*>(hit) - file.buffer);
       if (at == 0 ? afterLf : file.buffer[at - 1] == '\n') {
-        file.readCursor = at;
+        file.read.cursor = at;
         return;
       }
       from = at + 1;
     }
-    afterLf = file.buffer[file.limit - 1] == '\n';
-    file.readCursor = file.limit;
+    afterLf = file.buffer[file.read.end - 1] == '\n';
+    file.read.cursor = file.read.end;
     if (!fill(file)) return;
     from = 0;
   }
@@ -359,20 +363,20 @@ void writeText(TextFile& file, std::string_view text) {
 bool nextBufferedLine(TextFile& file, std::string_view& body, bool& ended, char sought, std::size_t& firstSought) {
   requireReader(file, "fgets");
   if (file.failed) return false;
-  if (file.readCursor == file.limit && (!fill(file) || file.failed)) return false;
+  if (file.read.cursor == file.read.end && (!fill(file) || file.failed)) return false;
   const char* base = reinterpret_cast<const char*>(file.buffer);
-  const std::uint32_t from = file.readCursor;
-  const void* lf = std::memchr(base + from, '\n', file.limit - from);
+  const std::uint32_t from = file.read.cursor;
+  const void* lf = std::memchr(base + from, '\n', file.read.end - from);
   if (lf == nullptr) {
     // The last line of the file without a line end may lie whole in the
     // buffer too; any other line goes on past it.  A CR at the buffer's end
     // stays data only if no byte follows it.
-    if (file.offset < file.size) return false;
-    body = std::string_view(base + from, file.limit - from);
+    if (file.read.offset < file.read.size) return false;
+    body = std::string_view(base + from, file.read.end - from);
     ended = false;
     const std::uint32_t at = nextSought(file, from, static_cast<unsigned char>(sought));
-    firstSought = at < file.limit ? at - from : std::string_view::npos;
-    file.readCursor = file.limit;
+    firstSought = at < file.read.end ? at - from : std::string_view::npos;
+    file.read.cursor = file.read.end;
     return true;
   }
   const auto lfAt = static_cast<std::uint32_t>(static_cast<const char*>(lf) - base);
@@ -382,7 +386,7 @@ bool nextBufferedLine(TextFile& file, std::string_view& body, bool& ended, char 
   ended = true;
   const std::uint32_t at = nextSought(file, from, static_cast<unsigned char>(sought));
   firstSought = at < stop ? at - from : std::string_view::npos;
-  file.readCursor = lfAt + 1;
+  file.read.cursor = lfAt + 1;
   return true;
 }
 
@@ -393,20 +397,20 @@ void writeBytesAnew(TextFile& file, std::string_view bytes) {
 
 bool rewind(TextFile& file) {
   requireReader(file, "rewind");
-  // The buffer holds the file's bytes from offset - limit up to offset: all
+  // The buffer holds the file's bytes from offset - end up to offset: all
   // of them from 0 on for a source of at most one block (or none read yet).
-  if (file.offset == file.limit) {
-    file.readCursor = 0;
+  if (file.read.offset == file.read.end) {
+    file.read.cursor = 0;
     return true;
   }
-  file.readCursor = file.writeCursor = file.limit = 0;
-  file.searchedFrom = TextFile::noSearch;
+  file.read.cursor = file.read.end = 0;
+  file.read.searchedFrom = Reading::noSearch;
   std::uint64_t at = 0;
   if (!sys().seekFile(file.handle, SeekFrom::begin, at) || at != 0) {
     file.failed = true;
     return false;
   }
-  file.offset = 0;
+  file.read.offset = 0;
   return true;
 }
 

@@ -36,6 +36,31 @@ inline constexpr int modeAppendData = 5;
 // Room for this many files opened by name at once.
 inline constexpr int maxOpenFiles = 17;
 
+// What a reader keeps of its file, besides the buffer.
+struct Reading {
+  std::uint32_t cursor = 0;  // the next byte to hand out
+  std::uint32_t end = 0;     // the end of the valid bytes in the buffer
+  std::uint64_t offset = 0;  // the file offset just past the last byte brought in
+  std::uint64_t size = 0;    // the file's size, taken at open
+  // readLineFinding's search: the buffer holds no `soughtByte` in
+  // [searchedFrom, foundAt), and foundAt is one (or the end).  Valid only
+  // from searchedFrom on, until the next fill.
+  int soughtByte = -1;
+  std::uint32_t searchedFrom = noSearch;
+  std::uint32_t foundAt = 0;
+  static constexpr std::uint32_t noSearch = 0xffffffffu;
+};
+
+// What a writer keeps of its file, besides the buffer.
+struct Writing {
+  std::uint32_t cursor = 0;     // where the next byte written goes
+  std::uint32_t windowEnd = 0;  // the end of the current window
+  std::uint64_t landsAt = 0;    // the file offset at which the buffer's first byte will land
+  std::uint64_t size = 0;       // taken at open, raised as it writes
+};
+
+// One open file: a reader (mode 0) keeps `read`, a writer (mode 2)
+// `write`.  Outside the text layer, only hasFailed and fileName look at it.
 struct TextFile {
   Handle handle = noHandle;
   int mode = -1;  // -1: the table entry is free
@@ -44,20 +69,8 @@ struct TextFile {
   bool failed = false;
   char* name = nullptr;  // 0-terminated copy of the name opened
   unsigned char* buffer = nullptr;
-  std::uint32_t readCursor = 0;   // next byte to hand to a reader
-  std::uint32_t writeCursor = 0;  // where the next byte written goes
-  std::uint32_t limit = 0;  // reader: end of valid bytes; writer: end of window
-  // Reader: file offset just past the last byte brought into the buffer.
-  // Writer: file offset at which the first byte of the buffer will land.
-  std::uint64_t offset = 0;
-  std::uint64_t size = 0;  // taken at open; a writer raises it as it writes
-  // readLineFinding's search: the buffer holds no `soughtByte` in
-  // [searchedFrom, foundAt), and foundAt is one (or the limit).  Valid only
-  // from searchedFrom on, until the next fill.
-  int soughtByte = -1;
-  std::uint32_t searchedFrom = noSearch;
-  std::uint32_t foundAt = 0;
-  static constexpr std::uint32_t noSearch = 0xffffffffu;
+  Reading read;
+  Writing write;
 };
 
 // Opens `name` in `mode`; nullptr when the system refuses the file (missing,
@@ -126,9 +139,9 @@ inline std::string_view fileName(const TextFile& file) { return file.name; }
 // window go in here, without a call.
 void writeBytesAnew(TextFile& file, std::string_view bytes);
 inline void writeBytes(TextFile& file, std::string_view bytes) {
-  if (file.mode == modeAppendText && bytes.size() <= file.limit - file.writeCursor) {
-    if (!bytes.empty()) std::memcpy(file.buffer + file.writeCursor, bytes.data(), bytes.size());
-    file.writeCursor += static_cast<std::uint32_t>(bytes.size());
+  if (file.mode == modeAppendText && bytes.size() <= file.write.windowEnd - file.write.cursor) {
+    if (!bytes.empty()) std::memcpy(file.buffer + file.write.cursor, bytes.data(), bytes.size());
+    file.write.cursor += static_cast<std::uint32_t>(bytes.size());
     return;
   }
   writeBytesAnew(file, bytes);
