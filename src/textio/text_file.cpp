@@ -188,8 +188,8 @@ void searchFrom(TextFile& file, std::uint32_t from, unsigned char byte) {
       hit != nullptr ? static_cast<std::uint32_t>(static_cast<const unsigned char*>(hit) - file.buffer) : file.read.end;
 }
 
-// The first `byte` at or after `from` in the buffer, or the end of the valid bytes; searches
-// again only where the last search said nothing.
+// The first `byte` at or after `from` in the buffer, or the end of the
+// valid bytes; searches again only where the last search said nothing.
 inline std::uint32_t nextSought(TextFile& file, std::uint32_t from, unsigned char byte) {
   if (file.read.soughtByte != byte || file.read.searchedFrom > from || file.read.foundAt < from) searchFrom(file, from, byte);
   return file.read.foundAt;
