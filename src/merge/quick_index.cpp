@@ -5,7 +5,7 @@ namespace merge {
 void QuickIndex::build(const LabelSet& labels, const SourceTable& table) {
   const std::size_t count = labels.size();
   slots_.clear();
-  if (count == 0 || count > maxLabels) {
+  if (count == 0 || count > maxLabels || table.completable()) {
     std::vector<Slot>().swap(slots_);
     return;
   }

@@ -42,7 +42,9 @@ class QuickIndex {
   };
   static_assert(sizeof(Slot) == 32);
 
-  // Empty when the source has more than maxLabels labels.
+  // Empty when the source has more than maxLabels labels, or when new names
+  // can complete its labels: then most lines that name labels go the
+  // completion path's way, and the slots would only add to its memory.
   void build(const LabelSet& labels, const SourceTable& table);
   bool built() const { return !slots_.empty(); }
 

@@ -78,11 +78,15 @@
 // completions O(log) per run plus the window of the labels that hold it.
 // Memory is the line (at most W, never doubled past it; its new text of W'
 // bytes is written as it is decided, never held), the label set (B + 28 N
-// + 4 D bytes), the table (about 16 N + 4 D, and 8 per holder), the quick
-// index (64 N, for N up to 2^18), and, when a piece needs them, the
-// automaton (about 40 bytes per byte of the labels that hold a second 'L',
-// except those of the 8 longest such lengths), the chains (12 N), and
-// under completions about 80 bytes per run of the piece.
+// + 4 D bytes), the table (about 16 N + 4 D, and 12 per holder), the quick
+// index (64 N, for N up to 2^18, and only without completions), and, when
+// a piece needs them, the automaton (about 40 bytes per byte of the labels
+// that hold a second 'L', except those of the 8 longest such lengths), the
+// chains (12 N), and under completions about 100 bytes per run of the
+// piece.  The second pass is linear on every shape the benchmark's
+// families try; what is not: under completions, the first scan of a piece
+// tries at each boundary the 'L's within the longest label or the lengths
+// labels have, whichever are fewer.
 //
 // Tested by: tests/rename_test.cpp (tables of lines, generated lines with
 // three alphabets, many 'L's of many lengths, colliding hashes),
