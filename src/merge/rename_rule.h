@@ -78,7 +78,7 @@
 // completions O(log) per run plus the window of the labels that hold it.
 // Memory is the line (at most W, never doubled past it; its new text of W'
 // bytes is written as it is decided, never held), the label set (B + 28 N
-// + 4 D bytes), the table (about 16 N + 4 D, and 12 per holder), the quick
+// + 4 D bytes), the table (about 16 N + 4 D, and 16 per holder), the quick
 // index (64 N, for N up to 2^18, and only without completions), and, when
 // a piece needs them, the automaton (about 40 bytes per byte of the labels
 // that hold a second 'L', except those of the 8 longest such lengths), the
