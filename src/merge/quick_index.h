@@ -1,8 +1,9 @@
 // The common path's look-up: each label in one 32-byte slot with its first
 // 16 bytes, its length and its first pair, so that a look-up that hits
 // reads one slot and, for a label of at most 16 bytes, nothing else.  Made
-// for sources of up to `maxLabels` distinct labels, where it stays small
-// enough to sit in the caches; larger ones are looked up in the label set.
+// for sources of up to `maxLabels` distinct labels, where it stays within
+// 2 MiB; past that its slots miss the caches as the label set's do, and
+// measured no faster, so larger sources are looked up in the label set.
 #pragma once
 
 #include <cstddef>
@@ -31,7 +32,7 @@ inline void headOf(const unsigned char* text, std::size_t size, std::size_t from
 
 class QuickIndex {
  public:
-  static constexpr std::size_t maxLabels = std::size_t{1} << 18;
+  static constexpr std::size_t maxLabels = std::size_t{1} << 15;
 
   struct Slot {
     std::uint64_t head[2];  // the first 16 bytes, zero past the label's end

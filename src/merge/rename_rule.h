@@ -79,7 +79,7 @@
 // Memory is the line (at most W, never doubled past it; its new text of W'
 // bytes is written as it is decided, never held), the label set (B + 28 N
 // + 4 D bytes), the table (about 16 N + 4 D, and 16 per holder), the quick
-// index (64 N, for N up to 2^18, and only without completions), and, when
+// index (64 N, for N up to 2^15, and only without completions), and, when
 // a piece needs them, the automaton (about 40 bytes per byte of the labels
 // that hold a second 'L', except those of the 8 longest such lengths), the
 // chains (12 N), and under completions about 100 bytes per run of the
