@@ -68,7 +68,7 @@ void CompletionPath::decide(const LabelSet& labels, SourceTable& table, std::str
     bool unchanged = true;
     for (auto pile = piles_.upper_bound(event.from); pile != piles_.end() && pile->first <= event.at && unchanged;
          ++pile)
-      unchanged = pile->second.lastWritten <= event.seen;
+      unchanged = pile->second.topWritten <= event.seen;
     if (!unchanged) continue;
 
     // Replace: a run at the top of the boundary's pile.  Point 2: the
@@ -79,14 +79,14 @@ void CompletionPath::decide(const LabelSet& labels, SourceTable& table, std::str
     written_.push_back({p, event.pair});
     next_.push_back(LabelSet::none);
     Pile& pile = piles_[p];
-    if (pile.last == LabelSet::none) {
-      pile.first = run;
+    if (pile.top == LabelSet::none) {
+      pile.bottom = run;
     } else {
-      next_[pile.last] = run;
+      next_[pile.top] = run;
     }
-    pile.last = run;
-    pile.lastWritten = ++writtenCount;
-    const std::string_view thisRun = runText.of(table.first() + event.pair);
+    pile.top = run;
+    pile.topWritten = ++writtenCount;
+    const std::string_view thisRun = runText.of(table.numberOf(event.pair));
     const std::size_t runLength = thisRun.size();
     pile.bytes += static_cast<std::uint32_t>(runLength);
 
@@ -149,8 +149,8 @@ void CompletionPath::decide(const LabelSet& labels, SourceTable& table, std::str
          ++at) {
       copyOriginal(copied, at->first);
       copied = at->first;
-      for (std::uint32_t r = at->second.first; r != LabelSet::none; r = next_[r])
-        local_ += runText.of(table.first() + written_[r].pair);
+      for (std::uint32_t r = at->second.bottom; r != LabelSet::none; r = next_[r])
+        local_ += runText.of(table.numberOf(written_[r].pair));
     }
     copyOriginal(copied, right);
     // Where the boundaries from p on land: at the top of their piles.

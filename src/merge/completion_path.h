@@ -47,12 +47,12 @@ class CompletionPath {
     std::uint32_t label;
     bool operator>(const Event& other) const { return pair != other.pair ? pair > other.pair : at > other.at; }
   };
-  // The runs at one boundary, first and last (linked by next_), and when
-  // the last was written.
+  // The runs at one boundary, bottom to top (linked by next_), and when
+  // the top one was written.
   struct Pile {
-    std::uint32_t first = LabelSet::none;
-    std::uint32_t last = LabelSet::none;
-    std::uint32_t lastWritten = 0;
+    std::uint32_t bottom = LabelSet::none;  // the run written first
+    std::uint32_t top = LabelSet::none;     // the run written last
+    std::uint32_t topWritten = 0;
     std::uint32_t bytes = 0;  // of all its runs
   };
 

@@ -75,7 +75,7 @@ void RenameTable::rewrite(std::string_view text, Emit&& emit, std::size_t firstL
     Out& o = *static_cast<Out*>(context);
     for (const PieceRun& piece : runs) {
       o.emit(o.text.substr(o.done, piece.at - o.done));
-      o.emit(o.run.of(o.table.first() + piece.pair));
+      o.emit(o.run.of(o.table.numberOf(piece.pair)));
       o.done = piece.at;
     }
   }, runs_);

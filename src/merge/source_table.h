@@ -24,7 +24,9 @@ class SourceTable {
   // renames its label with the run of first + k.
   void build(const LabelSet& labels, std::int64_t first);
 
-  std::int64_t first() const { return first_; }
+  // The number of the first pair, and of pair k.
+  std::int64_t firstNumber() const { return first_; }
+  std::int64_t numberOf(std::uint32_t pair) const { return first_ + pair; }
   std::size_t pairCount() const { return pairCount_; }
   // The label's first pair: the one that takes its occurrences (point 4).
   std::uint32_t firstPair(std::uint32_t label) const { return firstPair_[label]; }
@@ -63,7 +65,7 @@ class SourceTable {
   // A label that holds the run of a number: its 'R' at `at`, the digits
   // followed by a non-word byte or the label's end.
   struct Holder {
-    std::uint32_t pair;   // the run's number less first()
+    std::uint32_t pair;   // whose number the run is
     std::uint32_t label;
     std::uint32_t at;
     // The holder ends with the run, and what comes before the run is the
