@@ -18,7 +18,7 @@ void CompletionPath::decide(const LabelSet& labels, SourceTable& table, std::str
   written_.clear();
   next_.clear();
   events_.clear();
-  piles_.clear();
+  boundaries_.clear();
   auto schedule = [&](const Event& event) {
     events_.push_back(event);
     std::push_heap(events_.begin(), events_.end(), std::greater<>());
@@ -46,6 +46,7 @@ void CompletionPath::decide(const LabelSet& labels, SourceTable& table, std::str
         continue;
       }
       if (!boundary(p)) continue;
+      boundaries_.push_back(static_cast<std::uint32_t>(p));
       while (reachable < starts_.size() && p - starts_[reachable] > longest) ++reachable;
       if (starts_.size() - reachable <= lengths.size()) {
         for (std::size_t k = reachable; k < starts_.size(); ++k)
@@ -57,6 +58,8 @@ void CompletionPath::decide(const LabelSet& labels, SourceTable& table, std::str
     }
   }
 
+  piles_.assign(boundaries_.size(), Pile{});
+  const std::size_t boundaryCount = boundaries_.size();
   RunText runText;
   std::uint32_t writtenCount = 0;
   while (!events_.empty()) {
@@ -66,9 +69,9 @@ void CompletionPath::decide(const LabelSet& labels, SourceTable& table, std::str
     // An event whose stretch got a run since it was found is dropped: its
     // bytes changed.
     bool unchanged = true;
-    for (auto pile = piles_.upper_bound(event.from); pile != piles_.end() && pile->first <= event.at && unchanged;
-         ++pile)
-      unchanged = pile->second.topWritten <= event.seen;
+    for (std::size_t k = firstBoundaryAfter(event.from); k < boundaryCount && boundaries_[k] <= event.at && unchanged;
+         ++k)
+      unchanged = piles_[k].topWritten <= event.seen;
     if (!unchanged) continue;
 
     // Replace: a run at the top of the boundary's pile.  Point 2: the
@@ -78,7 +81,9 @@ void CompletionPath::decide(const LabelSet& labels, SourceTable& table, std::str
     const auto run = static_cast<std::uint32_t>(written_.size());
     written_.push_back({p, event.pair});
     next_.push_back(LabelSet::none);
-    Pile& pile = piles_[p];
+    const std::size_t pileOfP = firstBoundaryAfter(p) - 1;
+    assert(boundaries_[pileOfP] == p);
+    Pile& pile = piles_[pileOfP];
     if (pile.top == LabelSet::none) {
       pile.bottom = run;
     } else {
@@ -114,12 +119,14 @@ void CompletionPath::decide(const LabelSet& labels, SourceTable& table, std::str
         std::size_t skip = occurrence - holder.at;
         std::size_t at = event.from;
         bool inPile = false;
-        for (auto q = piles_.upper_bound(event.from); q != piles_.end() && q->first <= p; ++q) {
-          if (q->first - at > skip) break;
-          skip -= q->first - at;
-          at = q->first;
-          const std::size_t pileBytes = q->first == p ? q->second.bytes - runLength : q->second.bytes;
-          if (skip < pileBytes || (skip == pileBytes && q->first == p)) {
+        for (std::size_t k = firstBoundaryAfter(event.from); k < boundaryCount && boundaries_[k] <= p; ++k) {
+          if (piles_[k].bottom == LabelSet::none) continue;
+          const std::size_t q = boundaries_[k];
+          if (q - at > skip) break;
+          skip -= q - at;
+          at = q;
+          const std::size_t pileBytes = q == p ? piles_[k].bytes - runLength : piles_[k].bytes;
+          if (skip < pileBytes || (skip == pileBytes && q == p)) {
             inPile = true;
             break;
           }
@@ -145,11 +152,11 @@ void CompletionPath::decide(const LabelSet& labels, SourceTable& table, std::str
       local_.append(text.data() + a, b - a);
     };
     std::size_t copied = left;
-    for (auto at = piles_.upper_bound(static_cast<std::uint32_t>(left)); at != piles_.end() && at->first <= right;
-         ++at) {
-      copyOriginal(copied, at->first);
-      copied = at->first;
-      for (std::uint32_t r = at->second.bottom; r != LabelSet::none; r = next_[r])
+    for (std::size_t k = firstBoundaryAfter(left); k < boundaryCount && boundaries_[k] <= right; ++k) {
+      if (piles_[k].bottom == LabelSet::none) continue;
+      copyOriginal(copied, boundaries_[k]);
+      copied = boundaries_[k];
+      for (std::uint32_t r = piles_[k].bottom; r != LabelSet::none; r = next_[r])
         local_ += runText.of(table.numberOf(written_[r].pair));
     }
     copyOriginal(copied, right);

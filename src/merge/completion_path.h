@@ -6,6 +6,9 @@
 // hold that run are looked for around it, each at the one place where its
 // run would lie on the new one.
 //
+// Memory: 20 bytes a boundary of the piece for the piles, and per run
+// written its event, its place in the heap and its link.
+//
 // Cost: the first scan tries, at each boundary, the 'L's within the
 // longest label or the lengths labels have, whichever are fewer; each run
 // written costs O(log) in the queue and the piles, and, for each label
@@ -18,7 +21,7 @@
 
 #include <cstddef>
 #include <cstdint>
-#include <map>
+#include <algorithm>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -59,7 +62,15 @@ class CompletionPath {
   std::vector<Event> events_;
   std::vector<PieceRun> written_;
   std::vector<std::uint32_t> next_;
-  std::map<std::uint32_t, Pile> piles_;
+  // The piece's boundaries in order, and the pile of each (most empty):
+  // flat arrays, a few words a boundary, walked in order where a stretch's
+  // or a window's piles are wanted.
+  std::vector<std::uint32_t> boundaries_;
+  std::vector<Pile> piles_;
+  // The first boundary after x, as a place in boundaries_.
+  std::size_t firstBoundaryAfter(std::size_t x) const {
+    return static_cast<std::size_t>(std::upper_bound(boundaries_.begin(), boundaries_.end(), x) - boundaries_.begin());
+  }
   std::vector<std::uint32_t> starts_;
   std::vector<std::uint64_t> prefixHashes_;
   // The window around a new run as the text reads now, and where the

@@ -82,8 +82,8 @@
 // index (64 N, for N up to 2^15, and only without completions), and, when
 // a piece needs them, the automaton (about 40 bytes per byte of the labels
 // that hold a second 'L', except those of the 8 longest such lengths), the
-// chains (12 N), and under completions about 100 bytes per run of the
-// piece.  The second pass is linear on every shape the benchmark's
+// chains (12 N), and under completions 20 bytes a boundary and about 40 a
+// run of the piece.  The second pass is linear on every shape the benchmark's
 // families try; what is not: under completions, the first scan of a piece
 // tries at each boundary the 'L's within the longest label or the lengths
 // labels have, whichever are fewer.
