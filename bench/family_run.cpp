@@ -1,6 +1,9 @@
 #include "family_run.h"
 
 #include <algorithm>
+#include <cctype>
+#include <string_view>
+#include <unordered_set>
 #include <cmath>
 #include <cstdio>
 #include <fstream>
@@ -17,13 +20,46 @@ namespace {
 struct Point {
   std::size_t size;
   double sourceMiB;  // the family's largest source, the largest of the seven
+  double boundMiB;   // the memory bound of its sources
   ChildRun run;
   ChildRun other;  // the program given with --against
   bool sameOutput = true;
 };
 
-// The bound the README states for the program's peak memory.
-double memoryBoundMiB(double largestSourceMiB) { return 4 * largestSourceMiB + 16; }
+// The bound the README states for the program's peak memory, worked out
+// for the source that needs the most: its largest line of W bytes, which a
+// piece's boundaries and runs cannot outnumber (20 and 40 bytes each), its
+// N distinct labels of B bytes in all and its D definitions.  Each term of
+// the README's list is taken at its largest: the line (W), the label set
+// (B + 28 N + 4 D), the table (16 N + 4 D), the slots (64 N), the automaton
+// (40 B), the chains (12 N), the holders (at most one each two label bytes,
+// 16 bytes each: 8 B); and 16 MiB for the process itself.
+double memoryBoundMiB(const std::vector<std::string>& sources) {
+  double most = 0;
+  for (const std::string& source : sources) {
+    double widest = 0, definitions = 0, labelBytes = 0;
+    std::unordered_set<std::string_view> labels;
+    for (std::size_t start = 0; start < source.size();) {
+      std::size_t end = source.find('\n', start);
+      end = end == std::string::npos ? source.size() : end + 1;
+      const std::string_view line(source.data() + start, end - start);
+      widest = std::max(widest, static_cast<double>(line.size()));
+      if (line.size() >= 3 && line[0] == 'L') {
+        for (std::size_t colon = line.find(':'); colon != std::string_view::npos; colon = line.find(':', colon + 1)) {
+          const unsigned char after = colon + 1 < line.size() ? static_cast<unsigned char>(line[colon + 1]) : ' ';
+          if (std::isalnum(after)) continue;
+          ++definitions;
+          if (labels.insert(line.substr(0, colon)).second) labelBytes += static_cast<double>(colon);
+          break;
+        }
+      }
+      start = end;
+    }
+    const double distinct = static_cast<double>(labels.size());
+    most = std::max(most, 61 * widest + 49 * labelBytes + 120 * distinct + 8 * definitions);
+  }
+  return most / (1 << 20) + 16;
+}
 
 // A ratio between two sizes, scaled to one step of 4 x in source bytes, as
 // the generators reach their sizes only roughly.
@@ -96,10 +132,10 @@ bool runFamilies(const fs::path& root, double timeoutSeconds, const std::vector<
       writeTree(tree, sources);
       std::size_t largest = 0;
       for (const std::string& source : sources) largest = std::max(largest, source.size());
+      Point point{size, static_cast<double>(largest) / (1 << 20), memoryBoundMiB(sources), {}, {}};
       // Freed before the fork: a child counts the pages it shares with this
       // process until its exec.
       std::vector<std::string>().swap(sources);
-      Point point{size, static_cast<double>(largest) / (1 << 20), {}, {}};
       measure(point, tree, timeoutSeconds, other);
       fs::remove_all(tree);
       std::printf("  %10zu %6.2f", size, point.sourceMiB);
@@ -126,7 +162,7 @@ bool runFamilies(const fs::path& root, double timeoutSeconds, const std::vector<
         std::printf(" %8s %9s", "", "");
       }
       const double ratio = peakMiB / point.sourceMiB;
-      const bool over = peakMiB > memoryBoundMiB(point.sourceMiB);
+      const bool over = peakMiB > point.boundMiB;
       std::printf(" %13.1f%s", ratio, over ? "!" : " ");
       if (other != nullptr && completed(point.other)) {
         std::printf(" %9.3f %9.1f %8.2f%s", point.other.seconds, static_cast<double>(point.other.peakKiB) / 1024,
@@ -151,7 +187,7 @@ bool runFamilies(const fs::path& root, double timeoutSeconds, const std::vector<
     }
   }
   std::printf("\nworst peak memory / source, sources of 1 MiB or more: %.1f (%s)\n", worstMemory, worstFamily);
-  std::printf("runs over 4 x the largest source + 16 MiB (marked !): %d\n", overBound);
+  std::printf("runs over the memory bound of their sources (marked !): %d\n", overBound);
   std::printf("families over 6 x per 4 x or out of time: %d\n", flagged);
   if (against != nullptr) std::printf("sizes where the two programs' outputs differ: %d\n", differing);
   std::printf("runs that did not complete: %d\n", incomplete);
