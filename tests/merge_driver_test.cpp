@@ -153,45 +153,48 @@ struct StopCase {
   std::string text;
 };
 
+// A short definition line, then one line longer than the buffer that names
+// the label again and again: the second pass reads it out whole, its fourth
+// read falls inside that line, and its new text spans windows.
+std::string longLine(std::size_t bytes) {
+  std::string text = "L1:\n\tjmp ";
+  while (text.size() < bytes - 1) text += "L1,";
+  return text.substr(0, bytes - 1) + "\n";
+}
+
 std::vector<StopCase> stopCases() {
   return {{"lines that name labels", source(6000)},
           {"lines without an 'L', one across the block end", filler(6000, 10)},
-          {"lines without an 'L', one ending at the block end", filler(6000, 16)}};
+          {"lines without an 'L', one ending at the block end", filler(6000, 16)},
+          {"a line longer than the buffer", longLine(6000)}};
 }
 
-TEST_F(MergeDriverDeathTest, TheFirstFailedWriteStopsTheRunAtOnce) {
-  // Later writes would succeed; the run must not go on to them, nor read
-  // on to find more to write.  The second write falls in the second source.
-  for (const StopCase& c : stopCases()) {
-    EXPECT_EXIT(
-        {
-          const auto paths = sources(c.text);
-          fake.failOn[Call::write] = 2;
-          fake.after = [&](Call kind, int n) {
-            if (kind == Call::write ? n > 2 : fake.calls[Call::write] >= 2) fake.consoleOut += "[the run went on]";
-          };
-          merge::knitSources(paths, "out");
-        },
-        ::testing::ExitedWithCode(255), "^\\[stdout\\]knitSources: can't write file out\\[stderr\\]\\[title\\]")
-        << c.what;
-  }
-}
-
-TEST_F(MergeDriverDeathTest, AFailedReadOfTheSecondPassStopsTheRunAtOnce) {
-  // The read of the first source's second block, in its second pass: the
-  // line it cuts short is neither written nor followed by any other call.
-  for (const StopCase& c : stopCases()) {
-    EXPECT_EXIT(
-        {
-          const auto paths = sources(c.text);
-          fake.failOn[Call::read] = 4;
-          fake.after = [&](Call kind, int n) {
-            if (kind == Call::read ? n > 4 : fake.calls[Call::read] >= 4) fake.consoleOut += "[the run went on]";
-          };
-          merge::knitSources(paths, "out");
-        },
-        ::testing::ExitedWithCode(255), "^\\[stdout\\]knitSources: can't read file s0\\[stderr\\]\\[title\\]")
-        << c.what;
+TEST_F(MergeDriverDeathTest, TheFirstFailedWriteOrReadOfTheSecondPassStopsTheRunAtOnce) {
+  // Later calls would succeed; the run must not go on to them, nor read on
+  // to find more to write.  The second write falls in the second source
+  // (in the long line, in the first); the fourth read is that of the first
+  // source's second block in its second pass, and the line it cuts short
+  // must not be written.
+  struct Failed {
+    Call kind;
+    int n;
+    const char* message;
+  };
+  for (const Failed& f : {Failed{Call::write, 2, "can't write file out"}, Failed{Call::read, 4, "can't read file s0"}}) {
+    for (const StopCase& c : stopCases()) {
+      EXPECT_EXIT(
+          {
+            const auto paths = sources(c.text);
+            fake.failOn[f.kind] = f.n;
+            fake.after = [&](Call kind, int n) {
+              if (kind == f.kind ? n > f.n : fake.calls[f.kind] >= f.n) fake.consoleOut += "[the run went on]";
+            };
+            merge::knitSources(paths, "out");
+          },
+          ::testing::ExitedWithCode(255),
+          std::string("^\\[stdout\\]knitSources: ") + f.message + "\\[stderr\\]\\[title\\]")
+          << c.what << ", " << f.message;
+    }
   }
 }
 

@@ -43,15 +43,7 @@ class LabelSet {
   // The id of the label that is text[0 .. count), whose key (as
   // LabelHash::key gives it) is `key`, or none.
   std::uint32_t find(const char* text, std::size_t count, std::uint64_t key) const {
-    if (slots_.empty()) return none;
-    const std::uint64_t h = mix(key, count);
-    const auto tag = static_cast<std::uint32_t>(h);
-    for (std::size_t s = home(h);;) {
-      const Slot& slot = slots_[s];
-      if (slot.ref == 0) return none;
-      if (slot.tag == tag && holds(slot.ref - 1, text, count, key)) return slot.ref - 1;
-      if (++s == slots_.size()) s = 0;
-    }
+    return findIf(count, key, [&](std::uint32_t id) { return holds(id, text, count, key); });
   }
   std::uint32_t find(std::string_view text) const { return find(text.data(), text.size(), hash_.of(text)); }
   // The first label of `count` bytes whose key is `key` (as LabelHash::key
