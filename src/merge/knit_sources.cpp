@@ -14,6 +14,9 @@ constexpr textio::Operation collecting{false, "knitSources: collectLabels: out o
 constexpr textio::Operation numbering{false, "knitSources: numberLabels: out of memory"};
 constexpr textio::Operation rewriting{false, "knitSources: rewriteLine: out of memory"};
 
+[[noreturn]] void cantOpen(std::string_view name) {
+  textio::fatal("knitSources: can't open file " + std::string(name));
+}
 [[noreturn]] void cantRead(const std::string& path) { textio::fatal("knitSources: can't read file " + path); }
 [[noreturn]] void cantWrite(std::string_view outputName) {
   textio::fatal("knitSources: can't write file " + std::string(outputName));
@@ -60,10 +63,10 @@ void copyRewritten(textio::TextFile& input, const std::string& path, RenameTable
 // is refused later, at its open.
 void refuseOutputAmongInputs(std::span<const std::string> paths, std::string_view outputName) {
   textio::FileIdentity output;
-  if (!textio::fileIdentity(outputName, output)) textio::fatal("knitSources: can't open file " + std::string(outputName));
+  if (!textio::fileIdentity(outputName, output)) cantOpen(outputName);
   for (const std::string& path : paths) {
     textio::FileIdentity input;
-    if (textio::fileIdentity(path, input) && input == output) textio::fatal("knitSources: can't open file " + path);
+    if (textio::fileIdentity(path, input) && input == output) cantOpen(path);
   }
 }
 
@@ -79,7 +82,7 @@ std::array<std::string, 7> inputPaths() {
 std::int64_t processSource(const std::string& path, std::int64_t labelCounter, textio::TextFile& output,
                            SourceWork& work) {
   textio::TextFile* input = textio::openText(path, textio::modeReadText);
-  if (input == nullptr) textio::fatal("knitSources: can't open file " + path);
+  if (input == nullptr) cantOpen(path);
 
   work.table.clear();
   {
@@ -103,11 +106,15 @@ std::int64_t processSource(const std::string& path, std::int64_t labelCounter, t
 }
 
 void knitSources(std::span<const std::string> paths, std::string_view outputName) {
+  SourceWork work;
+  knitSources(paths, outputName, work);
+}
+
+void knitSources(std::span<const std::string> paths, std::string_view outputName, SourceWork& work) {
   textio::TextFile* output = textio::openText(outputName, textio::modeAppendText);
-  if (output == nullptr) textio::fatal("knitSources: can't open file " + std::string(outputName));
+  if (output == nullptr) cantOpen(outputName);
   refuseOutputAmongInputs(paths, outputName);
   std::int64_t labelCounter = 0;
-  SourceWork work;
   for (const std::string& path : paths) labelCounter = processSource(path, labelCounter, *output, work);
   if (!textio::closeText(*output)) cantWrite(outputName);
 }

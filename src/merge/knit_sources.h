@@ -29,13 +29,16 @@ inline constexpr textio::Operation mergeDriver{false, "knitSources: out of memor
 // The seven input paths: InputPrefix followed by each name.
 std::array<std::string, 7> inputPaths();
 
-void knitSources(std::span<const std::string> paths, std::string_view outputName);
-
 // What the merge keeps from one source to the next, so that its largest
 // blocks, the labels and the renaming table, are taken once per run.
 struct SourceWork {
   RenameTable table;
 };
+
+void knitSources(std::span<const std::string> paths, std::string_view outputName);
+// The same with the work space given, as a test gives one whose label hash
+// has a base of its own.
+void knitSources(std::span<const std::string> paths, std::string_view outputName, SourceWork& work);
 
 // Both passes over one source; returns `labelCounter` plus the number of
 // labels the source defines.

@@ -24,21 +24,14 @@ inline std::string mergeOnFake(const std::array<std::string, 7>& sources) {
 }
 
 // The same merge with the label hash's base fixed, so that a test can make
-// labels collide (base 1 hashes a stretch of more than 8 bytes by the sum of
-// its bytes).  The merge's own loop is repeated here, source after source
-// through processSource, because knitSources draws its base at random:
-// this is the one place the tests depend on where the base goes in.
+// labels collide (base 1 gives the labels of more than 8 bytes few keys).
 inline std::string mergeOnFakeWithHashBase(const std::array<std::string, 7>& sources, std::uint64_t hashBase) {
   ScopedFake scope;
   textio::startRun(merge::mergeDriver);
   const auto paths = merge::inputPaths();
   for (std::size_t k = 0; k < paths.size(); ++k) scope.fake.files[paths[k]] = sources[k];
-  textio::TextFile* output = textio::openText(merge::OutputName, textio::modeAppendText);
-  if (output == nullptr) return "(gmp2.s not opened)";
   merge::SourceWork work{merge::RenameTable(hashBase)};
-  std::int64_t labelCounter = 0;
-  for (const std::string& path : paths) labelCounter = merge::processSource(path, labelCounter, *output, work);
-  textio::closeText(*output);
+  merge::knitSources(paths, merge::OutputName, work);
   return scope.fake.files[std::string(merge::OutputName)];
 }
 
