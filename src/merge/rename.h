@@ -3,6 +3,7 @@
 // decides it.  The rule and its words: rename_rule.h.
 #pragma once
 
+#include <cassert>
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
@@ -14,8 +15,8 @@
 #include "merge/fired_runs.h"
 #include "merge/general_path.h"
 #include "merge/label_hash.h"
+#include "merge/label_scan.h"
 #include "merge/label_set.h"
-#include "merge/quick_index.h"
 #include "merge/run_text.h"
 #include "merge/source_table.h"
 
@@ -46,15 +47,47 @@ class RenameTable {
   // Decides the piece text[from .. to) of label bytes that begins at an
   // 'L' and holds `ls` 'L's, handing its runs to `sink`.
   void decidePiece(std::string_view text, std::size_t from, std::size_t to, std::size_t ls, RunSink& sink);
+  // Decides the piece text[from .. to) that begins at its one 'L', in a
+  // source where no new name completes a label, handing each run to
+  // run(boundary, pair).
+  template <typename Run>
+  void decideSingle(std::string_view text, std::size_t from, std::size_t to, Run&& run);
+
+  std::vector<std::uint64_t> prefixHashes_;  // decideSingle's work space
 
   LabelSet labels_;
   SourceTable table_;
-  QuickIndex quick_;
   CommonPath common_;
   GeneralPath general_;
   CompletionPath completion_;
   std::vector<PieceRun> runs_;  // the sink's work space
 };
+
+template <typename Run>
+void RenameTable::decideSingle(std::string_view text, std::size_t from, std::size_t to, Run&& run) {
+  // Point 4 with one 'L': every stretch begins at `from`, and a longer
+  // label's pairs all come before a shorter one's, so no run inside a
+  // stretch shuts it out: each boundary whose stretch is a label gets that
+  // label's run.
+  const auto* bytes = reinterpret_cast<const unsigned char*>(text.data());
+  const std::size_t size = text.size();
+  LineHashes hashes(labels_.hash(), text.substr(from, to - from), prefixHashes_);
+  auto decideAt = [&](std::size_t p) {
+    if (!table_.hasLength(p - from)) return;
+    std::uint32_t pair = 0;
+    // A short stretch is keyed in the whole text, where a word load fits.
+    const std::uint64_t key = p - from <= 32 ? labels_.hash().key(bytes, size, from, p) : hashes.of(0, p - from);
+    if (labels_.findStretch(bytes, size, from, p, key, [](std::uint32_t) { return true; },
+                            [](std::uint32_t) { return false; }, 0, pair) != LabelSet::none) {
+      // Point 2: an occurrence ends at a boundary.
+      assert(p == size || !wordChars[bytes[p]]);
+      run(p, pair);
+    }
+  };
+  for (std::size_t p = from + 1; p < to; ++p)
+    if (!wordChars[bytes[p]]) decideAt(p);
+  if (to == size || !wordChars[bytes[to]]) decideAt(to);
+}
 
 template <typename Emit>
 void RenameTable::rewrite(std::string_view text, Emit&& emit, std::size_t firstL) {
@@ -100,7 +133,17 @@ void RenameTable::rewrite(std::string_view text, Emit&& emit, std::size_t firstL
     }
     std::size_t to = from + 1, ls = 1;
     for (; to < size && labelByte[static_cast<unsigned char>(bytes[to])]; ++to) ls += bytes[to] == 'L';
-    decidePiece(text, from, to, ls, sink);
+    if (ls == 1 && !table_.completable()) {
+      // The usual piece, decided here and written at once.
+      sink.flush();
+      decideSingle(text, from, to, [&](std::size_t p, std::uint32_t pair) {
+        emit(text.substr(out.done, p - out.done));
+        emit(out.run.of(table_.numberOf(pair)));
+        out.done = p;
+      });
+    } else {
+      decidePiece(text, from, to, ls, sink);
+    }
     at = to;
   }
   sink.flush();
