@@ -72,17 +72,24 @@ void RenameTable::decideSingle(std::string_view text, std::size_t from, std::siz
   const auto* bytes = reinterpret_cast<const unsigned char*>(text.data());
   const std::size_t size = text.size();
   LineHashes hashes(labels_.hash(), text.substr(from, to - from), prefixHashes_);
+  // The label last found: a longer one that begins with it is compared
+  // only past it, so that labels that extend one another cost their own
+  // bytes and not their prefixes' again.
+  std::uint32_t known = LabelSet::none;
   auto decideAt = [&](std::size_t p) {
     if (!table_.hasLength(p - from)) return;
     std::uint32_t pair = 0;
     // A short stretch is keyed in the whole text, where a word load fits.
     const std::uint64_t key = p - from <= 32 ? labels_.hash().key(bytes, size, from, p) : hashes.of(0, p - from);
-    if (labels_.findStretch(bytes, size, from, p, key, [](std::uint32_t) { return true; },
-                            [](std::uint32_t) { return false; }, 0, pair) != LabelSet::none) {
-      // Point 2: an occurrence ends at a boundary.
-      assert(p == size || !wordChars[bytes[p]]);
-      run(p, pair);
-    }
+    const std::size_t knownLength = known == LabelSet::none ? 0 : labels_.length(known);
+    const std::uint32_t label = labels_.findStretch(
+        bytes, size, from, p, key, [](std::uint32_t) { return true; },
+        [&](std::uint32_t id) { return table_.beginsWith(id, known); }, knownLength, pair);
+    if (label == LabelSet::none) return;
+    // Point 2: an occurrence ends at a boundary.
+    assert(p == size || !wordChars[bytes[p]]);
+    known = label;
+    run(p, pair);
   };
   for (std::size_t p = from + 1; p < to; ++p)
     if (!wordChars[bytes[p]]) decideAt(p);
