@@ -31,7 +31,7 @@ struct Point {
 // piece's boundaries and runs cannot outnumber (20 and 40 bytes each), its
 // N distinct labels of B bytes in all and its D definitions.  Each term of
 // the README's list is taken at its largest: the line (W), the label set
-// with its slots (B + 69 N + 4 D), the table (16 N + 4 D), the automaton
+// (B + 28 N + 4 D), the table (16 N + 4 D), the slots (64 N), the automaton
 // (40 B), the chains (12 N), the holders (at most one each two label bytes,
 // 16 bytes each: 8 B); and 16 MiB for the process itself.
 double memoryBoundMiB(const std::vector<std::string>& sources) {
@@ -56,7 +56,7 @@ double memoryBoundMiB(const std::vector<std::string>& sources) {
       start = end;
     }
     const double distinct = static_cast<double>(labels.size());
-    most = std::max(most, 61 * widest + 49 * labelBytes + 97 * distinct + 8 * definitions);
+    most = std::max(most, 61 * widest + 49 * labelBytes + 120 * distinct + 8 * definitions);
   }
   return most / (1 << 20) + 16;
 }

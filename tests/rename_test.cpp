@@ -146,6 +146,18 @@ TEST(RewriteLine, AppliesEveryPairLongestFirst) {
        "Labcdefghi_xy\n", "LabcdefghiR1_xy\n"},
       {"a longer label that begins with one found there", {"Labcdefghi_xy", "Labcdefghi", "Lq_r", "Lq"}, 0,
        "Labcdefghi_xy\n", "LabcdefghiR1_xyR0\n"},
+      // The same past the 16 bytes that a look-up compares at once: with
+      // colliding hashes the label tried at the end is an anagram of the
+      // stretch there, and differs from it only where the label found
+      // before lies, so only a label that begins with that one may skip it.
+      {"a longer label from where a long one was found", {"Labcdefghijklmnoqp_xy", "Labcdefghijklmnopq", "Lq_r", "Lq"},
+       0, "Labcdefghijklmnopq_xy\n", "LabcdefghijklmnopqR1_xy\n"},
+      // Again where LqR0 holds a run, so that the look-up is the label set's.
+      {"a longer label from where a long one was found, labels holding runs",
+       {"Labcdefghijklmnoqp_xy", "Labcdefghijklmnopq", "Lq_r", "LqR0", "Lq"}, 0, "Labcdefghijklmnopq_xy\n",
+       "LabcdefghijklmnopqR1_xy\n"},
+      // A run in a piece of one 'L' completes only labels that came before.
+      {"a run held by a label, in a piece of one 'L'", {"LxR1_z", "Lx"}, 0, "jmp Lx_z Lx\n", "jmp LxR1_z LxR1\n"},
       {"labels whose bytes add up alike", {"Lab_cdefghi", "Lba_cdefghi"}, 0, "jmp Lba_cdefghi, Lab_cdefghi\n",
        "jmp Lba_cdefghiR1, Lab_cdefghiR0\n"},
   };

@@ -8,8 +8,8 @@
 
 namespace merge {
 
-void CommonPath::decide(const LabelSet& labels, const SourceTable& table, std::string_view text, std::size_t from,
-                        std::size_t to, RunSink& runs) {
+void CommonPath::decide(const LabelSet& labels, const SourceTable& table, const QuickIndex& index,
+                        std::string_view text, std::size_t from, std::size_t to, RunSink& runs) {
   const auto* bytes = reinterpret_cast<const unsigned char*>(text.data());
   std::uint32_t ls[fewLs];
   // The label last found from each 'L': a longer label from there that
@@ -41,8 +41,18 @@ void CommonPath::decide(const LabelSet& labels, const SourceTable& table, std::s
       const std::size_t knownLength = known == LabelSet::none ? 0 : labels.length(known);
       auto knows = [&](std::uint32_t label) { return table.beginsWith(label, known); };
       std::uint32_t pair = 0;
-      const std::uint32_t label = labels.findStretch(
-          bytes, text.size(), start, p, key, [&](std::uint32_t k2) { return k2 < shut; }, knows, knownLength, pair);
+      std::uint32_t label = LabelSet::none;
+      if (index.built()) {
+        label = index.find(labels, bytes, text.size(), start, p, key, [&](std::uint32_t k2) { return k2 < shut; },
+                           knows, knownLength, pair);
+      } else {
+        label = labels.findIf(length, key, [&](std::uint32_t id) {
+          if (table.firstPair(id) >= shut) return false;
+          const std::size_t skip = knownLength > 0 && knows(id) ? knownLength : 0;
+          return std::memcmp(labels.label(id).data() + skip, text.data() + start + skip, length - skip) == 0;
+        });
+        if (label != LabelSet::none) pair = table.firstPair(label);
+      }
       if (label == LabelSet::none) continue;
       // Point 2: an occurrence begins at an original 'L' and ends at a boundary.
       assert(bytes[start] == 'L' && (p == text.size() || !wordChars[bytes[p]]));

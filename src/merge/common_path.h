@@ -1,7 +1,7 @@
 // The common path: a piece with a few 'L's in a source where no new name
 // completes a label.  Every label that ends at a boundary begins at one of
 // those 'L's, so each boundary is decided by at most that many look-ups,
-// longest first, each a hash and a probe of the label set's slots.
+// longest first, each a hash and a probe of the quick index.
 #pragma once
 
 #include <cstddef>
@@ -11,6 +11,7 @@
 
 #include "merge/fired_runs.h"
 #include "merge/label_set.h"
+#include "merge/quick_index.h"
 #include "merge/source_table.h"
 
 namespace merge {
@@ -21,8 +22,8 @@ class CommonPath {
 
   // Decides the piece text[from .. to), which begins at an 'L' and holds
   // at most fewLs 'L's, handing its runs to `runs`.
-  void decide(const LabelSet& labels, const SourceTable& table, std::string_view text, std::size_t from,
-              std::size_t to, RunSink& runs);
+  void decide(const LabelSet& labels, const SourceTable& table, const QuickIndex& index, std::string_view text,
+              std::size_t from, std::size_t to, RunSink& runs);
 
  private:
   FiredRuns fired_;

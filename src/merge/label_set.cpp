@@ -1,7 +1,6 @@
 #include "merge/label_set.h"
 
 #include <algorithm>
-#include <bit>
 #include <cstring>
 #include <new>
 
@@ -11,25 +10,16 @@ void LabelSet::clear() {
   bytes_.clear();
   starts_.assign(1, 0);
   std::fill(slots_.begin(), slots_.end(), Slot{});
-  std::fill(filter_.begin(), filter_.end(), 0);
   definitions_.clear();
   longest_ = 0;
 }
 
 void LabelSet::place(std::uint32_t id, std::uint64_t key) {
-  const std::size_t count = length(id);
-  const std::uint64_t h = mix(key, count);
+  const std::uint64_t h = mix(key, length(id));
   std::size_t s = home(h);
   while (slots_[s].ref != 0)
     if (++s == slots_.size()) s = 0;
-  Slot& slot = slots_[s];
-  headOf(reinterpret_cast<const unsigned char*>(bytes_.data()), bytes_.size(), starts_[id], starts_[id] + count,
-         slot.head);
-  slot.tag = static_cast<std::uint32_t>(h);
-  slot.length = static_cast<std::uint32_t>(count);
-  slot.pair = 0;
-  slot.ref = id + 1;
-  filter_[(h >> 16) & (filter_.size() - 1)] |= std::uint64_t{1} << (h & 63);
+  slots_[s] = Slot{id + 1, static_cast<std::uint32_t>(h)};
 }
 
 void LabelSet::grow() {
@@ -38,8 +28,6 @@ void LabelSet::grow() {
   if (size() >= 0x40000000u) throw std::bad_alloc();
   std::vector<Slot>().swap(slots_);
   slots_.assign(std::max<std::size_t>(16, 2 * size()), Slot{});
-  // Four bits a label, in a power of two of words.
-  filter_.assign(std::bit_ceil(std::max<std::size_t>(1, size() / 16)), 0);
   for (std::uint32_t id = 0; id < size(); ++id) place(id, hash_.of(label(id)));
 }
 
@@ -62,11 +50,6 @@ void LabelSet::define(std::string_view text) {
     }
   }
   definitions_.push_back(id);
-}
-
-void LabelSet::assignPairs(const std::vector<std::uint32_t>& firstPair) {
-  for (Slot& slot : slots_)
-    if (slot.ref != 0) slot.pair = firstPair[slot.ref - 1];
 }
 
 }  // namespace merge

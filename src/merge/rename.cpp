@@ -5,7 +5,7 @@ namespace merge {
 void RenameTable::number(std::int64_t first) {
   table_.build(labels_, first);
   labels_.hash().reachPowers(labels_.longest());
-  labels_.assignPairs(table_.firstPairs());
+  quick_.build(labels_, table_);
   general_.reset();
 }
 
@@ -15,7 +15,7 @@ void RenameTable::decidePiece(std::string_view text, std::size_t from, std::size
   sink.hold(completable);
   const std::size_t mark = sink.mark();
   if (ls <= CommonPath::fewLs) {
-    common_.decide(labels_, table_, text, from, to, sink);
+    common_.decide(labels_, table_, quick_, text, from, to, sink);
   } else {
     general_.decide(labels_, table_, text, from, to, sink);
   }

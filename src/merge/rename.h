@@ -17,6 +17,7 @@
 #include "merge/label_hash.h"
 #include "merge/label_scan.h"
 #include "merge/label_set.h"
+#include "merge/quick_index.h"
 #include "merge/run_text.h"
 #include "merge/source_table.h"
 
@@ -47,9 +48,8 @@ class RenameTable {
   // Decides the piece text[from .. to) of label bytes that begins at an
   // 'L' and holds `ls` 'L's, handing its runs to `sink`.
   void decidePiece(std::string_view text, std::size_t from, std::size_t to, std::size_t ls, RunSink& sink);
-  // Decides the piece text[from .. to) that begins at its one 'L', in a
-  // source where no new name completes a label, handing each run to
-  // run(boundary, pair).
+  // Decides the piece text[from .. to) that begins at its one 'L', handing
+  // each run to run(boundary, pair).
   template <typename Run>
   void decideSingle(std::string_view text, std::size_t from, std::size_t to, Run&& run);
 
@@ -57,6 +57,7 @@ class RenameTable {
 
   LabelSet labels_;
   SourceTable table_;
+  QuickIndex quick_;
   CommonPath common_;
   GeneralPath general_;
   CompletionPath completion_;
@@ -68,7 +69,9 @@ void RenameTable::decideSingle(std::string_view text, std::size_t from, std::siz
   // Point 4 with one 'L': every stretch begins at `from`, and a longer
   // label's pairs all come before a shorter one's, so no run inside a
   // stretch shuts it out: each boundary whose stretch is a label gets that
-  // label's run.
+  // label's run.  Nor does point 5 apply, even where labels hold runs: a
+  // stretch that holds the run of label X begins at `from` too, so it is
+  // longer than X, and every pair of a label it could be came before X's.
   const auto* bytes = reinterpret_cast<const unsigned char*>(text.data());
   const std::size_t size = text.size();
   LineHashes hashes(labels_.hash(), text.substr(from, to - from), prefixHashes_);
@@ -82,9 +85,18 @@ void RenameTable::decideSingle(std::string_view text, std::size_t from, std::siz
     // A short stretch is keyed in the whole text, where a word load fits.
     const std::uint64_t key = p - from <= 32 ? labels_.hash().key(bytes, size, from, p) : hashes.of(0, p - from);
     const std::size_t knownLength = known == LabelSet::none ? 0 : labels_.length(known);
-    const std::uint32_t label = labels_.findStretch(
-        bytes, size, from, p, key, [](std::uint32_t) { return true; },
-        [&](std::uint32_t id) { return table_.beginsWith(id, known); }, knownLength, pair);
+    auto knows = [&](std::uint32_t id) { return table_.beginsWith(id, known); };
+    std::uint32_t label = LabelSet::none;
+    if (quick_.built()) {
+      label = quick_.find(labels_, bytes, size, from, p, key, [](std::uint32_t) { return true; }, knows,
+                          knownLength, pair);
+    } else {
+      label = labels_.findIf(p - from, key, [&](std::uint32_t id) {
+        const std::size_t skip = knownLength > 0 && knows(id) ? knownLength : 0;
+        return std::memcmp(labels_.label(id).data() + skip, text.data() + from + skip, p - from - skip) == 0;
+      });
+      if (label != LabelSet::none) pair = table_.firstPair(label);
+    }
     if (label == LabelSet::none) return;
     // Point 2: an occurrence ends at a boundary.
     assert(p == size || !wordChars[bytes[p]]);
@@ -140,8 +152,8 @@ void RenameTable::rewrite(std::string_view text, Emit&& emit, std::size_t firstL
     }
     std::size_t to = from + 1, ls = 1;
     for (; to < size && labelByte[static_cast<unsigned char>(bytes[to])]; ++to) ls += bytes[to] == 'L';
-    if (ls == 1 && !table_.completable()) {
-      // The usual piece, decided here and written at once.
+    if (ls == 1) {
+      // The usual piece, decided here and written at once, in any source.
       sink.flush();
       decideSingle(text, from, to, [&](std::size_t p, std::uint32_t pair) {
         emit(text.substr(out.done, p - out.done));

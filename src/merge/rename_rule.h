@@ -77,9 +77,9 @@
 // the common path, O(log) a boundary on the general path, and under
 // completions O(log) per run plus the window of the labels that hold it.
 // Memory is the line (at most W, never doubled past it; its new text of W'
-// bytes is written as it is decided, never held), the label set with its
-// slots (B + 69 N + 4 D bytes), the table (about 16 N + 4 D, and 16 per
-// holder), and, when
+// bytes is written as it is decided, never held), the label set (B + 28 N
+// + 4 D bytes), the table (about 16 N + 4 D, and 16 per holder), the quick
+// index (64 N, for N up to 2^15, and only without completions), and, when
 // a piece needs them, the automaton (about 40 bytes per byte of the labels
 // that hold a second 'L', except those of the 8 longest such lengths), the
 // chains (12 N), and under completions 20 bytes a boundary and about 40 a
