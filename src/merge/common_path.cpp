@@ -41,18 +41,8 @@ void CommonPath::decide(const LabelSet& labels, const SourceTable& table, const 
       const std::size_t knownLength = known == LabelSet::none ? 0 : labels.length(known);
       auto knows = [&](std::uint32_t label) { return table.beginsWith(label, known); };
       std::uint32_t pair = 0;
-      std::uint32_t label = LabelSet::none;
-      if (index.built()) {
-        label = index.find(labels, bytes, text.size(), start, p, key, [&](std::uint32_t k2) { return k2 < shut; },
-                           knows, knownLength, pair);
-      } else {
-        label = labels.findIf(length, key, [&](std::uint32_t id) {
-          if (table.firstPair(id) >= shut) return false;
-          const std::size_t skip = knownLength > 0 && knows(id) ? knownLength : 0;
-          return std::memcmp(labels.label(id).data() + skip, text.data() + start + skip, length - skip) == 0;
-        });
-        if (label != LabelSet::none) pair = table.firstPair(label);
-      }
+      const std::uint32_t label =
+          index.findBelow(labels, table, bytes, text.size(), start, p, key, shut, knows, knownLength, pair);
       if (label == LabelSet::none) continue;
       // Point 2: an occurrence begins at an original 'L' and ends at a boundary.
       assert(bytes[start] == 'L' && (p == text.size() || !wordChars[bytes[p]]));

@@ -1,9 +1,10 @@
-// The common path's look-up: each label in one 32-byte slot with its first
-// 16 bytes, its length and its first pair, so that a look-up that hits
-// reads one slot and, for a label of at most 16 bytes, nothing else.  Made
-// for sources of up to `maxLabels` distinct labels, where it stays within
-// 2 MiB; past that its slots miss the caches as the label set's do, and
-// measured no faster, so larger sources are looked up in the label set.
+// The look-up of the common path and of a piece of one 'L': each label in
+// one 32-byte slot with its first 16 bytes, its length and its first pair,
+// so that a look-up that hits reads one slot and, for a label of at most 16
+// bytes, nothing else.  Made for sources of up to `maxLabels` distinct
+// labels, where it stays within 2 MiB; past that its slots miss the caches
+// as the label set's do, and measured no faster, so larger sources are
+// looked up in the label set (findBelow).
 #pragma once
 
 #include <cstddef>
@@ -77,6 +78,25 @@ class QuickIndex {
       }
       if (++s == slots_.size()) s = 0;
     }
+  }
+
+  // find with the pairs below `shut` open, through the slots when they are
+  // built and through the label set otherwise.
+  template <typename Knows>
+  std::uint32_t findBelow(const LabelSet& labels, const SourceTable& table, const unsigned char* text,
+                          std::size_t size, std::size_t from, std::size_t to, std::uint64_t key, std::uint32_t shut,
+                          Knows&& knows, std::size_t known, std::uint32_t& pair) const {
+    if (built())
+      return find(labels, text, size, from, to, key, [&](std::uint32_t open) { return open < shut; }, knows, known,
+                  pair);
+    const std::size_t count = to - from;
+    const std::uint32_t label = labels.findIf(count, key, [&](std::uint32_t id) {
+      if (table.firstPair(id) >= shut) return false;
+      const std::size_t skip = known > 0 && knows(id) ? known : 0;
+      return std::memcmp(labels.label(id).data() + skip, text + from + skip, count - skip) == 0;
+    });
+    if (label != LabelSet::none) pair = table.firstPair(label);
+    return label;
   }
 
  private:

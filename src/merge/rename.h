@@ -86,17 +86,9 @@ void RenameTable::decideSingle(std::string_view text, std::size_t from, std::siz
     const std::uint64_t key = p - from <= 32 ? labels_.hash().key(bytes, size, from, p) : hashes.of(0, p - from);
     const std::size_t knownLength = known == LabelSet::none ? 0 : labels_.length(known);
     auto knows = [&](std::uint32_t id) { return table_.beginsWith(id, known); };
-    std::uint32_t label = LabelSet::none;
-    if (quick_.built()) {
-      label = quick_.find(labels_, bytes, size, from, p, key, [](std::uint32_t) { return true; }, knows,
-                          knownLength, pair);
-    } else {
-      label = labels_.findIf(p - from, key, [&](std::uint32_t id) {
-        const std::size_t skip = knownLength > 0 && knows(id) ? knownLength : 0;
-        return std::memcmp(labels_.label(id).data() + skip, text.data() + from + skip, p - from - skip) == 0;
-      });
-      if (label != LabelSet::none) pair = table_.firstPair(label);
-    }
+    // No pair is shut out (point 4, above).
+    const std::uint32_t label =
+        quick_.findBelow(labels_, table_, bytes, size, from, p, key, LabelSet::none, knows, knownLength, pair);
     if (label == LabelSet::none) return;
     // Point 2: an occurrence ends at a boundary.
     assert(p == size || !wordChars[bytes[p]]);

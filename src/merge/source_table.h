@@ -30,7 +30,6 @@ class SourceTable {
   std::size_t pairCount() const { return pairCount_; }
   // The label's first pair: the one that takes its occurrences (point 4).
   std::uint32_t firstPair(std::uint32_t label) const { return firstPair_[label]; }
-  const std::vector<std::uint32_t>& firstPairs() const { return firstPair_; }
 
   // Lengths.
   bool hasLength(std::size_t n) const { return n < hasLength_.size() * 64 && ((hasLength_[n >> 6] >> (n & 63)) & 1); }
