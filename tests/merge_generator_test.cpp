@@ -26,7 +26,8 @@ using Sources = std::array<std::string, 7>;
 // and lines that hold "LxL" followed by what turns "LxLR12" into a further
 // label.  Labels run from 1 byte to dozens; every byte that matters to the
 // rule (word bytes, 'L', 'R', digits, ':', '_', '.', space, TAB, CR, LF,
-// bytes of 128 or more) turns up in labels and lines.
+// bytes of 128 or more) turns up in labels and lines.  Some sources take the
+// shapes of the benchmark's hard families instead.
 class SourceGenerator {
  public:
   explicit SourceGenerator(std::uint32_t seed) : random_(seed) {}
@@ -93,8 +94,55 @@ class SourceGenerator {
     return text;
   }
 
+  // The shapes of the benchmark's hard families, small: a jump table
+  // beside one long label holding 'R' and a number that nothing names; the
+  // dotted labels L.Z, L.L.Z, ... or the chain L, L.L, ... beside a line
+  // L.L.L... longer than all of them, whole or cut into short lines; and
+  // "L" defined again and again before such a line, so that its runs are
+  // long.  The dot is '.', ',' or '_'.
+  std::string familySource(std::int64_t counter) {
+    const char dot = ".,_"[pick(0, 2)];
+    auto dotted = [&](int ls) {
+      std::string text = "L";
+      for (int i = 1; i < ls; ++i) text.append(1, dot).append(1, 'L');
+      return text;
+    };
+    const int k = pick(1, 12);
+    std::string text;
+    switch (pick(0, 3)) {
+      case 0: {
+        std::string table = "\t.long ";
+        for (int i = 0; i < k; ++i) {
+          const std::string name = std::string("L").append(std::to_string(i));
+          text.append(name).append(":").append(lineEnd());
+          table.append(i == 0 ? "" : ",").append(name);
+        }
+        text.append("LR").append(std::to_string(counter + pick(0, k)));
+        text.append(static_cast<std::size_t>(pick(1, 40)), dot).append(":").append(lineEnd());
+        return text.append(table).append(lineEnd());
+      }
+      case 1:
+      case 2: {
+        const bool chain = chance(50);
+        for (int i = 1; i <= k; ++i) text += dotted(i) + (chain ? "" : "Z") + ":" + lineEnd();
+        const std::string line = dotted(pick(1, 3 * k + 2));
+        if (chance(50)) return text + line + lineEnd();
+        for (std::size_t at = 0; at < line.size();) {
+          const auto cut = static_cast<std::size_t>(pick(1, 9));
+          text += line.substr(at, cut) + lineEnd();
+          at += cut;
+        }
+        return text;
+      }
+      default:
+        for (int i = pick(1, 120); i > 0; --i) text += "L:" + lineEnd();
+        return text + dotted(pick(1, 30)) + lineEnd();
+    }
+  }
+
   std::string source(std::int64_t counter) {
     if (chance(10)) return "";
+    if (chance(15)) return familySource(counter);
     std::vector<std::string> lines;
     // Plain labels first, to carry the counter into numbers of two and
     // three digits.
