@@ -26,4 +26,29 @@ TEST(Families, EachHardSourceMergesToTheReferenceBytes) {
   }
 }
 
+// The widenumbers family past what the plain renaming can check: a million
+// definitions of "L" carry the counter to seven digits, so the runs written
+// into the dotted line are eight bytes each.  The expected bytes follow from
+// the rule by hand: in the first source the last definition takes pair 0,
+// numbered 0, and renames every "L"; in the second the one "L" is numbered
+// 1,000,000.  The other five sources are empty.
+TEST(Families, WideNumbersAtSevenDigits) {
+  constexpr std::size_t definitions = 1000000, dots = 1000;
+  std::string first, renamedFirst;
+  for (std::size_t i = 0; i < definitions; ++i) {
+    first += "L:\n";
+    renamedFirst += "LR0:\r\n";
+  }
+  std::string line, renamedLine;
+  for (std::size_t i = 0; i < dots; ++i) {
+    line += i ? ".L" : "L";
+    renamedLine += i ? ".LR1000000" : "LR1000000";
+  }
+  TempDir dir;
+  bench::writeTree(dir.path(), {first, "L:\n" + line + "\n", "", "", "", "", ""});
+  RunResult run = runIn(dir.path());
+  ASSERT_EQ(run.status, 0) << run.out << run.err;
+  ASSERT_TRUE(readBytes(dir / "gmp2.s") == renamedFirst + "LR1000000:\r\n" + renamedLine + "\r\n");
+}
+
 }  // namespace
