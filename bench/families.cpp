@@ -246,6 +246,21 @@ std::string dottedZ(std::size_t bytes, std::size_t lineBytes) {
 std::string dottedZOneLine(std::size_t bytes) { return dottedZ(bytes, bytes); }
 std::string dottedZInLines(std::size_t bytes) { return dottedZ(bytes, 4096); }
 
+// dotz with its one line ending in ".Lq", where "Lq" is defined and so is
+// "LqR<n>", which holds Lq's new name: the piece is decided on the
+// completion path, whose first scan meets every near miss.
+std::string dottedZHeld(std::size_t bytes) {
+  std::string text, stem = "L";
+  std::size_t labels = 0;
+  for (; text.size() < bytes / 4; ++labels) {
+    text += stem + ".Z:\n";
+    stem += ".L";
+  }
+  // Lq is the shortest label, so its pair is the last one: labels + 1.
+  text += "LqR" + std::to_string(labels + 1) + ":\nLq:\n";
+  return text + dottedLs(std::max<std::size_t>((bytes - text.size()) / 2, 1)) + ".Lq\n";
+}
+
 // Labels L, L.L, L.L.L, ... filling half the source (about the square root
 // of size/2 of them), each a suffix of the next, and one line "L.L.L..."
 // that every one of them matches.
@@ -295,6 +310,7 @@ const Generator generators[] = {
     {"longcompletable", alone<longCompletable>},
     {"dotz", alone<dottedZOneLine>},
     {"dotzlines", alone<dottedZInLines>},
+    {"dotzheld", alone<dottedZHeld>},
     {"dotchain", alone<dottedChain>},
     {"widenumbers", wideNumbers},
 };
@@ -324,6 +340,7 @@ const std::vector<Family>& families() {
       {"longcompletable", "bytes", 16 * KiB, 64 * MiB, "a jump table and one unnamed label LR1,,,... of size/4"},
       {"dotz", "bytes", 32 * KiB, 64 * MiB, "L.Z, L.L.Z, ... and one line L.L.L... that none matches"},
       {"dotzlines", "bytes", 32 * KiB, 64 * MiB, "dotz with its line cut into 4 KiB lines"},
+      {"dotzheld", "bytes", 32 * KiB, 64 * MiB, "dotz ending in .Lq, whose new name a label LqR... holds"},
       {"dotchain", "bytes", 512 * KiB, 64 * MiB, "L, L.L, L.L.L, ... and one line L.L.L... that all match"},
       {"widenumbers", "bytes", 1 * MiB, 16 * MiB, "L: size/16 times, then a line L.L.L... renamed 5 x as long"},
   };

@@ -93,7 +93,7 @@ struct RewriteCase {
 };
 
 TEST(RewriteLine, AppliesEveryPairLongestFirst) {
-  const std::vector<RewriteCase> cases = {
+  std::vector<RewriteCase> cases = {
       {"worked example, reference", {"Loop", "L10", "L2", "L1"}, 5, "\tjnz L10\n", "\tjnz L10R6\n"},
       {"worked example, definition", {"Loop", "L10", "L2", "L1"}, 5, "L1:\n", "L1R8:\n"},
       {"longer label protects the shorter", {"LL1", "L1"}, 0, "LL1: jmp L1\n", "LL1R0: jmp L1R1\n"},
@@ -161,6 +161,18 @@ TEST(RewriteLine, AppliesEveryPairLongestFirst) {
       {"labels whose bytes add up alike", {"Lab_cdefghi", "Lba_cdefghi"}, 0, "jmp Lba_cdefghi, Lab_cdefghi\n",
        "jmp Lba_cdefghiR1, Lab_cdefghiR0\n"},
   };
+  // Where a run is held by a label, the first scan of the completion path
+  // finds the labels ending at each boundary through the automaton (made as
+  // labels with a second 'L' have more than eight lengths, here the nine
+  // fillers) and the chain below the longest one: at the end, Lb.LxL is
+  // shut out by B's run inside it, and LxL from its chain takes the place.
+  {
+    List ordered;
+    for (std::size_t ys = 26; ys >= 18; --ys) ordered.push_back(std::string("L").append(ys, 'y').append("L"));
+    for (const char* label : {"Lzzzzz.Lb", "Lb.LxL", "LqR9", "LxL"}) ordered.emplace_back(label);
+    cases.push_back({"a label from the chain of the longest, where a run is held", ordered, 0, "Lzzzzz.Lb.LxL\n",
+                     "Lzzzzz.LbR9.LxLR12\n"});
+  }
   for (const RewriteCase& c : cases) {
     RenameTable table = numberLabels(c.ordered, c.first);
     EXPECT_EQ(rewritten(c.line, table), c.expected) << c.what;

@@ -10,8 +10,8 @@
 
 namespace merge {
 
-void CompletionPath::decide(const LabelSet& labels, SourceTable& table, std::string_view text, std::size_t from,
-                            std::size_t to, RunSink& runs) {
+void CompletionPath::decide(const LabelSet& labels, SourceTable& table, GeneralPath& general, std::string_view text,
+                            std::size_t from, std::size_t to, RunSink& runs) {
   const auto* bytes = reinterpret_cast<const unsigned char*>(text.data());
   const bool closed = to == text.size() || !wordChars[bytes[to]];
   auto boundary = [&](std::size_t x) { return x == to ? closed : !wordChars[bytes[x]]; };
@@ -25,38 +25,12 @@ void CompletionPath::decide(const LabelSet& labels, SourceTable& table, std::str
   };
 
   // The first scan: every label that ends at a boundary of the piece, as
-  // an event at its first pair.  The candidates at a boundary are the
-  // 'L's within the longest label, or the lengths labels have, whichever
-  // are fewer.
-  {
-    const std::string_view piece = text.substr(from, to - from);
-    LineHashes hashes(labels.hash(), piece, prefixHashes_);
-    const std::size_t longest = labels.longest();
-    const std::vector<std::uint32_t>& lengths = table.lengths();
-    starts_.clear();
-    std::size_t reachable = 0;  // starts_[reachable ..] are within reach
-    auto tryAt = [&](std::size_t start, std::size_t p) {
-      const std::uint32_t id = labels.find(text.data() + start, p - start, hashes.of(start - from, p - from));
-      if (id != LabelSet::none)
+  // an event at its first pair, found as the general path finds them.
+  general.eachLabelEnding(
+      labels, table, text, from, to, [&](std::size_t p) { boundaries_.push_back(static_cast<std::uint32_t>(p)); },
+      [&](std::size_t start, std::size_t p, std::uint32_t id) {
         schedule({table.firstPair(id), static_cast<std::uint32_t>(p), static_cast<std::uint32_t>(start), 0, id});
-    };
-    for (std::size_t p = from; p <= to; ++p) {
-      if (p < to && bytes[p] == 'L') {
-        starts_.push_back(static_cast<std::uint32_t>(p));
-        continue;
-      }
-      if (!boundary(p)) continue;
-      boundaries_.push_back(static_cast<std::uint32_t>(p));
-      while (reachable < starts_.size() && p - starts_[reachable] > longest) ++reachable;
-      if (starts_.size() - reachable <= lengths.size()) {
-        for (std::size_t k = reachable; k < starts_.size(); ++k)
-          if (table.hasLength(p - starts_[k])) tryAt(starts_[k], p);
-      } else {
-        for (std::uint32_t length : lengths)
-          if (length <= p - from && bytes[p - length] == 'L') tryAt(p - length, p);
-      }
-    }
-  }
+      });
 
   piles_.assign(boundaries_.size(), Pile{});
   const std::size_t boundaryCount = boundaries_.size();

@@ -27,6 +27,7 @@
 #include <vector>
 
 #include "merge/fired_runs.h"
+#include "merge/general_path.h"
 #include "merge/label_set.h"
 #include "merge/source_table.h"
 
@@ -37,8 +38,9 @@ class CompletionPath {
   // Decides the piece text[from .. to), which begins at an 'L', handing
   // its runs to `runs` in the order they go into the text (by place, and
   // at one place in the order written).
-  void decide(const LabelSet& labels, SourceTable& table, std::string_view text, std::size_t from, std::size_t to,
-              RunSink& runs);
+  // The first scan takes the labels as `general` finds them.
+  void decide(const LabelSet& labels, SourceTable& table, GeneralPath& general, std::string_view text,
+              std::size_t from, std::size_t to, RunSink& runs);
 
  private:
   // A stretch whose bytes are a label, waiting for the turn of `pair`.
@@ -71,8 +73,6 @@ class CompletionPath {
   std::size_t firstBoundaryAfter(std::size_t x) const {
     return static_cast<std::size_t>(std::upper_bound(boundaries_.begin(), boundaries_.end(), x) - boundaries_.begin());
   }
-  std::vector<std::uint32_t> starts_;
-  std::vector<std::uint64_t> prefixHashes_;
   // The window around a new run as the text reads now, and where the
   // boundaries from the run on land in it.
   std::string local_;

@@ -33,6 +33,8 @@
 
 #include "merge/fired_runs.h"
 #include "merge/label_automaton.h"
+#include "merge/label_hash.h"
+#include "merge/label_scan.h"
 #include "merge/label_set.h"
 #include "merge/source_table.h"
 
@@ -50,6 +52,15 @@ class GeneralPath {
   void decide(const LabelSet& labels, SourceTable& table, std::string_view text, std::size_t from, std::size_t to,
               RunSink& runs);
 
+  // Hands every label that ends at a boundary of the original piece
+  // text[from .. to) to found(start, p, label), boundary by boundary from
+  // left to right, each boundary's first to boundary(p): the same three
+  // groups, each label once, at most longLengths + 1 look-ups a boundary
+  // and one step down a chain for each further label found.
+  template <typename Boundary, typename Found>
+  void eachLabelEnding(const LabelSet& labels, SourceTable& table, std::string_view text, std::size_t from,
+                       std::size_t to, Boundary&& boundary, Found&& found);
+
  private:
   void prepare(const LabelSet& labels, SourceTable& table);
   bool ready_ = false;
@@ -59,5 +70,42 @@ class GeneralPath {
   FiredRuns fired_;
   std::vector<std::uint64_t> prefixHashes_;
 };
+
+template <typename Boundary, typename Found>
+void GeneralPath::eachLabelEnding(const LabelSet& labels, SourceTable& table, std::string_view text,
+                                  std::size_t from, std::size_t to, Boundary&& boundary, Found&& found) {
+  if (!ready_) prepare(labels, table);
+  const auto* bytes = reinterpret_cast<const unsigned char*>(text.data());
+  LineHashes hashes(labels.hash(), text.substr(from, to - from), prefixHashes_);
+  auto tryAt = [&](std::size_t start, std::size_t p) {
+    const std::uint32_t id = labels.find(text.data() + start, p - start, hashes.of(start - from, p - from));
+    if (id != LabelSet::none) found(start, p, id);
+  };
+  std::uint32_t state = LabelAutomaton::root;
+  std::size_t lastL = from;
+  auto atBoundary = [&](std::size_t p) {
+    boundary(p);
+    // A label that holds a second 'L' begins before lastL; the one label
+    // that does not begins at lastL.
+    for (std::uint32_t length : long_)
+      if (length <= p - from && p - length < lastL && bytes[p - length] == 'L') tryAt(p - length, p);
+    if (useAutomaton_) {
+      for (std::uint32_t label = automaton_.labelEndingAt(state);
+           label != LabelSet::none && labels.length(label) > p - lastL; label = table.suffix(label))
+        found(p - labels.length(label), p, label);
+    }
+    if (p - lastL <= labels.longest() && table.hasLength(p - lastL)) tryAt(lastL, p);
+  };
+  for (std::size_t i = from; i < to; ++i) {
+    const unsigned char byte = bytes[i];
+    if (byte == 'L') {
+      lastL = i;
+    } else if (!wordChars[byte]) {
+      atBoundary(i);
+    }
+    if (useAutomaton_) state = automaton_.step(state, byte);
+  }
+  if (to == text.size() || !wordChars[bytes[to]]) atBoundary(to);
+}
 
 }  // namespace merge

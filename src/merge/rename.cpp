@@ -26,7 +26,7 @@ void RenameTable::decidePiece(std::string_view text, std::size_t from, std::size
   for (std::size_t r = mark; r < held.size(); ++r)
     if (table_.anyHolds(held[r].pair)) {
       sink.dropFrom(mark);
-      completion_.decide(labels_, table_, text, from, to, sink);
+      completion_.decide(labels_, table_, general_, text, from, to, sink);
       break;
     }
   sink.hold(false);
