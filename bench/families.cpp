@@ -273,6 +273,21 @@ std::string dottedChain(std::size_t bytes) {
   return text + dottedLs(std::max<std::size_t>((bytes - text.size()) / 2, 1)) + "\n";
 }
 
+// dotchain with one more label, "LqR<n>", which holds the new name of "L":
+// the line is decided on the completion path, where every boundary ends a
+// whole chain of labels.
+std::string dottedChainHeld(std::size_t bytes) {
+  std::string text, label = "L";
+  std::size_t labels = 0;
+  for (; text.size() < bytes / 2; ++labels) {
+    text += label + ":\n";
+    label += ".L";
+  }
+  // "L" is the shortest label, so its pair is the last one: labels.
+  text += "LqR" + std::to_string(labels) + ":\n";
+  return text + dottedLs(std::max<std::size_t>((bytes - text.size()) / 2, 1)) + "\n";
+}
+
 // Two sources: "L:" defined size/16 times (a million times, numbers of
 // seven digits, at 16 MiB), then "L:" and one line "L.L.L..." of `bytes`
 // in which every 'L' gets that wide number, a line 5 x as long.
@@ -312,6 +327,7 @@ const Generator generators[] = {
     {"dotzlines", alone<dottedZInLines>},
     {"dotzheld", alone<dottedZHeld>},
     {"dotchain", alone<dottedChain>},
+    {"dotchainheld", alone<dottedChainHeld>},
     {"widenumbers", wideNumbers},
 };
 
@@ -342,6 +358,7 @@ const std::vector<Family>& families() {
       {"dotzlines", "bytes", 32 * KiB, 64 * MiB, "dotz with its line cut into 4 KiB lines"},
       {"dotzheld", "bytes", 32 * KiB, 64 * MiB, "dotz ending in .Lq, whose new name a label LqR... holds"},
       {"dotchain", "bytes", 512 * KiB, 64 * MiB, "L, L.L, L.L.L, ... and one line L.L.L... that all match"},
+      {"dotchainheld", "bytes", 32 * KiB, 64 * MiB, "dotchain beside a label LqR... that holds the new name of L"},
       {"widenumbers", "bytes", 1 * MiB, 16 * MiB, "L: size/16 times, then a line L.L.L... renamed 5 x as long"},
   };
   return all;

@@ -25,11 +25,13 @@ void CompletionPath::decide(const LabelSet& labels, SourceTable& table, GeneralP
   };
 
   // The first scan: every label that ends at a boundary of the piece, as
-  // an event at its first pair, found as the general path finds them.
+  // an event at its first pair, found as the general path finds them; of a
+  // chain only its longest label, the rest waiting for it (below).
   general.eachLabelEnding(
       labels, table, text, from, to, [&](std::size_t p) { boundaries_.push_back(static_cast<std::uint32_t>(p)); },
-      [&](std::size_t start, std::size_t p, std::uint32_t id) {
-        schedule({table.firstPair(id), static_cast<std::uint32_t>(p), static_cast<std::uint32_t>(start), 0, id});
+      [&](std::size_t start, std::size_t p, std::uint32_t id, std::size_t chainFloor) {
+        schedule({table.firstPair(id), static_cast<std::uint32_t>(p), static_cast<std::uint32_t>(start), 0, id,
+                  static_cast<std::uint32_t>(chainFloor)});
       });
 
   piles_.assign(boundaries_.size(), Pile{});
@@ -41,12 +43,28 @@ void CompletionPath::decide(const LabelSet& labels, SourceTable& table, GeneralP
     const Event event = events_.back();
     events_.pop_back();
     // An event whose stretch got a run since it was found is dropped: its
-    // bytes changed.
-    bool unchanged = true;
-    for (std::size_t k = firstBoundaryAfter(event.from); k < boundaryCount && boundaries_[k] <= event.at && unchanged;
-         ++k)
-      unchanged = piles_[k].topWritten <= event.seen;
-    if (!unchanged) continue;
+    // bytes changed.  The last boundary of the stretch that got one tells
+    // how far the chain below it is shut out.
+    std::size_t changed = boundaryCount;
+    for (std::size_t k = firstBoundaryAfter(event.at), first = firstBoundaryAfter(event.from); k-- > first;)
+      if (piles_[k].topWritten > event.seen) {
+        changed = k;
+        break;
+      }
+    if (changed != boundaryCount) {
+      // Every label of the chain that begins before that boundary was
+      // changed as well, its pair coming later still: the longest one that
+      // begins after it waits in its place.  Each such step passes a
+      // boundary with runs, so a boundary holds one event of its chain.
+      const std::uint32_t q = boundaries_[changed];
+      if (event.chainFloor > 0 && q < event.at) {
+        const std::uint32_t next = table.longestInChainAtMost(event.label, event.at - q, labels);
+        if (next != LabelSet::none && labels.length(next) > event.chainFloor)
+          schedule({table.firstPair(next), event.at, static_cast<std::uint32_t>(event.at - labels.length(next)),
+                    event.seen, next, event.chainFloor});
+      }
+      continue;
+    }
 
     // Replace: a run at the top of the boundary's pile.  Point 2: the
     // stretch begins at an original 'L' and ends at a boundary.
@@ -79,7 +97,7 @@ void CompletionPath::decide(const LabelSet& labels, SourceTable& table, GeneralP
       const std::span<const std::uint32_t> pairs = table.pairsOf(holder.label);
       const auto next = std::lower_bound(pairs.begin(), pairs.end(), event.pair);
       if (next != pairs.end())
-        schedule({*next, end, static_cast<std::uint32_t>(startOrigin), writtenCount, holder.label});
+        schedule({*next, end, static_cast<std::uint32_t>(startOrigin), writtenCount, holder.label, 0});
     };
     std::size_t before = 0, after = 0;  // how far the other holders reach before the run's start, past its end
     bool others = false;

@@ -9,8 +9,13 @@
 // Memory: 20 bytes a boundary of the piece for the piles, and per run
 // written its event, its place in the heap and its link.
 //
-// Cost: the first scan tries, at each boundary, the 'L's within the
-// longest label or the lengths labels have, whichever are fewer; each run
+// Cost: the first scan costs what the general path's does, at most
+// GeneralPath::longLengths + 1 look-ups a boundary, and makes of each
+// boundary's chain one event at a time, the next one only when the one
+// before was shut out; checking an event walks the boundaries of its
+// stretch, so a boundary that ends a long chain costs up to the chain's
+// length in boundaries (what is not linear, with the memory of the events,
+// on a chain like L, L.L, L.L.L, ... under completions); each run
 // written costs O(log) in the queue and the piles, and, for each label
 // that holds it, either a walk over the piles of the occurrence the run
 // was written on, when the holder ends with the run and the rest of it is
@@ -50,6 +55,9 @@ class CompletionPath {
     std::uint32_t from;  // where it begins
     std::uint32_t seen;  // runs written before it was found
     std::uint32_t label;
+    // Not 0: the label is the longest of a chain whose labels of more than
+    // this many bytes end at `at` too, waiting for it.
+    std::uint32_t chainFloor;
     bool operator>(const Event& other) const { return pair != other.pair ? pair > other.pair : at > other.at; }
   };
   // The runs at one boundary, bottom to top (linked by next_), and when

@@ -52,11 +52,14 @@ class GeneralPath {
   void decide(const LabelSet& labels, SourceTable& table, std::string_view text, std::size_t from, std::size_t to,
               RunSink& runs);
 
-  // Hands every label that ends at a boundary of the original piece
-  // text[from .. to) to found(start, p, label), boundary by boundary from
-  // left to right, each boundary's first to boundary(p): the same three
-  // groups, each label once, at most longLengths + 1 look-ups a boundary
-  // and one step down a chain for each further label found.
+  // Hands the labels that end at a boundary of the original piece
+  // text[from .. to) to found(start, p, label, chainFloor), boundary by
+  // boundary from left to right, each boundary first to boundary(p): the
+  // same three groups, each label once, at most longLengths + 1 look-ups a
+  // boundary.  Of the middle group only the longest label comes, with
+  // chainFloor > 0: the labels of its chain of more than chainFloor bytes
+  // end at p too, and are the caller's to walk; every other label comes
+  // with chainFloor 0.
   template <typename Boundary, typename Found>
   void eachLabelEnding(const LabelSet& labels, SourceTable& table, std::string_view text, std::size_t from,
                        std::size_t to, Boundary&& boundary, Found&& found);
@@ -79,7 +82,7 @@ void GeneralPath::eachLabelEnding(const LabelSet& labels, SourceTable& table, st
   LineHashes hashes(labels.hash(), text.substr(from, to - from), prefixHashes_);
   auto tryAt = [&](std::size_t start, std::size_t p) {
     const std::uint32_t id = labels.find(text.data() + start, p - start, hashes.of(start - from, p - from));
-    if (id != LabelSet::none) found(start, p, id);
+    if (id != LabelSet::none) found(start, p, id, std::size_t{0});
   };
   std::uint32_t state = LabelAutomaton::root;
   std::size_t lastL = from;
@@ -90,9 +93,9 @@ void GeneralPath::eachLabelEnding(const LabelSet& labels, SourceTable& table, st
     for (std::uint32_t length : long_)
       if (length <= p - from && p - length < lastL && bytes[p - length] == 'L') tryAt(p - length, p);
     if (useAutomaton_) {
-      for (std::uint32_t label = automaton_.labelEndingAt(state);
-           label != LabelSet::none && labels.length(label) > p - lastL; label = table.suffix(label))
-        found(p - labels.length(label), p, label);
+      const std::uint32_t label = automaton_.labelEndingAt(state);
+      if (label != LabelSet::none && labels.length(label) > p - lastL)
+        found(p - labels.length(label), p, label, p - lastL);
     }
     if (p - lastL <= labels.longest() && table.hasLength(p - lastL)) tryAt(lastL, p);
   };
