@@ -28,7 +28,7 @@ struct Point {
 
 // The bound the README states for the program's peak memory, worked out
 // for the source that needs the most: its largest line of W bytes, which a
-// piece's boundaries and runs cannot outnumber (20 and 40 bytes each), its
+// piece's boundaries and runs cannot outnumber (32 and 40 bytes each), its
 // N distinct labels of B bytes in all and its D definitions.  Each term of
 // the README's list is taken at its largest: the line (W), the label set
 // (B + 28 N + 4 D), the table (16 N + 4 D), the slots (64 N), the automaton
@@ -56,7 +56,7 @@ double memoryBoundMiB(const std::vector<std::string>& sources) {
       start = end;
     }
     const double distinct = static_cast<double>(labels.size());
-    most = std::max(most, 61 * widest + 49 * labelBytes + 120 * distinct + 8 * definitions);
+    most = std::max(most, 73 * widest + 49 * labelBytes + 120 * distinct + 8 * definitions);
   }
   return most / (1 << 20) + 16;
 }

@@ -24,17 +24,18 @@ void CompletionPath::decide(const LabelSet& labels, SourceTable& table, GeneralP
     std::push_heap(events_.begin(), events_.end(), std::greater<>());
   };
 
-  // The first scan: every label that ends at a boundary of the piece, as
-  // an event at its first pair, found as the general path finds them; of a
-  // chain only its longest label, the rest waiting for it (below).
-  general.eachLabelEnding(
+  // The first scan: the labels that end at each boundary of the piece, as
+  // events at their first pairs.  They are the longest one, found as the
+  // general path finds it, and its chain; only the longest waits at
+  // first, each of the others when the one before it was shut out (below).
+  general.eachLongestLabel(
       labels, table, text, from, to, [&](std::size_t p) { boundaries_.push_back(static_cast<std::uint32_t>(p)); },
-      [&](std::size_t start, std::size_t p, std::uint32_t id, std::size_t chainFloor) {
-        schedule({table.firstPair(id), static_cast<std::uint32_t>(p), static_cast<std::uint32_t>(start), 0, id,
-                  static_cast<std::uint32_t>(chainFloor)});
+      [&](std::size_t start, std::size_t p, std::uint32_t id) {
+        schedule({table.firstPair(id), static_cast<std::uint32_t>(p), static_cast<std::uint32_t>(start), 0, id, true});
       });
 
   piles_.assign(boundaries_.size(), Pile{});
+  writeTimes_.assign(boundaries_.size());
   const std::size_t boundaryCount = boundaries_.size();
   RunText runText;
   std::uint32_t writtenCount = 0;
@@ -45,23 +46,19 @@ void CompletionPath::decide(const LabelSet& labels, SourceTable& table, GeneralP
     // An event whose stretch got a run since it was found is dropped: its
     // bytes changed.  The last boundary of the stretch that got one tells
     // how far the chain below it is shut out.
-    std::size_t changed = boundaryCount;
-    for (std::size_t k = firstBoundaryAfter(event.at), first = firstBoundaryAfter(event.from); k-- > first;)
-      if (piles_[k].topWritten > event.seen) {
-        changed = k;
-        break;
-      }
-    if (changed != boundaryCount) {
+    const std::size_t changed =
+        writeTimes_.lastAbove(firstBoundaryAfter(event.from), firstBoundaryAfter(event.at), event.seen);
+    if (changed != MaxTree::none) {
       // Every label of the chain that begins before that boundary was
       // changed as well, its pair coming later still: the longest one that
       // begins after it waits in its place.  Each such step passes a
       // boundary with runs, so a boundary holds one event of its chain.
       const std::uint32_t q = boundaries_[changed];
-      if (event.chainFloor > 0 && q < event.at) {
+      if (event.chained && q < event.at) {
         const std::uint32_t next = table.longestInChainAtMost(event.label, event.at - q, labels);
-        if (next != LabelSet::none && labels.length(next) > event.chainFloor)
+        if (next != LabelSet::none)
           schedule({table.firstPair(next), event.at, static_cast<std::uint32_t>(event.at - labels.length(next)),
-                    event.seen, next, event.chainFloor});
+                    event.seen, next, true});
       }
       continue;
     }
@@ -82,7 +79,7 @@ void CompletionPath::decide(const LabelSet& labels, SourceTable& table, GeneralP
       next_[pile.top] = run;
     }
     pile.top = run;
-    pile.topWritten = ++writtenCount;
+    writeTimes_.raise(pileOfP, ++writtenCount);
     const std::string_view thisRun = runText.of(table.numberOf(event.pair));
     const std::size_t runLength = thisRun.size();
     pile.bytes += static_cast<std::uint32_t>(runLength);
@@ -97,7 +94,7 @@ void CompletionPath::decide(const LabelSet& labels, SourceTable& table, GeneralP
       const std::span<const std::uint32_t> pairs = table.pairsOf(holder.label);
       const auto next = std::lower_bound(pairs.begin(), pairs.end(), event.pair);
       if (next != pairs.end())
-        schedule({*next, end, static_cast<std::uint32_t>(startOrigin), writtenCount, holder.label, 0});
+        schedule({*next, end, static_cast<std::uint32_t>(startOrigin), writtenCount, holder.label, false});
     };
     std::size_t before = 0, after = 0;  // how far the other holders reach before the run's start, past its end
     bool others = false;

@@ -6,16 +6,15 @@
 // hold that run are looked for around it, each at the one place where its
 // run would lie on the new one.
 //
-// Memory: 20 bytes a boundary of the piece for the piles, and per run
+// Memory: 32 bytes a boundary of the piece for the piles and the times
+// they were written, and per run
 // written its event, its place in the heap and its link.
 //
 // Cost: the first scan costs what the general path's does, at most
 // GeneralPath::longLengths + 1 look-ups a boundary, and makes of each
 // boundary's chain one event at a time, the next one only when the one
-// before was shut out; checking an event walks the boundaries of its
-// stretch, so a boundary that ends a long chain costs up to the chain's
-// length in boundaries (what is not linear, with the memory of the events,
-// on a chain like L, L.L, L.L.L, ... under completions); each run
+// before was shut out, by a run that it passes; checking an event is
+// O(log) (MaxTree); each run
 // written costs O(log) in the queue and the piles, and, for each label
 // that holds it, either a walk over the piles of the occurrence the run
 // was written on, when the holder ends with the run and the rest of it is
@@ -33,6 +32,7 @@
 
 #include "merge/fired_runs.h"
 #include "merge/general_path.h"
+#include "merge/max_tree.h"
 #include "merge/label_set.h"
 #include "merge/source_table.h"
 
@@ -43,7 +43,7 @@ class CompletionPath {
   // Decides the piece text[from .. to), which begins at an 'L', handing
   // its runs to `runs` in the order they go into the text (by place, and
   // at one place in the order written).
-  // The first scan takes the labels as `general` finds them.
+  // The first scan takes the longest labels as `general` finds them.
   void decide(const LabelSet& labels, SourceTable& table, GeneralPath& general, std::string_view text,
               std::size_t from, std::size_t to, RunSink& runs);
 
@@ -55,17 +55,15 @@ class CompletionPath {
     std::uint32_t from;  // where it begins
     std::uint32_t seen;  // runs written before it was found
     std::uint32_t label;
-    // Not 0: the label is the longest of a chain whose labels of more than
-    // this many bytes end at `at` too, waiting for it.
-    std::uint32_t chainFloor;
+    // Found by the first scan: the labels of its chain end at `at` too,
+    // waiting for it.
+    bool chained;
     bool operator>(const Event& other) const { return pair != other.pair ? pair > other.pair : at > other.at; }
   };
-  // The runs at one boundary, bottom to top (linked by next_), and when
-  // the top one was written.
+  // The runs at one boundary, bottom to top (linked by next_).
   struct Pile {
     std::uint32_t bottom = LabelSet::none;  // the run written first
     std::uint32_t top = LabelSet::none;     // the run written last
-    std::uint32_t topWritten = 0;
     std::uint32_t bytes = 0;  // of all its runs
   };
 
@@ -77,6 +75,8 @@ class CompletionPath {
   // or a window's piles are wanted.
   std::vector<std::uint32_t> boundaries_;
   std::vector<Pile> piles_;
+  // When the top run of each pile was written (0: never).
+  MaxTree writeTimes_;
   // The first boundary after x, as a place in boundaries_.
   std::size_t firstBoundaryAfter(std::size_t x) const {
     return static_cast<std::size_t>(std::upper_bound(boundaries_.begin(), boundaries_.end(), x) - boundaries_.begin());

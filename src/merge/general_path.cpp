@@ -58,10 +58,7 @@ void GeneralPath::decide(const LabelSet& labels, SourceTable& table, std::string
     fired_.fire(p, pair);
     runs.add(static_cast<std::uint32_t>(p), pair);
   };
-  std::uint32_t state = LabelAutomaton::root;
-  std::size_t lastL = from;
-
-  auto decideAt = [&](std::size_t p) {
+  auto decideAt = [&](std::size_t p, std::size_t lastL, std::uint32_t state) {
     // Only labels of at most `limit` bytes may still take p: every longer
     // one is shut out by a run inside its stretch.
     std::size_t limit = p - from;
@@ -107,16 +104,7 @@ void GeneralPath::decide(const LabelSet& labels, SourceTable& table, std::string
     }
   };
 
-  for (std::size_t i = from; i < to; ++i) {
-    const unsigned char byte = bytes[i];
-    if (byte == 'L') {
-      lastL = i;
-    } else if (!wordChars[byte]) {
-      decideAt(i);
-    }
-    if (useAutomaton_) state = automaton_.step(state, byte);
-  }
-  if (to == text.size() || !wordChars[bytes[to]]) decideAt(to);
+  walk(text, from, to, decideAt);
 }
 
 }  // namespace merge

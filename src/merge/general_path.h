@@ -52,20 +52,19 @@ class GeneralPath {
   void decide(const LabelSet& labels, SourceTable& table, std::string_view text, std::size_t from, std::size_t to,
               RunSink& runs);
 
-  // Hands the labels that end at a boundary of the original piece
-  // text[from .. to) to found(start, p, label, chainFloor), boundary by
-  // boundary from left to right, each boundary first to boundary(p): the
-  // same three groups, each label once, at most longLengths + 1 look-ups a
-  // boundary.  Of the middle group only the longest label comes, with
-  // chainFloor > 0: the labels of its chain of more than chainFloor bytes
-  // end at p too, and are the caller's to walk; every other label comes
-  // with chainFloor 0.
+  // Hands each boundary of the original piece text[from .. to) to
+  // boundary(p), from left to right, and then the longest label that ends
+  // there, if any, to found(start, p, label): at most longLengths + 1
+  // look-ups a boundary.  Every other label that ends at p lies on that
+  // one's chain, whose suffix links are made by then.
   template <typename Boundary, typename Found>
-  void eachLabelEnding(const LabelSet& labels, SourceTable& table, std::string_view text, std::size_t from,
-                       std::size_t to, Boundary&& boundary, Found&& found);
+  void eachLongestLabel(const LabelSet& labels, SourceTable& table, std::string_view text, std::size_t from,
+                        std::size_t to, Boundary&& boundary, Found&& found);
 
  private:
   void prepare(const LabelSet& labels, SourceTable& table);
+  template <typename AtBoundary>
+  void walk(std::string_view text, std::size_t from, std::size_t to, AtBoundary&& atBoundary) const;
   bool ready_ = false;
   LabelAutomaton automaton_;
   bool useAutomaton_ = false;
@@ -74,41 +73,48 @@ class GeneralPath {
   std::vector<std::uint64_t> prefixHashes_;
 };
 
-template <typename Boundary, typename Found>
-void GeneralPath::eachLabelEnding(const LabelSet& labels, SourceTable& table, std::string_view text,
-                                  std::size_t from, std::size_t to, Boundary&& boundary, Found&& found) {
-  if (!ready_) prepare(labels, table);
+// The walk over a piece both use: atBoundary(p, lastL, state) at each
+// boundary, where lastL is the last 'L' before p and state the automaton's
+// state after the bytes before p.
+template <typename AtBoundary>
+void GeneralPath::walk(std::string_view text, std::size_t from, std::size_t to, AtBoundary&& atBoundary) const {
   const auto* bytes = reinterpret_cast<const unsigned char*>(text.data());
-  LineHashes hashes(labels.hash(), text.substr(from, to - from), prefixHashes_);
-  auto tryAt = [&](std::size_t start, std::size_t p) {
-    const std::uint32_t id = labels.find(text.data() + start, p - start, hashes.of(start - from, p - from));
-    if (id != LabelSet::none) found(start, p, id, std::size_t{0});
-  };
   std::uint32_t state = LabelAutomaton::root;
   std::size_t lastL = from;
-  auto atBoundary = [&](std::size_t p) {
-    boundary(p);
-    // A label that holds a second 'L' begins before lastL; the one label
-    // that does not begins at lastL.
-    for (std::uint32_t length : long_)
-      if (length <= p - from && p - length < lastL && bytes[p - length] == 'L') tryAt(p - length, p);
-    if (useAutomaton_) {
-      const std::uint32_t label = automaton_.labelEndingAt(state);
-      if (label != LabelSet::none && labels.length(label) > p - lastL)
-        found(p - labels.length(label), p, label, p - lastL);
-    }
-    if (p - lastL <= labels.longest() && table.hasLength(p - lastL)) tryAt(lastL, p);
-  };
   for (std::size_t i = from; i < to; ++i) {
     const unsigned char byte = bytes[i];
     if (byte == 'L') {
       lastL = i;
     } else if (!wordChars[byte]) {
-      atBoundary(i);
+      atBoundary(i, lastL, state);
     }
     if (useAutomaton_) state = automaton_.step(state, byte);
   }
-  if (to == text.size() || !wordChars[bytes[to]]) atBoundary(to);
+  if (to == text.size() || !wordChars[bytes[to]]) atBoundary(to, lastL, state);
+}
+
+template <typename Boundary, typename Found>
+void GeneralPath::eachLongestLabel(const LabelSet& labels, SourceTable& table, std::string_view text,
+                                   std::size_t from, std::size_t to, Boundary&& boundary, Found&& found) {
+  if (!ready_) prepare(labels, table);
+  table.prepareChains(labels);
+  const auto* bytes = reinterpret_cast<const unsigned char*>(text.data());
+  LineHashes hashes(labels.hash(), text.substr(from, to - from), prefixHashes_);
+  auto at = [&](std::size_t start, std::size_t p) {
+    return labels.find(text.data() + start, p - start, hashes.of(start - from, p - from));
+  };
+  walk(text, from, to, [&](std::size_t p, std::size_t lastL, std::uint32_t state) {
+    boundary(p);
+    // The three groups, longest first.
+    for (std::uint32_t length : long_)
+      if (length <= p - from && bytes[p - length] == 'L')
+        if (const std::uint32_t label = at(p - length, p); label != LabelSet::none) return found(p - length, p, label);
+    if (useAutomaton_)
+      if (const std::uint32_t label = automaton_.labelEndingAt(state); label != LabelSet::none)
+        return found(p - labels.length(label), p, label);
+    if (p - lastL <= labels.longest() && table.hasLength(p - lastL))
+      if (const std::uint32_t label = at(lastL, p); label != LabelSet::none) return found(lastL, p, label);
+  });
 }
 
 }  // namespace merge

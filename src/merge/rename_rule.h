@@ -82,13 +82,10 @@
 // index (64 N, for N up to 2^15, and only without completions), and, when
 // a piece needs them, the automaton (about 40 bytes per byte of the labels
 // that hold a second 'L', except those of the 8 longest such lengths), the
-// chains (12 N), and under completions 20 bytes a boundary and about 40 a
+// chains (12 N), and under completions 32 bytes a boundary and about 40 a
 // run of the piece.  The second pass is linear on every shape the benchmark's
-// families try; what is not: under completions, checking an event walks
-// the boundaries of its stretch, so boundaries that end long chains of
-// labels (L, L.L, L.L.L, ... beside a label holding a run) cost up to a
-// chain's length each, about 5.5 x the time per 4 x of such a source, and
-// more memory than the bound above.
+// families try, under completions too: there each boundary's chain of
+// labels waits as one event at a time, and an event is checked in O(log).
 //
 // Tested by: tests/rename_test.cpp (tables of lines, generated lines with
 // three alphabets, many 'L's of many lengths, colliding hashes),
