@@ -25,13 +25,13 @@ void CompletionPath::decide(const LabelSet& labels, SourceTable& table, GeneralP
   };
 
   // The first scan: the labels that end at each boundary of the piece, as
-  // events at their first pairs.  They are the longest one, found as the
-  // general path finds it, and its chain; only the longest waits at
-  // first, each of the others when the one before it was shut out (below).
+  // events at their first pairs, found as the general path finds them.  Of
+  // a long chain only its longest label waits at first, each of the others
+  // when the one before it was shut out (below).
   general.eachLongestLabel(
       labels, table, text, from, to, [&](std::size_t p) { boundaries_.push_back(static_cast<std::uint32_t>(p)); },
-      [&](std::size_t start, std::size_t p, std::uint32_t id) {
-        schedule({table.firstPair(id), static_cast<std::uint32_t>(p), static_cast<std::uint32_t>(start), 0, id, true});
+      [&](std::size_t start, std::size_t p, std::uint32_t id, bool chained) {
+        schedule({table.firstPair(id), static_cast<std::uint32_t>(p), static_cast<std::uint32_t>(start), 0, id, chained});
       });
 
   piles_.assign(boundaries_.size(), Pile{});

@@ -53,10 +53,12 @@ class GeneralPath {
               RunSink& runs);
 
   // Hands each boundary of the original piece text[from .. to) to
-  // boundary(p), from left to right, and then the longest label that ends
-  // there, if any, to found(start, p, label): at most longLengths + 1
-  // look-ups a boundary.  Every other label that ends at p lies on that
-  // one's chain, whose suffix links are made by then.
+  // boundary(p), from left to right, and then the labels that end there to
+  // found(start, p, label, chained), at most longLengths + 1 look-ups a
+  // boundary.  Where labels with a second 'L' have few lengths, every
+  // label comes, with chained false; otherwise only the longest, with
+  // chained true: every other label that ends at p lies on its chain,
+  // whose suffix links are made by then.
   template <typename Boundary, typename Found>
   void eachLongestLabel(const LabelSet& labels, SourceTable& table, std::string_view text, std::size_t from,
                         std::size_t to, Boundary&& boundary, Found&& found);
@@ -97,7 +99,6 @@ template <typename Boundary, typename Found>
 void GeneralPath::eachLongestLabel(const LabelSet& labels, SourceTable& table, std::string_view text,
                                    std::size_t from, std::size_t to, Boundary&& boundary, Found&& found) {
   if (!ready_) prepare(labels, table);
-  table.prepareChains(labels);
   const auto* bytes = reinterpret_cast<const unsigned char*>(text.data());
   LineHashes hashes(labels.hash(), text.substr(from, to - from), prefixHashes_);
   auto at = [&](std::size_t start, std::size_t p) {
@@ -105,15 +106,20 @@ void GeneralPath::eachLongestLabel(const LabelSet& labels, SourceTable& table, s
   };
   walk(text, from, to, [&](std::size_t p, std::size_t lastL, std::uint32_t state) {
     boundary(p);
-    // The three groups, longest first.
+    // The three groups, longest first; without the automaton the first
+    // holds every label with a second 'L', each of which begins before
+    // lastL.
     for (std::uint32_t length : long_)
-      if (length <= p - from && bytes[p - length] == 'L')
-        if (const std::uint32_t label = at(p - length, p); label != LabelSet::none) return found(p - length, p, label);
+      if (length <= p - from && bytes[p - length] == 'L' && (useAutomaton_ || p - length < lastL))
+        if (const std::uint32_t label = at(p - length, p); label != LabelSet::none) {
+          found(p - length, p, label, useAutomaton_);
+          if (useAutomaton_) return;
+        }
     if (useAutomaton_)
       if (const std::uint32_t label = automaton_.labelEndingAt(state); label != LabelSet::none)
-        return found(p - labels.length(label), p, label);
+        return found(p - labels.length(label), p, label, true);
     if (p - lastL <= labels.longest() && table.hasLength(p - lastL))
-      if (const std::uint32_t label = at(lastL, p); label != LabelSet::none) return found(lastL, p, label);
+      if (const std::uint32_t label = at(lastL, p); label != LabelSet::none) found(lastL, p, label, useAutomaton_);
   });
 }
 
