@@ -32,6 +32,13 @@ class MaxTree {
   }
   // The last place in [from, to) whose value is above `bound`, or none.
   std::size_t lastAbove(std::size_t from, std::size_t to, std::uint32_t bound) const {
+    // A short range, the usual stretch of a label, is read straight from
+    // the leaves.
+    if (to - from <= shortRange) {
+      for (std::size_t place = to; place-- > from;)
+        if (tree_[leaves_ + place] > bound) return place;
+      return none;
+    }
     return lastAbove(1, 0, leaves_, from, to, bound);
   }
 
@@ -48,6 +55,7 @@ class MaxTree {
     return right != none ? right : lastAbove(2 * node, low, middle, from, to, bound);
   }
 
+  static constexpr std::size_t shortRange = 8;
   std::size_t leaves_ = 1;
   std::vector<std::uint32_t> tree_;
 };
