@@ -227,15 +227,20 @@ std::string longCompletable(std::size_t bytes) {
   return line + "\n" + definitions + label + ":\n";
 }
 
+// Definitions of L, L.L, L.L.L, ..., each followed by `end`, added to
+// `text` until it holds `fill` bytes; how many there are.
+std::size_t dottedDefinitions(std::string& text, std::size_t fill, std::string_view end) {
+  std::size_t count = 0;
+  for (std::string label = "L"; text.size() < fill; label += ".L", ++count) text.append(label).append(end).append(":\n");
+  return count;
+}
+
 // Labels L.Z, L.L.Z, L.L.L.Z, ... filling a quarter of the source (about
 // the square root of size/4 of them), then lines "L.L.L..." of `lineBytes`
 // that none of them matches, though each 'L' begins a near miss of each.
 std::string dottedZ(std::size_t bytes, std::size_t lineBytes) {
-  std::string text, stem = "L";
-  while (text.size() < bytes / 4) {
-    text += stem + ".Z:\n";
-    stem += ".L";
-  }
+  std::string text;
+  dottedDefinitions(text, bytes / 4, ".Z");
   while (text.size() < bytes) {
     const std::size_t line = std::min(lineBytes, bytes - text.size());
     text += dottedLs(std::max<std::size_t>(line / 2, 1)) + "\n";
@@ -250,12 +255,8 @@ std::string dottedZInLines(std::size_t bytes) { return dottedZ(bytes, 4096); }
 // "LqR<n>", which holds Lq's new name: the piece is decided on the
 // completion path, whose first scan meets every near miss.
 std::string dottedZHeld(std::size_t bytes) {
-  std::string text, stem = "L";
-  std::size_t labels = 0;
-  for (; text.size() < bytes / 4; ++labels) {
-    text += stem + ".Z:\n";
-    stem += ".L";
-  }
+  std::string text;
+  const std::size_t labels = dottedDefinitions(text, bytes / 4, ".Z");
   // Lq is the shortest label, so its pair is the last one: labels + 1.
   text += "LqR" + std::to_string(labels + 1) + ":\nLq:\n";
   return text + dottedLs(std::max<std::size_t>((bytes - text.size()) / 2, 1)) + ".Lq\n";
@@ -265,11 +266,8 @@ std::string dottedZHeld(std::size_t bytes) {
 // of size/2 of them), each a suffix of the next, and one line "L.L.L..."
 // that every one of them matches.
 std::string dottedChain(std::size_t bytes) {
-  std::string text, label = "L";
-  while (text.size() < bytes / 2) {
-    text += label + ":\n";
-    label += ".L";
-  }
+  std::string text;
+  dottedDefinitions(text, bytes / 2, "");
   return text + dottedLs(std::max<std::size_t>((bytes - text.size()) / 2, 1)) + "\n";
 }
 
@@ -277,12 +275,8 @@ std::string dottedChain(std::size_t bytes) {
 // the line is decided on the completion path, where every boundary ends a
 // whole chain of labels.
 std::string dottedChainHeld(std::size_t bytes) {
-  std::string text, label = "L";
-  std::size_t labels = 0;
-  for (; text.size() < bytes / 2; ++labels) {
-    text += label + ":\n";
-    label += ".L";
-  }
+  std::string text;
+  const std::size_t labels = dottedDefinitions(text, bytes / 2, "");
   // "L" is the shortest label, so its pair is the last one: labels.
   text += "LqR" + std::to_string(labels) + ":\n";
   return text + dottedLs(std::max<std::size_t>((bytes - text.size()) / 2, 1)) + "\n";
