@@ -51,8 +51,8 @@ void CompletionPath::decide(const LabelSet& labels, SourceTable& table, GeneralP
     if (changed != MaxTree::none) {
       // Every label of the chain that begins before that boundary was
       // changed as well, its pair coming later still: the longest one that
-      // begins after it waits in its place.  Each such step passes a
-      // boundary with runs, so a boundary holds one event of its chain.
+      // begins after it waits in its place, so that a boundary holds one
+      // event of its chain at a time.
       const std::uint32_t q = boundaries_[changed];
       if (event.chained && q < event.at) {
         const std::uint32_t next = table.longestInChainAtMost(event.label, event.at - q, labels);

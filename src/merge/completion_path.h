@@ -7,15 +7,15 @@
 // run would lie on the new one.
 //
 // Memory: 32 bytes a boundary of the piece for the piles and the times
-// they were written, and per run
-// written its event, its place in the heap and its link.
+// they were written, and per run written its event, its place in the heap
+// and its link.
 //
 // Cost: the first scan costs what the general path's does, at most
-// GeneralPath::longLengths + 1 look-ups a boundary, and makes of each
-// boundary's chain one event at a time, the next one only when the one
-// before was shut out, by a run that it passes; checking an event is
-// O(log) (MaxTree); each run
-// written costs O(log) in the queue and the piles, and, for each label
+// GeneralPath::longLengths + 1 look-ups a boundary, and makes of a
+// boundary's long chain one event at a time, the next one only when the
+// one before was shut out by a run it passes; checking an event is O(log)
+// (MaxTree); each run written costs O(log) in the queue and the piles,
+// and, for each label
 // that holds it, either a walk over the piles of the occurrence the run
 // was written on, when the holder ends with the run and the rest of it is
 // the end of that occurrence (SourceTable::Holder::follows: the bytes are
