@@ -479,6 +479,21 @@ TEST_F(TextFileTest, EmptySourceIsAtEndAtOnceAndRewinds) {
   EXPECT_TRUE(closeText(*file));
 }
 
+// The copy of a line's short pieces into the output window: at every
+// length exactly the bytes given land, and nothing beside them changes.
+TEST(CopyBytes, CopiesExactlyTheBytesGivenAtEveryLength) {
+  for (std::size_t count = 0; count <= 40; ++count) {
+    std::vector<char> from(count);
+    for (std::size_t i = 0; i < count; ++i) from[i] = static_cast<char>('a' + i % 26);
+    std::vector<unsigned char> window(count + 16, '#');
+    copyBytes(window.data() + 8, from.data(), count);
+    for (std::size_t i = 0; i < window.size(); ++i) {
+      const bool inside = i >= 8 && i < 8 + count;
+      EXPECT_EQ(window[i], inside ? static_cast<unsigned char>(from[i - 8]) : '#') << "length " << count << ", byte " << i;
+    }
+  }
+}
+
 using TextFileDeathTest = TextFileTest;
 
 struct FatalCase {

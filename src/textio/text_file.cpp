@@ -177,21 +177,22 @@ bool fileIdentity(std::string_view name, FileIdentity& identity) {
   return sys().fileIdentity(terminated.c_str(), identity);
 }
 
-namespace {
-
-// Searches the buffer for `byte` from `from` on.
-void searchFrom(TextFile& file, std::uint32_t from, unsigned char byte) {
+std::uint32_t searchBuffer(TextFile& file, std::uint32_t from, unsigned char byte) {
   const void* hit = std::memchr(file.buffer + from, byte, file.read.end - from);
   file.read.soughtByte = byte;
   file.read.searchedFrom = from;
   file.read.foundAt =
       hit != nullptr ? static_cast<std::uint32_t>(static_cast<const unsigned char*>(hit) - file.buffer) : file.read.end;
+  return file.read.foundAt;
 }
+
+namespace {
 
 // The first `byte` at or after `from` in the buffer, or the end of the
 // valid bytes; searches again only where the last search said nothing.
 inline std::uint32_t nextSought(TextFile& file, std::uint32_t from, unsigned char byte) {
-  if (file.read.soughtByte != byte || file.read.searchedFrom > from || file.read.foundAt < from) searchFrom(file, from, byte);
+  if (file.read.soughtByte != byte || file.read.searchedFrom > from || file.read.foundAt < from)
+    return searchBuffer(file, from, byte);
   return file.read.foundAt;
 }
 
@@ -360,7 +361,8 @@ void writeText(TextFile& file, std::string_view text) {
   }
 }
 
-bool nextBufferedLine(TextFile& file, std::string_view& body, bool& ended, char sought, std::size_t& firstSought) {
+bool nextBufferedLineAnew(TextFile& file, std::string_view& body, bool& ended, char sought,
+                          std::size_t& firstSought) {
   requireReader(file, "fgets");
   if (file.failed) return false;
   if (file.read.cursor == file.read.end && (!fill(file) || file.failed)) return false;

@@ -127,20 +127,78 @@ void copyLinesWithout(TextFile& input, TextFile& output, char byte);
 // over.  Call it only between lines.  `firstSought` is the index in `body`
 // of its first `sought` byte, or npos: the byte is searched for across the
 // buffer, not line by line, so lines that lack it cost no search of their
-// own.  `sought` is neither CR nor LF.
-bool nextBufferedLine(TextFile& file, std::string_view& body, bool& ended, char sought, std::size_t& firstSought);
+// own.  `sought` is neither CR nor LF.  (Defined below.)
+
+// nextBufferedLine for every case (a fill, the file's last line, a failed
+// read, a file not open for reading); the inline one below takes the usual
+// line, which ends in the buffer, itself.
+bool nextBufferedLineAnew(TextFile& file, std::string_view& body, bool& ended, char sought, std::size_t& firstSought);
+// The first `byte` in the buffer from `from` on, or the buffer's end, kept
+// in the reader's search state for the lines that follow.
+std::uint32_t searchBuffer(TextFile& file, std::uint32_t from, unsigned char byte);
+
+inline bool nextBufferedLine(TextFile& file, std::string_view& body, bool& ended, char sought,
+                             std::size_t& firstSought) {
+  Reading& read = file.read;
+  if (file.mode != modeReadText || file.failed || read.cursor == read.end) {
+    return nextBufferedLineAnew(file, body, ended, sought, firstSought);
+  }
+  const char* base = reinterpret_cast<const char*>(file.buffer);
+  const std::uint32_t from = read.cursor;
+  const void* lf = std::memchr(base + from, '\n', read.end - from);
+  if (lf == nullptr) return nextBufferedLineAnew(file, body, ended, sought, firstSought);
+  const auto lfAt = static_cast<std::uint32_t>(static_cast<const char*>(lf) - base);
+  // A CR right before the LF pairs with it; any other CR is data.
+  const std::uint32_t stop = lfAt > from && base[lfAt - 1] == '\r' ? lfAt - 1 : lfAt;
+  body = std::string_view(base + from, stop - from);
+  ended = true;
+  const auto byte = static_cast<unsigned char>(sought);
+  const std::uint32_t at = read.soughtByte == byte && read.searchedFrom <= from && read.foundAt >= from
+                               ? read.foundAt
+                               : searchBuffer(file, from, byte);
+  firstSought = at < stop ? at - from : std::string_view::npos;
+  read.cursor = lfAt + 1;
+  return true;
+}
 
 // What the merge may ask of an open file: whether a transfer failed (or a
 // reader met a cut file), and the name it was opened under.
 inline bool hasFailed(const TextFile& file) { return file.failed; }
 inline std::string_view fileName(const TextFile& file) { return file.name; }
 
+// Copies `count` bytes between buffers that do not overlap.  A line is
+// written in short pieces (the bytes up to a label, a new name's run), so
+// up to 16 bytes are copied by loads and stores that overlap in place of a
+// call; every access stays inside the `count` bytes.
+inline void copyBytes(unsigned char* to, const char* from, std::size_t count) {
+  if (count > 16) {
+    std::memcpy(to, from, count);
+  } else if (count >= 8) {
+    std::uint64_t head, tail;
+    std::memcpy(&head, from, 8);
+    std::memcpy(&tail, from + count - 8, 8);
+    std::memcpy(to, &head, 8);
+    std::memcpy(to + count - 8, &tail, 8);
+  } else if (count >= 4) {
+    std::uint32_t head, tail;
+    std::memcpy(&head, from, 4);
+    std::memcpy(&tail, from + count - 4, 4);
+    std::memcpy(to, &head, 4);
+    std::memcpy(to + count - 4, &tail, 4);
+  } else if (count > 0) {
+    // One to three bytes: the first, the middle and the last cover them.
+    to[0] = static_cast<unsigned char>(from[0]);
+    to[count / 2] = static_cast<unsigned char>(from[count / 2]);
+    to[count - 1] = static_cast<unsigned char>(from[count - 1]);
+  }
+}
+
 // Appends bytes that hold no LF, as writeText would.  Bytes that fit the
 // window go in here, without a call.
 void writeBytesAnew(TextFile& file, std::string_view bytes);
 inline void writeBytes(TextFile& file, std::string_view bytes) {
   if (file.mode == modeAppendText && bytes.size() <= file.write.windowEnd - file.write.cursor) {
-    if (!bytes.empty()) std::memcpy(file.buffer + file.write.cursor, bytes.data(), bytes.size());
+    copyBytes(file.buffer + file.write.cursor, bytes.data(), bytes.size());
     file.write.cursor += static_cast<std::uint32_t>(bytes.size());
     return;
   }
