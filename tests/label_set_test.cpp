@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "merge/label_hash.h"
+#include "merge/same_bytes.h"
 
 namespace {
 
@@ -78,6 +79,23 @@ TEST(LabelHash, AStretchHashesAsTheSameBytesOnTheirOwn) {
   // A short stretch at the very end of the line, where a word load does not fit.
   const std::string tail = "Lx";
   EXPECT_EQ(merge::LineHashes(hash, tail, scratch).of(0, 2), hash.of("Lx"));
+}
+
+// The comparison of short strings by loads that overlap: at every length,
+// a difference in any one byte is seen, and no byte past the length is
+// read (each string lives in an allocation of its own length, for the
+// sanitizer build to watch).
+TEST(SameBytes, ADifferenceInAnyOneByteIsSeenAtEveryLength) {
+  for (std::size_t count = 0; count <= 40; ++count) {
+    std::vector<char> a(count), b(count);
+    for (std::size_t i = 0; i < count; ++i) a[i] = b[i] = static_cast<char>('a' + i % 26);
+    EXPECT_TRUE(merge::sameBytes(a.data(), b.data(), count)) << count;
+    for (std::size_t p = 0; p < count; ++p) {
+      b[p] = '#';
+      EXPECT_FALSE(merge::sameBytes(a.data(), b.data(), count)) << "length " << count << ", byte " << p;
+      b[p] = a[p];
+    }
+  }
 }
 
 }  // namespace

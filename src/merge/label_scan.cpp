@@ -19,13 +19,27 @@ std::string_view definedLabel(std::string_view line) {
 namespace {
 
 // Reads lines until a definition line and returns its label, which lives in
-// `line`; empty at the end of the file.
+// `line` or in the file's buffer until the next read; empty at the end of
+// the file.
 std::string_view nextDefinition(textio::TextFile& file, std::string& line) {
   // Only lines that begin with 'L' can define a label; the others are
-  // passed over without being read out.
+  // passed over without being read out.  A line that lies whole in the
+  // buffer is looked at there.
   for (textio::skipToLineStartingWith(file, 'L'); !textio::atEnd(file); textio::skipToLineStartingWith(file, 'L')) {
-    textio::readLine(file, line);
-    std::string_view label = definedLabel(line);
+    std::string_view body;
+    bool ended = false;
+    std::size_t colon = 0;
+    std::string_view text;  // the line as readLine gives it, but its line end may be CR for LF
+    if (textio::nextBufferedLine(file, body, ended, ':', colon)) {
+      // The line end counts towards a definition's three bytes, and follows
+      // the colon as a non-word byte; in the buffer it begins with CR or
+      // LF, either of which answers both as the LF would.
+      text = std::string_view(body.data(), body.size() + (ended ? 1 : 0));
+    } else {
+      textio::readLine(file, line);
+      text = line;
+    }
+    std::string_view label = definedLabel(text);
     if (!label.empty()) return label;
   }
   return {};

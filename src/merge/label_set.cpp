@@ -33,8 +33,12 @@ void LabelSet::grow() {
 
 void LabelSet::define(std::string_view text) {
   const std::uint64_t h = hash_.of(text);
-  std::uint32_t id = find(text.data(), text.size(), h);
-  if (id == none) {
+  if (slots_.empty()) grow();
+  // One probe finds the label or the free slot it takes.
+  std::uint32_t tag = 0;
+  const std::size_t s = slotOf(text.data(), text.size(), h, tag);
+  std::uint32_t id = slots_[s].ref - 1;
+  if (slots_[s].ref == 0) {
     if (bytes_.size() + text.size() > 0xffffffffu) throw std::bad_alloc();
     id = static_cast<std::uint32_t>(size());
     // A label larger than all before it gets room for itself alone, so
@@ -43,11 +47,8 @@ void LabelSet::define(std::string_view text) {
     bytes_.append(text);
     starts_.push_back(static_cast<std::uint32_t>(bytes_.size()));
     longest_ = std::max(longest_, text.size());
-    if (3 * size() > 2 * slots_.size()) {
-      grow();  // places every label, the new one included
-    } else {
-      place(id, h);
-    }
+    slots_[s] = Slot{id + 1, tag};
+    if (3 * size() > 2 * slots_.size()) grow();
   }
   definitions_.push_back(id);
 }

@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "merge/label_hash.h"
+#include "merge/same_bytes.h"
 
 namespace merge {
 
@@ -39,6 +40,8 @@ class LabelSet {
   // The label id of each definition, in file order.
   const std::vector<std::uint32_t>& definitions() const { return definitions_; }
   std::size_t longest() const { return longest_; }
+  // Every distinct label's bytes, one after another.
+  std::string_view allBytes() const { return bytes_; }
 
   // The id of the label that is text[0 .. count), whose key (as
   // LabelHash::key gives it) is `key`, or none.
@@ -89,10 +92,21 @@ class LabelSet {
     if (count <= 8)
       return hash_.key(reinterpret_cast<const unsigned char*>(bytes_.data()), bytes_.size(), starts_[id],
                        starts_[id] + count) == key;
-    return std::memcmp(bytes_.data() + starts_[id], text, count) == 0;
+    return sameBytes(bytes_.data() + starts_[id], text, count);
   }
   void grow();
   void place(std::uint32_t id, std::uint64_t h);
+  // The slot of the label that is text[0 .. count) with key `key`, or the
+  // free slot where it would go, with the placed key's tag.
+  std::size_t slotOf(const char* text, std::size_t count, std::uint64_t key, std::uint32_t& tag) const {
+    const std::uint64_t h = mix(key, count);
+    tag = static_cast<std::uint32_t>(h);
+    for (std::size_t s = home(h);;) {
+      const Slot& slot = slots_[s];
+      if (slot.ref == 0 || (slot.tag == tag && holds(slot.ref - 1, text, count, key))) return s;
+      if (++s == slots_.size()) s = 0;
+    }
+  }
 
   LabelHash hash_;
   std::uint64_t seed_;

@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "merge/label_set.h"
+#include "merge/same_bytes.h"
 #include "merge/source_table.h"
 
 namespace merge {
@@ -71,7 +72,8 @@ class QuickIndex {
       if (slot.tag == tag && slot.length == count && slot.head[0] == head[0] && slot.head[1] == head[1] &&
           open(slot.pair)) {
         const std::size_t skip = count <= 16 ? count : knows(slot.label) && known > 16 ? known : 16;
-        if (std::memcmp(labels.label(slot.label).data() + skip, text + from + skip, count - skip) == 0) {
+        if (sameBytes(labels.label(slot.label).data() + skip, reinterpret_cast<const char*>(text) + from + skip,
+                      count - skip)) {
           pair = slot.pair;
           return slot.label;
         }
@@ -93,7 +95,7 @@ class QuickIndex {
     const std::uint32_t label = labels.findIf(count, key, [&](std::uint32_t id) {
       if (table.firstPair(id) >= shut) return false;
       const std::size_t skip = known > 0 && knows(id) ? known : 0;
-      return std::memcmp(labels.label(id).data() + skip, text + from + skip, count - skip) == 0;
+      return sameBytes(labels.label(id).data() + skip, reinterpret_cast<const char*>(text) + from + skip, count - skip);
     });
     if (label != LabelSet::none) pair = table.firstPair(label);
     return label;
