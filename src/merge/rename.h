@@ -49,9 +49,10 @@ class RenameTable {
   // 'L' and holds `ls` 'L's, handing its runs to `sink`.
   void decidePiece(std::string_view text, std::size_t from, std::size_t to, std::size_t ls, RunSink& sink);
   // Decides the piece text[from .. to) that begins at its one 'L', handing
-  // each run to run(boundary, pair).
+  // each run to run(boundary, pair).  `inner` tells whether the piece holds
+  // a non-word byte: without one, its end is its only boundary.
   template <typename Run>
-  void decideSingle(std::string_view text, std::size_t from, std::size_t to, Run&& run);
+  void decideSingle(std::string_view text, std::size_t from, std::size_t to, bool inner, Run&& run);
 
   std::vector<std::uint64_t> prefixHashes_;  // decideSingle's work space
 
@@ -65,7 +66,7 @@ class RenameTable {
 };
 
 template <typename Run>
-void RenameTable::decideSingle(std::string_view text, std::size_t from, std::size_t to, Run&& run) {
+void RenameTable::decideSingle(std::string_view text, std::size_t from, std::size_t to, bool inner, Run&& run) {
   // Point 4 with one 'L': every stretch begins at `from`, and a longer
   // label's pairs all come before a shorter one's, so no run inside a
   // stretch shuts it out: each boundary whose stretch is a label gets that
@@ -95,8 +96,10 @@ void RenameTable::decideSingle(std::string_view text, std::size_t from, std::siz
     known = label;
     run(p, pair);
   };
-  for (std::size_t p = from + 1; p < to; ++p)
-    if (!wordChars[bytes[p]]) decideAt(p);
+  if (inner) {
+    for (std::size_t p = from + 1; p < to; ++p)
+      if (!wordChars[bytes[p]]) decideAt(p);
+  }
   if (to == size || !wordChars[bytes[to]]) decideAt(to);
 }
 
@@ -129,7 +132,8 @@ void RenameTable::rewrite(std::string_view text, Emit&& emit, std::size_t firstL
   // own.  Only a piece that holds an 'L' can hold a label.
   const char* bytes = text.data();
   const std::size_t size = text.size();
-  const bool* labelByte = table_.labelBytes();
+  const std::uint8_t* byteClass = table_.byteClasses();
+  constexpr std::uint8_t inLabels = SourceTable::classWordInLabels | SourceTable::classOtherInLabels;
   for (std::size_t at = firstL; at < size;) {
     // A short rest, as after the usual line's one label, is searched
     // byte by byte.
@@ -142,12 +146,21 @@ void RenameTable::rewrite(std::string_view text, Emit&& emit, std::size_t firstL
       if (l == nullptr) break;
       from = static_cast<std::size_t>(static_cast<const char*>(l) - bytes);
     }
+    // One pass over the piece counts its 'L's and tells whether it holds a
+    // non-word byte, a boundary inside it.
     std::size_t to = from + 1, ls = 1;
-    for (; to < size && labelByte[static_cast<unsigned char>(bytes[to])]; ++to) ls += bytes[to] == 'L';
+    std::uint8_t seen = 0;
+    for (; to < size; ++to) {
+      const std::uint8_t c = byteClass[static_cast<unsigned char>(bytes[to])];
+      if ((c & inLabels) == 0) break;
+      ls += c & SourceTable::classL;
+      seen |= c;
+    }
     if (ls == 1) {
       // The usual piece, decided here and written at once, in any source.
       sink.flush();
-      decideSingle(text, from, to, [&](std::size_t p, std::uint32_t pair) {
+      const bool inner = (seen & SourceTable::classOtherInLabels) != 0;
+      decideSingle(text, from, to, inner, [&](std::size_t p, std::uint32_t pair) {
         emit(text.substr(out.done, p - out.done));
         emit(out.run.of(table_.numberOf(pair)));
         out.done = p;

@@ -18,12 +18,16 @@ void SourceTable::build(const LabelSet& labels, std::int64_t first) {
   // Lengths and bytes.
   const std::size_t longest = labels.longest();
   hasLength_.assign(longest / 64 + 1, 0);
-  std::fill(std::begin(labelByte_), std::end(labelByte_), false);
   for (std::uint32_t id = 0; id < count; ++id) {
-    const std::string_view label = labels.label(id);
-    hasLength_[label.size() >> 6] |= std::uint64_t{1} << (label.size() & 63);
-    for (char byte : label) labelByte_[static_cast<unsigned char>(byte)] = true;
+    const std::size_t length = labels.length(id);
+    hasLength_[length >> 6] |= std::uint64_t{1} << (length & 63);
   }
+  bool inLabels[256] = {};
+  for (char byte : labels.allBytes()) inLabels[static_cast<unsigned char>(byte)] = true;
+  for (int byte = 0; byte < 256; ++byte)
+    byteClass_[byte] = static_cast<std::uint8_t>(
+        (byte == 'L' ? classL : 0) |
+        (inLabels[byte] ? (wordChars[static_cast<unsigned char>(byte)] ? classWordInLabels : classOtherInLabels) : 0));
   lengths_.clear();
   for (std::size_t word = hasLength_.size(); word-- > 0;)
     for (std::uint64_t bits = hasLength_[word]; bits != 0; bits &= ~(std::uint64_t{1} << (63 - std::countl_zero(bits))))

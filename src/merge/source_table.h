@@ -38,8 +38,11 @@ class SourceTable {
   std::uint32_t firstPairOfLength(std::size_t length) const;
 
   // Bytes: a stretch that is a label holds only bytes that labels hold.
-  bool labelByte(unsigned char byte) const { return labelByte_[byte]; }
-  const bool* labelBytes() const { return labelByte_; }
+  // Each byte's class tells, in one look, whether labels hold it, whether
+  // it is a word byte and whether it is an 'L', as the scan of a piece asks.
+  static constexpr std::uint8_t classL = 1, classWordInLabels = 2, classOtherInLabels = 4;
+  bool labelByte(unsigned char byte) const { return (byteClass_[byte] & (classWordInLabels | classOtherInLabels)) != 0; }
+  const std::uint8_t* byteClasses() const { return byteClass_; }
 
   // The longest proper prefix of the label that is a label and is followed
   // in it by a non-word byte, or none.
@@ -84,7 +87,7 @@ class SourceTable {
   std::vector<std::uint64_t> hasLength_;       // bit n: some label has n bytes
   std::vector<std::uint32_t> lengths_;         // longest first
   std::vector<std::uint32_t> lengthFirstPair_;  // by place in lengths_
-  bool labelByte_[256] = {};
+  std::uint8_t byteClass_[256] = {};
   std::vector<std::uint32_t> prefix_;  // empty when no label has such a prefix
   bool chainsReady_ = false;
   std::vector<std::uint32_t> suffix_;
