@@ -166,6 +166,17 @@ inline bool nextBufferedLine(TextFile& file, std::string_view& body, bool& ended
 inline bool hasFailed(const TextFile& file) { return file.failed; }
 inline std::string_view fileName(const TextFile& file) { return file.name; }
 
+// The first and the last sizeof(Word) of `count` bytes, sizeof(Word) <=
+// count <= 2 sizeof(Word), copied as two words.
+template <typename Word>
+void copyEnds(unsigned char* to, const char* from, std::size_t count) {
+  Word head, tail;
+  std::memcpy(&head, from, sizeof(Word));
+  std::memcpy(&tail, from + count - sizeof(Word), sizeof(Word));
+  std::memcpy(to, &head, sizeof(Word));
+  std::memcpy(to + count - sizeof(Word), &tail, sizeof(Word));
+}
+
 // Copies `count` bytes between buffers that do not overlap.  A line is
 // written in short pieces (the bytes up to a label, a new name's run), so
 // up to 16 bytes are copied by loads and stores that overlap in place of a
@@ -174,17 +185,9 @@ inline void copyBytes(unsigned char* to, const char* from, std::size_t count) {
   if (count > 16) {
     std::memcpy(to, from, count);
   } else if (count >= 8) {
-    std::uint64_t head, tail;
-    std::memcpy(&head, from, 8);
-    std::memcpy(&tail, from + count - 8, 8);
-    std::memcpy(to, &head, 8);
-    std::memcpy(to + count - 8, &tail, 8);
+    copyEnds<std::uint64_t>(to, from, count);
   } else if (count >= 4) {
-    std::uint32_t head, tail;
-    std::memcpy(&head, from, 4);
-    std::memcpy(&tail, from + count - 4, 4);
-    std::memcpy(to, &head, 4);
-    std::memcpy(to + count - 4, &tail, 4);
+    copyEnds<std::uint32_t>(to, from, count);
   } else if (count > 0) {
     // One to three bytes: the first, the middle and the last cover them.
     to[0] = static_cast<unsigned char>(from[0]);
