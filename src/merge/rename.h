@@ -3,6 +3,7 @@
 // decides it.  The rule and its words: rename_rule.h.
 #pragma once
 
+#include <algorithm>
 #include <cassert>
 #include <cstddef>
 #include <cstdint>
@@ -80,27 +81,40 @@ void RenameTable::decideSingle(std::string_view text, std::size_t from, std::siz
   // only past it, so that labels that extend one another cost their own
   // bytes and not their prefixes' again.
   std::uint32_t known = LabelSet::none;
-  auto decideAt = [&](std::size_t p) {
-    if (!table_.hasLength(p - from)) return;
-    std::uint32_t pair = 0;
+  // The label that is text[from .. p), or none, and its first pair.
+  auto find = [&](std::size_t p, std::uint32_t& pair) {
     // A short stretch is keyed in the whole text, where a word load fits.
     const std::uint64_t key = p - from <= 32 ? labels_.hash().key(bytes, size, from, p) : hashes.of(0, p - from);
     const std::size_t knownLength = known == LabelSet::none ? 0 : labels_.length(known);
     auto knows = [&](std::uint32_t id) { return table_.beginsWith(id, known); };
     // No pair is shut out (point 4, above).
-    const std::uint32_t label =
-        quick_.findBelow(labels_, table_, bytes, size, from, p, key, LabelSet::none, knows, knownLength, pair);
+    return quick_.findBelow(labels_, table_, bytes, size, from, p, key, LabelSet::none, knows, knownLength, pair);
+  };
+  const bool endIsBoundary = to == size || !wordChars[bytes[to]];
+  if (!inner) {
+    // The usual piece: its end is its only boundary, and no label is known
+    // before it.
+    if (!endIsBoundary || !table_.hasLength(to - from)) return;
+    std::uint32_t pair = 0;
+    const std::uint64_t key = to - from <= 32 ? labels_.hash().key(bytes, size, from, to) : hashes.of(0, to - from);
+    if (quick_.findBelow(labels_, table_, bytes, size, from, to, key, LabelSet::none,
+                         [](std::uint32_t) { return false; }, 0, pair) != LabelSet::none)
+      run(to, pair);
+    return;
+  }
+  auto decideAt = [&](std::size_t p) {
+    std::uint32_t pair = 0;
+    if (!table_.hasLength(p - from)) return;
+    const std::uint32_t label = find(p, pair);
     if (label == LabelSet::none) return;
     // Point 2: an occurrence ends at a boundary.
     assert(p == size || !wordChars[bytes[p]]);
     known = label;
     run(p, pair);
   };
-  if (inner) {
-    for (std::size_t p = from + 1; p < to; ++p)
-      if (!wordChars[bytes[p]]) decideAt(p);
-  }
-  if (to == size || !wordChars[bytes[to]]) decideAt(to);
+  for (std::size_t p = from + 1; p < to; ++p)
+    if (!wordChars[bytes[p]]) decideAt(p);
+  if (endIsBoundary) decideAt(to);
 }
 
 template <typename Emit>
@@ -146,17 +160,16 @@ void RenameTable::rewrite(std::string_view text, Emit&& emit, std::size_t firstL
       if (l == nullptr) break;
       from = static_cast<std::size_t>(static_cast<const char*>(l) - bytes);
     }
-    // One pass over the piece counts its 'L's and tells whether it holds a
-    // non-word byte, a boundary inside it.
-    std::size_t to = from + 1, ls = 1;
+    // One pass over the piece finds its end and tells whether it holds
+    // another 'L' or a non-word byte, a boundary inside it.
+    std::size_t to = from + 1;
     std::uint8_t seen = 0;
     for (; to < size; ++to) {
       const std::uint8_t c = byteClass[static_cast<unsigned char>(bytes[to])];
       if ((c & inLabels) == 0) break;
-      ls += c & SourceTable::classL;
       seen |= c;
     }
-    if (ls == 1) {
+    if ((seen & SourceTable::classL) == 0) {
       // The usual piece, decided here and written at once, in any source.
       sink.flush();
       const bool inner = (seen & SourceTable::classOtherInLabels) != 0;
@@ -166,7 +179,7 @@ void RenameTable::rewrite(std::string_view text, Emit&& emit, std::size_t firstL
         out.done = p;
       });
     } else {
-      decidePiece(text, from, to, ls, sink);
+      decidePiece(text, from, to, 1 + static_cast<std::size_t>(std::count(bytes + from + 1, bytes + to, 'L')), sink);
     }
     at = to;
   }
