@@ -38,11 +38,15 @@ void copyRewritten(textio::TextFile& input, const std::string& path, RenameTable
     while (textio::nextBufferedLine(input, body, ended, 'L', firstL)) {
       // Only a line that holds an 'L' can hold a label.
       if (firstL == std::string_view::npos) {
-        textio::writeBytes(output, body);
+        if (ended) {
+          textio::writeLine(output, body);
+        } else {
+          textio::writeBytes(output, body);
+        }
       } else {
         table.rewrite(body, write, firstL);
+        if (ended) textio::writeLineEnd(output);
       }
-      if (ended) textio::writeLineEnd(output);
       if (textio::hasFailed(output)) cantWrite(textio::fileName(output));
     }
     if (textio::hasFailed(input)) cantRead(path);

@@ -137,28 +137,44 @@ bool nextBufferedLineAnew(TextFile& file, std::string_view& body, bool& ended, c
 // in the reader's search state for the lines that follow.
 std::uint32_t searchBuffer(TextFile& file, std::uint32_t from, unsigned char byte);
 
-inline bool nextBufferedLine(TextFile& file, std::string_view& body, bool& ended, char sought,
-                             std::size_t& firstSought) {
+// The usual line, which ends inside a reader's buffer: its body (from
+// `from` in the buffer) handed out and the file moved past it.  False, with
+// nothing handed out, in every other case.
+inline bool takeUsualLine(TextFile& file, std::string_view& body, bool& ended, std::uint32_t& from) {
   Reading& read = file.read;
-  if (file.mode != modeReadText || file.failed || read.cursor == read.end) {
-    return nextBufferedLineAnew(file, body, ended, sought, firstSought);
-  }
+  if (file.mode != modeReadText || file.failed || read.cursor == read.end) return false;
   const char* base = reinterpret_cast<const char*>(file.buffer);
-  const std::uint32_t from = read.cursor;
+  from = read.cursor;
   const void* lf = std::memchr(base + from, '\n', read.end - from);
-  if (lf == nullptr) return nextBufferedLineAnew(file, body, ended, sought, firstSought);
+  if (lf == nullptr) return false;
   const auto lfAt = static_cast<std::uint32_t>(static_cast<const char*>(lf) - base);
   // A CR right before the LF pairs with it; any other CR is data.
   const std::uint32_t stop = lfAt > from && base[lfAt - 1] == '\r' ? lfAt - 1 : lfAt;
   body = std::string_view(base + from, stop - from);
   ended = true;
+  read.cursor = lfAt + 1;
+  return true;
+}
+
+inline bool nextBufferedLine(TextFile& file, std::string_view& body, bool& ended, char sought,
+                             std::size_t& firstSought) {
+  std::uint32_t from = 0;
+  if (!takeUsualLine(file, body, ended, from)) return nextBufferedLineAnew(file, body, ended, sought, firstSought);
+  const Reading& read = file.read;
   const auto byte = static_cast<unsigned char>(sought);
   const std::uint32_t at = read.soughtByte == byte && read.searchedFrom <= from && read.foundAt >= from
                                ? read.foundAt
                                : searchBuffer(file, from, byte);
-  firstSought = at < stop ? at - from : std::string_view::npos;
-  read.cursor = lfAt + 1;
+  firstSought = at - from < body.size() ? at - from : std::string_view::npos;
   return true;
+}
+
+// nextBufferedLine for a caller that seeks no byte.
+inline bool nextBufferedLine(TextFile& file, std::string_view& body, bool& ended) {
+  std::uint32_t from = 0;
+  if (takeUsualLine(file, body, ended, from)) return true;
+  std::size_t ignored = 0;
+  return nextBufferedLineAnew(file, body, ended, 'L', ignored);
 }
 
 // What the merge may ask of an open file: whether a transfer failed (or a
@@ -209,6 +225,20 @@ inline void writeBytes(TextFile& file, std::string_view bytes) {
 }
 // Appends one line end, CR LF.
 inline void writeLineEnd(TextFile& file) { writeBytes(file, "\r\n"); }
+// Appends bytes that hold no LF and then a line end, as writeText would a
+// line: where both fit the window, with one look at the room.
+inline void writeLine(TextFile& file, std::string_view body) {
+  if (file.mode == modeAppendText && body.size() + 2 <= file.write.windowEnd - file.write.cursor) {
+    unsigned char* at = file.buffer + file.write.cursor;
+    copyBytes(at, body.data(), body.size());
+    at[body.size()] = '\r';
+    at[body.size() + 1] = '\n';
+    file.write.cursor += static_cast<std::uint32_t>(body.size() + 2);
+    return;
+  }
+  writeBytesAnew(file, body);
+  writeBytesAnew(file, "\r\n");
+}
 
 // Appends `text`, each LF written as CR LF.  Bytes reach the file when a
 // 4096-byte window is full and another byte must be placed, and at close.
