@@ -9,9 +9,8 @@ namespace merge {
 std::string_view definedLabel(std::string_view line) {
   if (line.size() < 3 || line[0] != 'L') return {};
   // The first colon followed by a non-word byte or the line's end.
-  for (std::size_t i = 1; i < line.size(); ++i) {
-    if (line[i] == ':' && (i + 1 == line.size() || !isWordChar(static_cast<unsigned char>(line[i + 1]))))
-      return line.substr(0, i);
+  for (std::size_t i = line.find(':', 1); i != std::string_view::npos; i = line.find(':', i + 1)) {
+    if (i + 1 == line.size() || !isWordChar(static_cast<unsigned char>(line[i + 1]))) return line.substr(0, i);
   }
   return {};
 }
@@ -28,9 +27,8 @@ std::string_view nextDefinition(textio::TextFile& file, std::string& line) {
   for (textio::skipToLineStartingWith(file, 'L'); !textio::atEnd(file); textio::skipToLineStartingWith(file, 'L')) {
     std::string_view body;
     bool ended = false;
-    std::size_t colon = 0;
     std::string_view text;  // the line as readLine gives it, but its line end may be CR for LF
-    if (textio::nextBufferedLine(file, body, ended, ':', colon)) {
+    if (textio::nextBufferedLine(file, body, ended)) {
       // The line end counts towards a definition's three bytes, and follows
       // the colon as a non-word byte; in the buffer it begins with CR or
       // LF, either of which answers both as the LF would.

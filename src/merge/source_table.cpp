@@ -22,8 +22,32 @@ void SourceTable::build(const LabelSet& labels, std::int64_t first) {
     const std::size_t length = labels.length(id);
     hasLength_[length >> 6] |= std::uint64_t{1} << (length & 63);
   }
+  // One walk over each label's bytes finds the bytes labels hold and its
+  // longest proper prefix that is a label and ends where the label holds
+  // a non-word byte: where the sweep found that prefix at a place, the
+  // longer label there is compared only past it.  Most labels hold word
+  // bytes alone and need no search.
   bool inLabels[256] = {};
-  for (char byte : labels.allBytes()) inLabels[static_cast<unsigned char>(byte)] = true;
+  prefix_.clear();
+  for (std::uint32_t id = 0; id < count; ++id) {
+    const std::string_view label = labels.label(id);
+    bool nonWord = false;
+    for (char byte : label) {
+      inLabels[static_cast<unsigned char>(byte)] = true;
+      nonWord |= !wordChars[static_cast<unsigned char>(byte)];
+    }
+    if (!nonWord) continue;
+    LineHashes hashes(labels.hash(), label, prefixHashes_);
+    for (std::size_t q = label.size() - 1; q >= 1; --q) {
+      if (wordChars[static_cast<unsigned char>(label[q])] || !hasLength(q)) continue;
+      const std::uint32_t found = labels.find(label.data(), q, hashes.of(0, q));
+      if (found != none) {
+        if (prefix_.empty()) prefix_.assign(count, none);
+        prefix_[id] = found;
+        break;
+      }
+    }
+  }
   for (int byte = 0; byte < 256; ++byte)
     byteClass_[byte] = static_cast<std::uint8_t>(
         (byte == 'L' ? classL : 0) |
@@ -107,23 +131,6 @@ void SourceTable::build(const LabelSet& labels, std::int64_t first) {
     }
   }
 
-  // Each label's longest proper prefix that is a label and ends where the
-  // label holds a non-word byte: where the sweep found that prefix at a
-  // place, the longer label there is compared only past it.
-  prefix_.clear();
-  for (std::uint32_t id = 0; id < count; ++id) {
-    const std::string_view label = labels.label(id);
-    LineHashes hashes(labels.hash(), label, prefixHashes_);
-    for (std::size_t q = label.size() - 1; q >= 1; --q) {
-      if (wordChars[static_cast<unsigned char>(label[q])] || !hasLength(q)) continue;
-      const std::uint32_t found = labels.find(label.data(), q, hashes.of(0, q));
-      if (found != none) {
-        if (prefix_.empty()) prefix_.assign(count, none);
-        prefix_[id] = found;
-        break;
-      }
-    }
-  }
   chainsReady_ = false;
   suffix_.clear();
   depth_.clear();
