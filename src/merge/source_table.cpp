@@ -56,6 +56,9 @@ void SourceTable::build(const LabelSet& labels, std::int64_t first) {
   for (std::size_t word = hasLength_.size(); word-- > 0;)
     for (std::uint64_t bits = hasLength_[word]; bits != 0; bits &= ~(std::uint64_t{1} << (63 - std::countl_zero(bits))))
       lengths_.push_back(static_cast<std::uint32_t>(64 * word + 63 - std::countl_zero(bits)));
+  lengthsAbove_.assign(hasLength_.size(), 0);
+  for (std::size_t word = hasLength_.size() - 1; word-- > 0;)
+    lengthsAbove_[word] = lengthsAbove_[word + 1] + static_cast<std::uint32_t>(std::popcount(hasLength_[word + 1]));
 
   // Table order: longest first; among equal lengths the last definition
   // first.  The pairs of one length take the places after all longer ones,
@@ -63,8 +66,7 @@ void SourceTable::build(const LabelSet& labels, std::int64_t first) {
   // the pairs are placed, firstPair_ holds each label's length class.
   firstPair_.resize(count);
   for (std::uint32_t id = 0; id < count; ++id)
-    firstPair_[id] = static_cast<std::uint32_t>(
-        std::lower_bound(lengths_.begin(), lengths_.end(), labels.length(id), std::greater<>()) - lengths_.begin());
+    firstPair_[id] = lengthClass(labels.length(id));
   lengthFirstPair_.assign(lengths_.size() + 1, 0);
   for (std::uint32_t id : definitions) ++lengthFirstPair_[firstPair_[id] + 1];
   for (std::size_t c = 1; c < lengthFirstPair_.size(); ++c) lengthFirstPair_[c] += lengthFirstPair_[c - 1];
@@ -138,8 +140,7 @@ void SourceTable::build(const LabelSet& labels, std::int64_t first) {
 }
 
 std::uint32_t SourceTable::firstPairOfLength(std::size_t length) const {
-  const auto c = std::lower_bound(lengths_.begin(), lengths_.end(), length, std::greater<>()) - lengths_.begin();
-  return lengthFirstPair_[static_cast<std::size_t>(c)];
+  return lengthFirstPair_[lengthClass(length)];
 }
 
 std::span<const SourceTable::Holder> SourceTable::holdersOf(std::uint32_t pair) const {

@@ -6,6 +6,7 @@
 // each run.  (Words as in rename_rule.h.)
 #pragma once
 
+#include <bit>
 #include <cstddef>
 #include <cstdint>
 #include <span>
@@ -86,6 +87,13 @@ class SourceTable {
   std::vector<std::uint32_t> firstPair_;
   std::vector<std::uint64_t> hasLength_;       // bit n: some label has n bytes
   std::vector<std::uint32_t> lengths_;         // longest first
+  std::vector<std::uint32_t> lengthsAbove_;    // by word of hasLength_: the lengths in the words above it
+  // The place in lengths_ of a length that labels have: how many lengths
+  // are longer.
+  std::uint32_t lengthClass(std::size_t n) const {
+    const std::uint64_t longer = hasLength_[n >> 6] & ~((std::uint64_t{2} << (n & 63)) - 1);
+    return lengthsAbove_[n >> 6] + static_cast<std::uint32_t>(std::popcount(longer));
+  }
   std::vector<std::uint32_t> lengthFirstPair_;  // by place in lengths_
   std::uint8_t byteClass_[256] = {};
   std::vector<std::uint32_t> prefix_;  // empty when no label has such a prefix
