@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <array>
 #include <random>
 #include <string>
@@ -490,6 +491,25 @@ TEST(CopyBytes, CopiesExactlyTheBytesGivenAtEveryLength) {
     for (std::size_t i = 0; i < window.size(); ++i) {
       const bool inside = i >= 8 && i < 8 + count;
       EXPECT_EQ(window[i], inside ? static_cast<unsigned char>(from[i - 8]) : '#') << "length " << count << ", byte " << i;
+    }
+  }
+}
+
+// The search for a line's end and for a sought byte: at every length and
+// every place, the first such byte is found, and none where there is none;
+// each stretch lives in an allocation of its own length, for the sanitizer
+// build to watch the loads.
+TEST(FindByte, FindsTheFirstPlaceOfTheByteAtEveryLengthAndPlace) {
+  for (const unsigned char byte : {static_cast<unsigned char>('\n'), static_cast<unsigned char>(0xe9)}) {
+    for (std::size_t count = 0; count <= 40; ++count) {
+      std::vector<unsigned char> bytes(count, 'a');
+      EXPECT_EQ(findByte(bytes.data(), bytes.data() + count, byte), nullptr) << count;
+      for (std::size_t p = 0; p < count; ++p) {
+        bytes[p] = byte;
+        if (p + 3 < count) bytes[p + 3] = byte;  // a later one is not taken
+        EXPECT_EQ(findByte(bytes.data(), bytes.data() + count, byte), bytes.data() + p) << "length " << count << ", place " << p;
+        std::fill(bytes.begin(), bytes.end(), 'a');
+      }
     }
   }
 }

@@ -178,11 +178,10 @@ bool fileIdentity(std::string_view name, FileIdentity& identity) {
 }
 
 std::uint32_t searchBuffer(TextFile& file, std::uint32_t from, unsigned char byte) {
-  const void* hit = std::memchr(file.buffer + from, byte, file.read.end - from);
+  const unsigned char* hit = findByte(file.buffer + from, file.buffer + file.read.end, byte);
   file.read.soughtByte = byte;
   file.read.searchedFrom = from;
-  file.read.foundAt =
-      hit != nullptr ? static_cast<std::uint32_t>(static_cast<const unsigned char*>(hit) - file.buffer) : file.read.end;
+  file.read.foundAt = hit != nullptr ? static_cast<std::uint32_t>(hit - file.buffer) : file.read.end;
   return file.read.foundAt;
 }
 
@@ -331,9 +330,9 @@ void skipToLineStartingWith(TextFile& file, char first) {
   bool afterLf = false;  // the byte before the buffer start is an LF
   for (;;) {
     while (from < file.read.end) {
-      const void* hit = std::memchr(file.buffer + from, wanted, file.read.end - from);
+      const unsigned char* hit = findByte(file.buffer + from, file.buffer + file.read.end, wanted);
       if (hit == nullptr) break;
-      auto at = static_cast<std::uint32_t>(static_cast<const unsigned char*>(hit) - file.buffer);
+      auto at = static_cast<std::uint32_t>(hit - file.buffer);
       if (at == 0 ? afterLf : file.buffer[at - 1] == '\n') {
         file.read.cursor = at;
         return;

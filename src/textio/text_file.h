@@ -18,6 +18,7 @@
 #include <string>
 #include <string_view>
 
+#include "textio/find_byte.h"
 #include "textio/system.h"
 
 namespace textio {
@@ -145,9 +146,9 @@ inline bool takeUsualLine(TextFile& file, std::string_view& body, bool& ended, s
   if (file.mode != modeReadText || file.failed || read.cursor == read.end) return false;
   const char* base = reinterpret_cast<const char*>(file.buffer);
   from = read.cursor;
-  const void* lf = std::memchr(base + from, '\n', read.end - from);
+  const unsigned char* lf = findByte(file.buffer + from, file.buffer + read.end, '\n');
   if (lf == nullptr) return false;
-  const auto lfAt = static_cast<std::uint32_t>(static_cast<const char*>(lf) - base);
+  const auto lfAt = static_cast<std::uint32_t>(lf - file.buffer);
   // A CR right before the LF pairs with it; any other CR is data.
   const std::uint32_t stop = lfAt > from && base[lfAt - 1] == '\r' ? lfAt - 1 : lfAt;
   body = std::string_view(base + from, stop - from);
