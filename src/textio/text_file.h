@@ -184,7 +184,8 @@ inline bool hasFailed(const TextFile& file) { return file.failed; }
 inline std::string_view fileName(const TextFile& file) { return file.name; }
 
 // The first and the last sizeof(Word) of `count` bytes, sizeof(Word) <=
-// count <= 2 sizeof(Word), copied as two words.
+// count <= 2 sizeof(Word), copied as two words (both loaded before either
+// is stored).
 template <typename Word>
 void copyEnds(unsigned char* to, const char* from, std::size_t count) {
   Word head, tail;
@@ -194,13 +195,21 @@ void copyEnds(unsigned char* to, const char* from, std::size_t count) {
   std::memcpy(to + count - sizeof(Word), &tail, sizeof(Word));
 }
 
+// Sixteen bytes, as one load and one store.
+struct Bytes16 {
+  unsigned char bytes[16];
+};
+
 // Copies `count` bytes between buffers that do not overlap.  A line is
-// written in short pieces (the bytes up to a label, a new name's run), so
-// up to 16 bytes are copied by loads and stores that overlap in place of a
-// call; every access stays inside the `count` bytes.
+// written in short pieces (the bytes up to a label, a new name's run, a
+// line without a label), so up to 32 bytes are copied by loads and stores
+// that overlap in place of a call; every access stays inside the `count`
+// bytes.
 inline void copyBytes(unsigned char* to, const char* from, std::size_t count) {
-  if (count > 16) {
+  if (count > 32) {
     std::memcpy(to, from, count);
+  } else if (count >= 16) {
+    copyEnds<Bytes16>(to, from, count);
   } else if (count >= 8) {
     copyEnds<std::uint64_t>(to, from, count);
   } else if (count >= 4) {
