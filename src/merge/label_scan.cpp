@@ -4,13 +4,18 @@
 #include <cstring>
 #include <utility>
 
+#include "textio/find_byte.h"
+
 namespace merge {
 
 std::string_view definedLabel(std::string_view line) {
   if (line.size() < 3 || line[0] != 'L') return {};
   // The first colon followed by a non-word byte or the line's end.
-  for (std::size_t i = line.find(':', 1); i != std::string_view::npos; i = line.find(':', i + 1)) {
-    if (i + 1 == line.size() || !isWordChar(static_cast<unsigned char>(line[i + 1]))) return line.substr(0, i);
+  const auto* start = reinterpret_cast<const unsigned char*>(line.data());
+  const unsigned char* end = start + line.size();
+  for (const unsigned char* colon = textio::findByte(start + 1, end, ':'); colon != nullptr;
+       colon = textio::findByte(colon + 1, end, ':')) {
+    if (colon + 1 == end || !isWordChar(colon[1])) return line.substr(0, static_cast<std::size_t>(colon - start));
   }
   return {};
 }
