@@ -55,7 +55,13 @@ class RenameTable {
   template <typename Run>
   void decideSingle(std::string_view text, std::size_t from, std::size_t to, bool inner, Run&& run);
 
-  std::vector<std::uint64_t> prefixHashes_;  // decideSingle's work space
+  // Decides the piece text[from .. to) whose end is its only boundary, in
+  // a source where no new name completes a label, handing its run, if
+  // any, to run(boundary, pair).
+  template <typename Run>
+  void decideEnd(std::string_view text, std::size_t from, std::size_t to, Run&& run);
+
+  std::vector<std::uint64_t> prefixHashes_;  // decideSingle's and decideEnd's work space
 
   LabelSet labels_;
   SourceTable table_;
@@ -117,6 +123,32 @@ void RenameTable::decideSingle(std::string_view text, std::size_t from, std::siz
   if (endIsBoundary) decideAt(to);
 }
 
+template <typename Run>
+void RenameTable::decideEnd(std::string_view text, std::size_t from, std::size_t to, Run&& run) {
+  // Point 4 with one boundary: every stretch that ends there begins at one
+  // of the piece's 'L's, and the longest that is a label takes it, as a
+  // longer label's pairs all come before a shorter one's and no run lies
+  // inside the piece.  Once it is renamed, no shorter stretch ends at a
+  // boundary there, and no label holds a run that could complete it.
+  const auto* bytes = reinterpret_cast<const unsigned char*>(text.data());
+  const std::size_t size = text.size();
+  if (to != size && wordChars[bytes[to]]) return;
+  LineHashes hashes(labels_.hash(), text.substr(from, to - from), prefixHashes_);
+  for (std::size_t start = from; start < to; ++start) {
+    if (bytes[start] != 'L' || !table_.hasLength(to - start)) continue;
+    const std::uint64_t key =
+        to - start <= 32 ? labels_.hash().key(bytes, size, start, to) : hashes.of(start - from, to - from);
+    std::uint32_t pair = 0;
+    if (quick_.findBelow(labels_, table_, bytes, size, start, to, key, LabelSet::none,
+                         [](std::uint32_t) { return false; }, 0, pair) != LabelSet::none) {
+      // Point 2: an occurrence begins at an 'L' and ends at a boundary.
+      assert(bytes[start] == 'L');
+      run(to, pair);
+      return;
+    }
+  }
+}
+
 template <typename Emit>
 void RenameTable::rewrite(std::string_view text, Emit&& emit, std::size_t firstL) {
   if (labels_.size() == 0) {
@@ -169,15 +201,20 @@ void RenameTable::rewrite(std::string_view text, Emit&& emit, std::size_t firstL
       if ((c & inLabels) == 0) break;
       seen |= c;
     }
+    auto writeRun = [&](std::size_t p, std::uint32_t pair) {
+      emit(text.substr(out.done, p - out.done));
+      emit(out.run.of(table_.numberOf(pair)));
+      out.done = p;
+    };
+    const bool inner = (seen & SourceTable::classOtherInLabels) != 0;
     if ((seen & SourceTable::classL) == 0) {
       // The usual piece, decided here and written at once, in any source.
       sink.flush();
-      const bool inner = (seen & SourceTable::classOtherInLabels) != 0;
-      decideSingle(text, from, to, inner, [&](std::size_t p, std::uint32_t pair) {
-        emit(text.substr(out.done, p - out.done));
-        emit(out.run.of(table_.numberOf(pair)));
-        out.done = p;
-      });
+      decideSingle(text, from, to, inner, writeRun);
+    } else if (!inner && !table_.completable()) {
+      // Several 'L's but one boundary, where no new name completes a label.
+      sink.flush();
+      decideEnd(text, from, to, writeRun);
     } else {
       decidePiece(text, from, to, 1 + static_cast<std::size_t>(std::count(bytes + from + 1, bytes + to, 'L')), sink);
     }
