@@ -22,21 +22,17 @@ void SourceTable::build(const LabelSet& labels, std::int64_t first) {
     const std::size_t length = labels.length(id);
     hasLength_[length >> 6] |= std::uint64_t{1} << (length & 63);
   }
-  // One walk over each label's bytes finds the bytes labels hold and its
-  // longest proper prefix that is a label and ends where the label holds
-  // a non-word byte: where the sweep found that prefix at a place, the
-  // longer label there is compared only past it.  Most labels hold word
-  // bytes alone and need no search.
   bool inLabels[256] = {};
+  for (char byte : labels.allBytes()) inLabels[static_cast<unsigned char>(byte)] = true;
+  // Each label's longest proper prefix that is a label and ends where the
+  // label holds a non-word byte: where the sweep found that prefix at a
+  // place, the longer label there is compared only past it.  Only labels
+  // longer than 16 bytes get one: a shorter label is compared whole in a
+  // few loads, and the slots of the quick index hold its bytes anyway.
   prefix_.clear();
   for (std::uint32_t id = 0; id < count; ++id) {
     const std::string_view label = labels.label(id);
-    bool nonWord = false;
-    for (char byte : label) {
-      inLabels[static_cast<unsigned char>(byte)] = true;
-      nonWord |= !wordChars[static_cast<unsigned char>(byte)];
-    }
-    if (!nonWord) continue;
+    if (label.size() <= 16) continue;
     LineHashes hashes(labels.hash(), label, prefixHashes_);
     for (std::size_t q = label.size() - 1; q >= 1; --q) {
       if (wordChars[static_cast<unsigned char>(label[q])] || !hasLength(q)) continue;
