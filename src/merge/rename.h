@@ -22,6 +22,14 @@
 #include "merge/run_text.h"
 #include "merge/source_table.h"
 
+// For the small lambdas of the usual line's path, which the compiler
+// would otherwise call rather than inline where they are used twice.
+#if defined(__GNUC__)
+#define KNIT_ALWAYS_INLINE __attribute__((always_inline))
+#else
+#define KNIT_ALWAYS_INLINE
+#endif
+
 namespace merge {
 
 class RenameTable {
@@ -201,7 +209,7 @@ void RenameTable::rewrite(std::string_view text, Emit&& emit, std::size_t firstL
       if ((c & inLabels) == 0) break;
       seen |= c;
     }
-    auto writeRun = [&](std::size_t p, std::uint32_t pair) {
+    auto writeRun = [&](std::size_t p, std::uint32_t pair) KNIT_ALWAYS_INLINE {
       emit(text.substr(out.done, p - out.done));
       emit(out.run.of(table_.numberOf(pair)));
       out.done = p;
