@@ -229,7 +229,8 @@ void RenameTable::rewrite(std::string_view text, Emit&& emit, std::size_t firstL
     at = to;
   }
   sink.flush();
-  emit(text.substr(out.done));
+  // Most lines end with their label, and their rest is empty.
+  if (out.done < size) emit(text.substr(out.done));
 }
 
 }  // namespace merge

@@ -234,7 +234,15 @@ inline void writeBytes(TextFile& file, std::string_view bytes) {
   writeBytesAnew(file, bytes);
 }
 // Appends one line end, CR LF.
-inline void writeLineEnd(TextFile& file) { writeBytes(file, "\r\n"); }
+inline void writeLineEnd(TextFile& file) {
+  if (file.mode == modeAppendText && 2 <= file.write.windowEnd - file.write.cursor) {
+    file.buffer[file.write.cursor] = '\r';
+    file.buffer[file.write.cursor + 1] = '\n';
+    file.write.cursor += 2;
+    return;
+  }
+  writeBytesAnew(file, "\r\n");
+}
 // Appends bytes that hold no LF and then a line end, as writeText would a
 // line: where both fit the window, with one look at the room.
 inline void writeLine(TextFile& file, std::string_view body) {
