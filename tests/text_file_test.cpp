@@ -514,6 +514,26 @@ TEST(FindByte, FindsTheFirstPlaceOfTheByteAtEveryLengthAndPlace) {
   }
 }
 
+// The search for the next line that begins with a byte: only a place
+// right after the byte before counts, at every length and place, the one
+// right at the start included (its byte before lies just outside).
+TEST(FindByte, FindsTheFirstPlaceRightAfterTheByteBefore) {
+  for (std::size_t count = 0; count <= 40; ++count) {
+    std::vector<unsigned char> bytes(count + 1, 'a');  // bytes[0] lies before the stretch
+    const unsigned char* at = bytes.data() + 1;
+    const unsigned char* end = at + count;
+    EXPECT_EQ(findAfter(at, end, '\n', 'L'), nullptr) << count;
+    for (std::size_t p = 0; p < count; ++p) {
+      bytes[1 + p] = 'L';  // an 'L' inside a line is passed over
+      EXPECT_EQ(findAfter(at, end, '\n', 'L'), nullptr) << "length " << count << ", place " << p;
+      bytes[p] = '\n';
+      if (p + 4 < count) bytes[1 + p + 3] = '\n', bytes[1 + p + 4] = 'L';  // a later line start is not taken
+      EXPECT_EQ(findAfter(at, end, '\n', 'L'), at + p) << "length " << count << ", place " << p;
+      std::fill(bytes.begin(), bytes.end(), 'a');
+    }
+  }
+}
+
 using TextFileDeathTest = TextFileTest;
 
 struct FatalCase {

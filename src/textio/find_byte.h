@@ -31,4 +31,28 @@ inline const unsigned char* findByte(const unsigned char* at, const unsigned cha
 #endif
 }
 
+// The first place p in [at, end) where *p is `byte` and p[-1] is `before`,
+// or nullptr; at[-1] must be readable.  This finds the next line that
+// begins with a byte without stopping at each of that byte's places inside
+// lines.
+inline const unsigned char* findAfter(const unsigned char* at, const unsigned char* end, unsigned char before,
+                                      unsigned char byte) {
+#if defined(__SSE2__)
+  const __m128i wanted = _mm_set1_epi8(static_cast<char>(byte));
+  const __m128i wantedBefore = _mm_set1_epi8(static_cast<char>(before));
+  for (; end - at >= 16; at += 16) {
+    const __m128i chunk = _mm_loadu_si128(reinterpret_cast<const __m128i*>(at));
+    const __m128i previous = _mm_loadu_si128(reinterpret_cast<const __m128i*>(at - 1));
+    const __m128i both = _mm_and_si128(_mm_cmpeq_epi8(chunk, wanted), _mm_cmpeq_epi8(previous, wantedBefore));
+    if (const int hits = _mm_movemask_epi8(both); hits != 0) return at + __builtin_ctz(static_cast<unsigned>(hits));
+  }
+#endif
+  for (; at < end; ++at) {
+    at = findByte(at, end, byte);
+    if (at == nullptr) return nullptr;
+    if (at[-1] == before) return at;
+  }
+  return nullptr;
+}
+
 }  // namespace textio

@@ -329,15 +329,21 @@ void skipToLineStartingWith(TextFile& file, char first) {
   std::uint32_t from = file.read.cursor + 1;
   bool afterLf = false;  // the byte before the buffer start is an LF
   for (;;) {
-    while (from < file.read.end) {
-      const unsigned char* hit = findByte(file.buffer + from, file.buffer + file.read.end, wanted);
-      if (hit == nullptr) break;
-      auto at = static_cast<std::uint32_t>(hit - file.buffer);
-      if (at == 0 ? afterLf : file.buffer[at - 1] == '\n') {
-        file.read.cursor = at;
+    if (from == 0 && file.read.end > 0) {
+      // The buffer's first byte: the byte before it was the last one of
+      // the buffer before.
+      if (afterLf && file.buffer[0] == wanted) {
+        file.read.cursor = 0;
         return;
       }
-      from = at + 1;
+      from = 1;
+    }
+    if (from < file.read.end) {
+      const unsigned char* hit = findAfter(file.buffer + from, file.buffer + file.read.end, '\n', wanted);
+      if (hit != nullptr) {
+        file.read.cursor = static_cast<std::uint32_t>(hit - file.buffer);
+        return;
+      }
     }
     afterLf = file.buffer[file.read.end - 1] == '\n';
     file.read.cursor = file.read.end;
