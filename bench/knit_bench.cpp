@@ -365,10 +365,14 @@ int main(int argc, char** argv) {
   // --against PATH, anywhere: another build of the program, timed in the
   // same rounds.
   const char* against = nullptr;
+  // Runs start in the trees' own directories, so a path given relative to
+  // the caller's is made absolute first.
+  std::string againstPath;
   std::vector<std::string> args;
   for (int i = 1; i < argc; ++i) {
     if (std::string_view(argv[i]) == "--against" && i + 1 < argc) {
-      against = argv[++i];
+      againstPath = fs::absolute(argv[++i]).string();
+      against = againstPath.c_str();
     } else {
       args.emplace_back(argv[i]);
     }
