@@ -88,8 +88,9 @@
 // labels waits as one event at a time, and an event is checked in O(log).
 // The work per label stays the same at any size, but its time does not:
 // once a source's label set outgrows the caches (about half a million
-// labels, as in the families `distinct` and `collide`), each look-up waits
-// on memory, and 4 x the labels cost up to 6.5 x the time there.
+// labels, as in the families `distinct`, `collide` and `random8`), each
+// look-up waits on memory, and 4 x the labels cost up to 6.5 x the time
+// there.
 //
 // Tested by: tests/rename_test.cpp (tables of lines, generated lines with
 // three alphabets, many 'L's of many lengths, colliding hashes),
