@@ -12,15 +12,15 @@
 //
 // Cost: the first scan costs what the general path's does, at most
 // GeneralPath::longLengths + 1 look-ups a boundary, and makes of a
-// boundary's long chain one event at a time, the next one only when the
-// one before was shut out by a run it passes; checking an event is O(log)
-// (MaxTree); each run written costs O(log) in the queue and the piles,
-// and, for each label
-// that holds it, either a walk over the piles of the occurrence the run
-// was written on, when the holder ends with the run and the rest of it is
-// the end of that occurrence (SourceTable::Holder::follows: the bytes are
-// known equal), or else a window of the current text as wide as those
-// labels reach from the run and one comparison.
+// boundary's long chain one event at a time, the next one only when the one
+// before was shut out by a run it passes; checking an event is O(log)
+// (MaxTree); each run written costs O(log) in the queue and the piles, and,
+// for each label that holds it, either a walk over the piles of the
+// occurrence the run was written on, when the holder ends with the run and
+// the rest of it is the end of that occurrence
+// (SourceTable::Holder::follows: the bytes are known equal), or else a
+// window of the current text as wide as those labels reach from the run and
+// one comparison.
 #pragma once
 
 #include <cstddef>
@@ -32,8 +32,8 @@
 
 #include "merge/fired_runs.h"
 #include "merge/general_path.h"
-#include "merge/max_tree.h"
 #include "merge/label_set.h"
+#include "merge/max_tree.h"
 #include "merge/source_table.h"
 
 namespace merge {

@@ -1,13 +1,12 @@
 #include "merge/general_path.h"
 
-#include "merge/same_bytes.h"
-
 #include <algorithm>
 #include <cassert>
 #include <cstring>
 
 #include "merge/label_hash.h"
 #include "merge/label_scan.h"
+#include "merge/same_bytes.h"
 
 namespace merge {
 
@@ -52,8 +51,7 @@ void GeneralPath::decide(const LabelSet& labels, SourceTable& table, std::string
   auto find = [&](std::size_t start, std::size_t p, std::uint32_t shut) {
     const std::size_t length = p - start;
     return labels.findIf(length, hashes.of(start - from, p - from), [&](std::uint32_t id) {
-      return table.firstPair(id) < shut &&
-             sameBytes(labels.label(id).data(), text.data() + start, length);
+      return table.firstPair(id) < shut && sameBytes(labels.label(id).data(), text.data() + start, length);
     });
   };
   auto fire = [&](std::size_t p, std::uint32_t label) {

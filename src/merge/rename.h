@@ -22,7 +22,7 @@
 #include "merge/run_text.h"
 #include "merge/source_table.h"
 
-// For the small lambdas of the usual line's path, which the compiler
+// For the small helpers of the usual line's path, which the compiler
 // would otherwise call rather than inline where they are used twice.
 #if defined(__GNUC__)
 #define KNIT_ALWAYS_INLINE __attribute__((always_inline))
@@ -69,6 +69,19 @@ class RenameTable {
   template <typename Run>
   void decideEnd(std::string_view text, std::size_t from, std::size_t to, Run&& run);
 
+  // The label that is text[start .. p), or none, and its first pair, with
+  // no pair shut out and nothing known of its bytes; `hashes` are those of
+  // the piece that begins at `from`.
+  KNIT_ALWAYS_INLINE std::uint32_t findWhole(const unsigned char* bytes, std::size_t size, std::size_t from,
+                                             std::size_t start, std::size_t p, LineHashes& hashes,
+                                             std::uint32_t& pair) const {
+    // A short stretch is keyed in the whole text, where a word load fits.
+    const std::uint64_t key =
+        p - start <= 32 ? labels_.hash().key(bytes, size, start, p) : hashes.of(start - from, p - from);
+    return quick_.findBelow(labels_, table_, bytes, size, start, p, key, LabelSet::none,
+                            [](std::uint32_t) { return false; }, 0, pair);
+  }
+
   std::vector<std::uint64_t> prefixHashes_;  // decideSingle's and decideEnd's work space
 
   LabelSet labels_;
@@ -110,10 +123,7 @@ void RenameTable::decideSingle(std::string_view text, std::size_t from, std::siz
     // before it.
     if (!endIsBoundary || !table_.hasLength(to - from)) return;
     std::uint32_t pair = 0;
-    const std::uint64_t key = to - from <= 32 ? labels_.hash().key(bytes, size, from, to) : hashes.of(0, to - from);
-    if (quick_.findBelow(labels_, table_, bytes, size, from, to, key, LabelSet::none,
-                         [](std::uint32_t) { return false; }, 0, pair) != LabelSet::none)
-      run(to, pair);
+    if (findWhole(bytes, size, from, from, to, hashes, pair) != LabelSet::none) run(to, pair);
     return;
   }
   auto decideAt = [&](std::size_t p) {
@@ -144,11 +154,8 @@ void RenameTable::decideEnd(std::string_view text, std::size_t from, std::size_t
   LineHashes hashes(labels_.hash(), text.substr(from, to - from), prefixHashes_);
   for (std::size_t start = from; start < to; ++start) {
     if (bytes[start] != 'L' || !table_.hasLength(to - start)) continue;
-    const std::uint64_t key =
-        to - start <= 32 ? labels_.hash().key(bytes, size, start, to) : hashes.of(start - from, to - from);
     std::uint32_t pair = 0;
-    if (quick_.findBelow(labels_, table_, bytes, size, start, to, key, LabelSet::none,
-                         [](std::uint32_t) { return false; }, 0, pair) != LabelSet::none) {
+    if (findWhole(bytes, size, from, start, to, hashes, pair) != LabelSet::none) {
       // Point 2: an occurrence begins at an 'L' and ends at a boundary.
       assert(bytes[start] == 'L');
       run(to, pair);

@@ -24,26 +24,6 @@ void SourceTable::build(const LabelSet& labels, std::int64_t first) {
   }
   bool inLabels[256] = {};
   for (char byte : labels.allBytes()) inLabels[static_cast<unsigned char>(byte)] = true;
-  // Each label's longest proper prefix that is a label and ends where the
-  // label holds a non-word byte: where the sweep found that prefix at a
-  // place, the longer label there is compared only past it.  Only labels
-  // longer than 16 bytes get one: a shorter label is compared whole in a
-  // few loads, and the slots of the quick index hold its bytes anyway.
-  prefix_.clear();
-  for (std::uint32_t id = 0; id < count; ++id) {
-    const std::string_view label = labels.label(id);
-    if (label.size() <= 16) continue;
-    LineHashes hashes(labels.hash(), label, prefixHashes_);
-    for (std::size_t q = label.size() - 1; q >= 1; --q) {
-      if (wordChars[static_cast<unsigned char>(label[q])] || !hasLength(q)) continue;
-      const std::uint32_t found = labels.find(label.data(), q, hashes.of(0, q));
-      if (found != none) {
-        if (prefix_.empty()) prefix_.assign(count, none);
-        prefix_[id] = found;
-        break;
-      }
-    }
-  }
   for (int byte = 0; byte < 256; ++byte)
     byteClass_[byte] = static_cast<std::uint8_t>(
         (byte == 'L' ? classL : 0) |
@@ -129,6 +109,26 @@ void SourceTable::build(const LabelSet& labels, std::int64_t first) {
     }
   }
 
+  // Each label's longest proper prefix that is a label and ends where the
+  // label holds a non-word byte: where the sweep found that prefix at a
+  // place, the longer label there is compared only past it.  Only labels
+  // longer than 16 bytes get one: a shorter label is compared whole in a
+  // few loads, and the slots of the quick index hold its bytes anyway.
+  prefix_.clear();
+  for (std::uint32_t id = 0; id < count; ++id) {
+    const std::string_view label = labels.label(id);
+    if (label.size() <= 16) continue;
+    LineHashes hashes(labels.hash(), label, prefixHashes_);
+    for (std::size_t q = label.size() - 1; q >= 1; --q) {
+      if (wordChars[static_cast<unsigned char>(label[q])] || !hasLength(q)) continue;
+      const std::uint32_t found = labels.find(label.data(), q, hashes.of(0, q));
+      if (found != none) {
+        if (prefix_.empty()) prefix_.assign(count, none);
+        prefix_[id] = found;
+        break;
+      }
+    }
+  }
   chainsReady_ = false;
   suffix_.clear();
   depth_.clear();

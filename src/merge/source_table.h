@@ -45,12 +45,11 @@ class SourceTable {
   bool labelByte(unsigned char byte) const { return (byteClass_[byte] & (classWordInLabels | classOtherInLabels)) != 0; }
   const std::uint8_t* byteClasses() const { return byteClass_; }
 
-  // The longest proper prefix of the label that is a label and is followed
-  // in it by a non-word byte, or none; kept only for labels of more than 16
-  // bytes (none for the others).
-  std::uint32_t prefix(std::uint32_t label) const { return prefix_.empty() ? none : prefix_[label]; }
-  // True when `prefix` is reached from `label` along prefix links within a
-  // few steps.  False tells nothing: the caller then compares every byte.
+  // True when `prefix` is reached from `label` along the links to each
+  // label's longest proper prefix that is a label and is followed in it by
+  // a non-word byte, within a few steps.  Links are kept only for labels of
+  // more than 16 bytes, so false tells nothing: the caller then compares
+  // every byte.
   bool beginsWith(std::uint32_t label, std::uint32_t prefix) const;
 
   // Suffix links and the chains they make, made when first asked for.

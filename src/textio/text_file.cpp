@@ -187,14 +187,6 @@ std::uint32_t searchBuffer(TextFile& file, std::uint32_t from, unsigned char byt
 
 namespace {
 
-// The first `byte` at or after `from` in the buffer, or the end of the
-// valid bytes; searches again only where the last search said nothing.
-inline std::uint32_t nextSought(TextFile& file, std::uint32_t from, unsigned char byte) {
-  if (file.read.soughtByte != byte || file.read.searchedFrom > from || file.read.foundAt < from)
-    return searchBuffer(file, from, byte);
-  return file.read.foundAt;
-}
-
 // Makes room for `count` more bytes in a line; the only place where reading
 // takes memory.  The room doubles, but never past what the rest of the file
 // could add to the line, so that a line is held in at most its own size.
@@ -371,29 +363,17 @@ bool nextBufferedLineAnew(TextFile& file, std::string_view& body, bool& ended, c
   requireReader(file, "fgets");
   if (file.failed) return false;
   if (file.read.cursor == file.read.end && (!fill(file) || file.failed)) return false;
-  const char* base = reinterpret_cast<const char*>(file.buffer);
-  const std::uint32_t from = file.read.cursor;
-  const void* lf = std::memchr(base + from, '\n', file.read.end - from);
-  if (lf == nullptr) {
+  std::uint32_t from = file.read.cursor;
+  if (!takeUsualLine(file, body, ended, from)) {
     // The last line of the file without a line end may lie whole in the
     // buffer too; any other line goes on past it.  A CR at the buffer's end
     // stays data only if no byte follows it.
     if (file.read.offset < file.read.size) return false;
-    body = std::string_view(base + from, file.read.end - from);
+    body = std::string_view(reinterpret_cast<const char*>(file.buffer) + from, file.read.end - from);
     ended = false;
-    const std::uint32_t at = nextSought(file, from, static_cast<unsigned char>(sought));
-    firstSought = at < file.read.end ? at - from : std::string_view::npos;
     file.read.cursor = file.read.end;
-    return true;
   }
-  const auto lfAt = static_cast<std::uint32_t>(static_cast<const char*>(lf) - base);
-  // A CR right before the LF pairs with it; any other CR is data.
-  const std::uint32_t stop = lfAt > from && base[lfAt - 1] == '\r' ? lfAt - 1 : lfAt;
-  body = std::string_view(base + from, stop - from);
-  ended = true;
-  const std::uint32_t at = nextSought(file, from, static_cast<unsigned char>(sought));
-  firstSought = at < stop ? at - from : std::string_view::npos;
-  file.read.cursor = lfAt + 1;
+  firstSought = soughtInLine(file, from, body.size(), sought);
   return true;
 }
 

@@ -137,6 +137,18 @@ bool nextBufferedLineAnew(TextFile& file, std::string_view& body, bool& ended, c
 // The first `byte` in the buffer from `from` on, or the buffer's end, kept
 // in the reader's search state for the lines that follow.
 std::uint32_t searchBuffer(TextFile& file, std::uint32_t from, unsigned char byte);
+// The same, searching again only where the last search said nothing.
+inline std::uint32_t nextSought(TextFile& file, std::uint32_t from, unsigned char byte) {
+  const Reading& read = file.read;
+  if (read.soughtByte != byte || read.searchedFrom > from || read.foundAt < from) return searchBuffer(file, from, byte);
+  return read.foundAt;
+}
+// The index of the first `sought` byte in the `length` bytes of a line
+// that begins at `from` in the buffer, or npos.
+inline std::size_t soughtInLine(TextFile& file, std::uint32_t from, std::size_t length, char sought) {
+  const std::uint32_t at = nextSought(file, from, static_cast<unsigned char>(sought));
+  return at - from < length ? at - from : std::string_view::npos;
+}
 
 // The usual line, which ends inside a reader's buffer: its body (from
 // `from` in the buffer) handed out and the file moved past it.  False, with
@@ -161,12 +173,7 @@ inline bool nextBufferedLine(TextFile& file, std::string_view& body, bool& ended
                              std::size_t& firstSought) {
   std::uint32_t from = 0;
   if (!takeUsualLine(file, body, ended, from)) return nextBufferedLineAnew(file, body, ended, sought, firstSought);
-  const Reading& read = file.read;
-  const auto byte = static_cast<unsigned char>(sought);
-  const std::uint32_t at = read.soughtByte == byte && read.searchedFrom <= from && read.foundAt >= from
-                               ? read.foundAt
-                               : searchBuffer(file, from, byte);
-  firstSought = at - from < body.size() ? at - from : std::string_view::npos;
+  firstSought = soughtInLine(file, from, body.size(), sought);
   return true;
 }
 
