@@ -60,6 +60,10 @@ class RenameTable {
   // Decides the piece text[from .. to) that begins at its one 'L', handing
   // each run to run(boundary, pair).  `inner` tells whether the piece holds
   // a non-word byte: without one, its end is its only boundary.
+  // decidePiece, writing the bytes from `done` on up to its last run and
+  // the runs through emit; returns the new `done`.
+  template <typename Emit>
+  std::size_t decideWriting(std::string_view text, std::size_t from, std::size_t to, std::size_t done, Emit& emit);
   template <typename Run>
   void decideSingle(std::string_view text, std::size_t from, std::size_t to, bool inner, Run&& run);
 
@@ -165,20 +169,17 @@ void RenameTable::decideEnd(std::string_view text, std::size_t from, std::size_t
 }
 
 template <typename Emit>
-void RenameTable::rewrite(std::string_view text, Emit&& emit, std::size_t firstL) {
-  if (labels_.size() == 0) {
-    emit(text);
-    return;
-  }
-  // The text goes out as the runs are decided: the bytes up to each run,
-  // then the run.
+std::size_t RenameTable::decideWriting(std::string_view text, std::size_t from, std::size_t to, std::size_t done,
+                                       Emit& emit) {
+  // The sink hands its runs on in batches, each written with the bytes
+  // before it; all of them are out when the piece is decided.
   struct Out {
     std::string_view text;
     Emit& emit;
     const SourceTable& table;
-    std::size_t done = 0;  // text[done ..] is not yet emitted
+    std::size_t done;  // text[done ..] is not yet emitted
     RunText run;
-  } out{text, emit, table_, 0, {}};
+  } out{text, emit, table_, done, {}};
   RunSink sink(&out, [](void* context, const std::vector<PieceRun>& runs) {
     Out& o = *static_cast<Out*>(context);
     for (const PieceRun& piece : runs) {
@@ -187,6 +188,27 @@ void RenameTable::rewrite(std::string_view text, Emit&& emit, std::size_t firstL
       o.done = piece.at;
     }
   }, runs_);
+  const auto* bytes = text.data();
+  decidePiece(text, from, to, 1 + static_cast<std::size_t>(std::count(bytes + from + 1, bytes + to, 'L')), sink);
+  sink.flush();
+  return out.done;
+}
+
+template <typename Emit>
+void RenameTable::rewrite(std::string_view text, Emit&& emit, std::size_t firstL) {
+  if (labels_.size() == 0) {
+    emit(text);
+    return;
+  }
+  // The text goes out as the runs are decided: the bytes up to each run,
+  // then the run.
+  std::size_t done = 0;  // text[done ..] is not yet emitted
+  RunText run;
+  auto writeRun = [&](std::size_t p, std::uint32_t pair) KNIT_ALWAYS_INLINE {
+    emit(text.substr(done, p - done));
+    emit(run.of(table_.numberOf(pair)));
+    done = p;
+  };
   // Point 1: a stretch that is a label holds only bytes that labels hold,
   // and the runs in it; so no stretch spans a byte that no label holds,
   // and the text falls into pieces of label bytes, each decided on its
@@ -216,28 +238,20 @@ void RenameTable::rewrite(std::string_view text, Emit&& emit, std::size_t firstL
       if ((c & inLabels) == 0) break;
       seen |= c;
     }
-    auto writeRun = [&](std::size_t p, std::uint32_t pair) KNIT_ALWAYS_INLINE {
-      emit(text.substr(out.done, p - out.done));
-      emit(out.run.of(table_.numberOf(pair)));
-      out.done = p;
-    };
     const bool inner = (seen & SourceTable::classOtherInLabels) != 0;
     if ((seen & SourceTable::classL) == 0) {
       // The usual piece, decided here and written at once, in any source.
-      sink.flush();
       decideSingle(text, from, to, inner, writeRun);
     } else if (!inner && !table_.completable()) {
       // Several 'L's but one boundary, where no new name completes a label.
-      sink.flush();
       decideEnd(text, from, to, writeRun);
     } else {
-      decidePiece(text, from, to, 1 + static_cast<std::size_t>(std::count(bytes + from + 1, bytes + to, 'L')), sink);
+      done = decideWriting(text, from, to, done, emit);
     }
     at = to;
   }
-  sink.flush();
   // Most lines end with their label, and their rest is empty.
-  if (out.done < size) emit(text.substr(out.done));
+  if (done < size) emit(text.substr(done));
 }
 
 }  // namespace merge
