@@ -26,8 +26,11 @@ void LabelSet::grow() {
   // Offsets and ids are 32-bit; a source holding more labels than that
   // cannot be renamed in this much memory anyway.
   if (size() >= 0x40000000u) throw std::bad_alloc();
+  // Twice the slots each time, so that a label is placed again about once
+  // on average however many come.
+  const std::size_t slots = std::max<std::size_t>(16, 2 * slots_.size());
   std::vector<Slot>().swap(slots_);
-  slots_.assign(std::max<std::size_t>(16, 2 * size()), Slot{});
+  slots_.assign(slots, Slot{});
   for (std::uint32_t id = 0; id < size(); ++id) place(id, hash_.of(label(id)));
 }
 
