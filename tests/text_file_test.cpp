@@ -163,6 +163,53 @@ TEST_F(TextFileTest, FindingAByteWhileReadingMatchesSearchingEachLine) {
   }
 }
 
+TEST_F(TextFileTest, TakingTheBufferedLinesInTurnMatchesReadingEveryLine) {
+  std::mt19937 random(7);
+  const std::array<std::string, 3> starts = {
+      std::string(4094, 'x') + "L\r\nL",  // CR LF split by a block end
+      std::string(4095, 'x') + "\r",      // a lone CR ending a block
+      std::string(5000, 'x') + "L\n",     // a line that runs past the buffer
+  };
+  for (int round = 0; round < 60; ++round) {
+    fake.files["in"] = generatedSource(random, "LLxxxx\r\r\n\n", round, starts);
+    const std::vector<std::string> lines = readAll("in");
+
+    // As the merge's second pass takes them: the buffer's lines in turn,
+    // then the line it does not end, then a line too long for it.
+    TextFile* file = openText("in", modeReadText);
+    ASSERT_NE(file, nullptr);
+    std::vector<std::string> taken;
+    std::vector<std::size_t> sought;
+    auto take = [&](std::string_view body, bool ended, std::size_t firstSought) {
+      taken.push_back(std::string(body) + (ended ? "\n" : ""));
+      sought.push_back(firstSought);
+    };
+    std::string line;
+    for (;;) {
+      std::string_view body;
+      std::size_t firstSought = 0;
+      BufferedLines buffered(*file, 'L');
+      while (buffered.next(body, firstSought)) take(body, true, firstSought);
+      buffered.done();
+      bool ended = false;
+      if (nextBufferedLine(*file, body, ended, 'L', firstSought)) {
+        take(body, ended, firstSought);
+        continue;
+      }
+      if (atEnd(*file)) break;
+      readLine(*file, line);
+      take(line, false, line.find('L'));
+    }
+    EXPECT_TRUE(closeText(*file));
+    ASSERT_EQ(taken, lines) << "round " << round;
+    for (std::size_t i = 0; i < lines.size(); ++i) {
+      // The sought byte is looked for in the line's body, its line end left out.
+      const std::string body = lines[i].substr(0, lines[i].size() - (lines[i].ends_with('\n') ? 1 : 0));
+      ASSERT_EQ(sought[i], body.find('L')) << "round " << round << " line " << i;
+    }
+  }
+}
+
 TEST_F(TextFileTest, CopyingLinesWithoutAByteWritesWhatReadingAndWritingEachLineWrites) {
   std::mt19937 random(11);
   const std::array<std::string, 3> starts = {

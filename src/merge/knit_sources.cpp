@@ -30,24 +30,33 @@ void copyRewritten(textio::TextFile& input, const std::string& path, RenameTable
   textio::InOperation step(rewriting);
   std::string line;
   auto write = [&](std::string_view bytes) { textio::writeBytes(output, bytes); };
+  auto rewriteLine = [&](std::string_view body, bool ended, std::size_t firstL) {
+    // Only a line that holds an 'L' can hold a label.
+    if (firstL == std::string_view::npos) {
+      if (ended) {
+        textio::writeLine(output, body);
+      } else {
+        textio::writeBytes(output, body);
+      }
+    } else {
+      table.rewrite(body, write, firstL);
+      if (ended) textio::writeLineEnd(output);
+    }
+    if (textio::hasFailed(output)) cantWrite(textio::fileName(output));
+  };
   for (;;) {
     // A line that lies whole in the input's buffer is renamed there.
     std::string_view body;
-    bool ended = false;
     std::size_t firstL = 0;
-    while (textio::nextBufferedLine(input, body, ended, 'L', firstL)) {
-      // Only a line that holds an 'L' can hold a label.
-      if (firstL == std::string_view::npos) {
-        if (ended) {
-          textio::writeLine(output, body);
-        } else {
-          textio::writeBytes(output, body);
-        }
-      } else {
-        table.rewrite(body, write, firstL);
-        if (ended) textio::writeLineEnd(output);
-      }
-      if (textio::hasFailed(output)) cantWrite(textio::fileName(output));
+    textio::BufferedLines lines(input, 'L');
+    while (lines.next(body, firstL)) rewriteLine(body, true, firstL);
+    lines.done();
+    // The line the buffer does not end: the first of the next buffer, or
+    // the file's last without a line end.
+    bool ended = false;
+    if (textio::nextBufferedLine(input, body, ended, 'L', firstL)) {
+      rewriteLine(body, ended, firstL);
+      continue;
     }
     if (textio::hasFailed(input)) cantRead(path);
     if (textio::atEnd(input)) break;

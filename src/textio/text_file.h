@@ -185,6 +185,58 @@ inline bool nextBufferedLine(TextFile& file, std::string_view& body, bool& ended
   return nextBufferedLineAnew(file, body, ended, 'L', ignored);
 }
 
+// The lines that end inside a reader's buffer, handed out one after another
+// with the reader's place and its search for `sought` held here rather
+// than in the file: bytes written between two lines could otherwise be
+// taken to change the file's fields, which would then be read again for
+// every line.  next() gives what nextBufferedLine would for such a line
+// (`ended` is always true); after it says false, done() moves the file past
+// the lines taken, and nextBufferedLine or readLine takes the next.  Make
+// one only between lines, and use the file for nothing else until done().
+class BufferedLines {
+ public:
+  BufferedLines(TextFile& file, char sought)
+      : file_(file), buffer_(file.buffer), cursor_(file.read.cursor), sought_(static_cast<unsigned char>(sought)) {
+    // A file not open for reading, or whose reading failed, hands out no
+    // line here.
+    end_ = file.mode == modeReadText && !file.failed ? file.read.end : cursor_;
+    soughtAt_ = cursor_;
+    searched_ = false;
+  }
+
+  bool next(std::string_view& body, std::size_t& firstSought) {
+    const std::uint32_t from = cursor_;
+    const unsigned char* lf = findByte(buffer_ + from, buffer_ + end_, '\n');
+    if (lf == nullptr) return false;
+    const auto lfAt = static_cast<std::uint32_t>(lf - buffer_);
+    // A CR right before the LF pairs with it; any other CR is data.
+    const std::uint32_t stop = lfAt > from && buffer_[lfAt - 1] == '\r' ? lfAt - 1 : lfAt;
+    body = std::string_view(reinterpret_cast<const char*>(buffer_) + from, stop - from);
+    cursor_ = lfAt + 1;
+    // The buffer holds no sought byte in [from, soughtAt_) while soughtAt_
+    // is at or past from: the search is made again only past a line that
+    // held the one found.
+    if (!searched_ || soughtAt_ < from) {
+      const unsigned char* hit = findByte(buffer_ + from, buffer_ + end_, sought_);
+      soughtAt_ = hit != nullptr ? static_cast<std::uint32_t>(hit - buffer_) : end_;
+      searched_ = true;
+    }
+    firstSought = soughtAt_ - from < body.size() ? soughtAt_ - from : std::string_view::npos;
+    return true;
+  }
+
+  void done() { file_.read.cursor = cursor_; }
+
+ private:
+  TextFile& file_;
+  const unsigned char* buffer_;
+  std::uint32_t cursor_;
+  std::uint32_t end_;
+  unsigned char sought_;
+  std::uint32_t soughtAt_;
+  bool searched_;
+};
+
 // What the merge may ask of an open file: whether a transfer failed (or a
 // reader met a cut file), and the name it was opened under.
 inline bool hasFailed(const TextFile& file) { return file.failed; }
