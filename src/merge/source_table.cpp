@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <bit>
+#include <iterator>
 #include <numeric>
 
 #include "merge/label_scan.h"
@@ -41,8 +42,14 @@ void SourceTable::build(const LabelSet& labels, std::int64_t first) {
   // so counting the definitions of each length places every pair.  Until
   // the pairs are placed, firstPair_ holds each label's length class.
   firstPair_.resize(count);
-  for (std::uint32_t id = 0; id < count; ++id)
-    firstPair_[id] = lengthClass(labels.length(id));
+  // The classes of lengths below 64, the usual ones, are looked up.
+  std::uint32_t shortClass[64] = {};
+  for (std::size_t n = 0; n < std::size(shortClass); ++n)
+    if (hasLength(n)) shortClass[n] = lengthClass(n);
+  for (std::uint32_t id = 0; id < count; ++id) {
+    const std::size_t length = labels.length(id);
+    firstPair_[id] = length < std::size(shortClass) ? shortClass[length] : lengthClass(length);
+  }
   lengthFirstPair_.assign(lengths_.size() + 1, 0);
   for (std::uint32_t id : definitions) ++lengthFirstPair_[firstPair_[id] + 1];
   for (std::size_t c = 1; c < lengthFirstPair_.size(); ++c) lengthFirstPair_[c] += lengthFirstPair_[c - 1];
