@@ -130,6 +130,45 @@ TEST_F(TextFileTest, SkippingToALineStartMatchesReadingEveryLine) {
   }
 }
 
+TEST_F(TextFileTest, TakingTheBufferedLinesThatStartWithAByteMatchesReadingEveryLine) {
+  std::mt19937 random(9);
+  const std::array<std::string, 3> starts = {
+      std::string(4095, 'x') + "\r\nL",  // CR LF split by a block end
+      std::string(4095, 'x') + "\nL",    // a line starting a block
+      std::string(4090, 'x') + "\nLxxxxxxxxxx\n",  // a line that starts with it across a block end
+  };
+  for (int round = 0; round < 60; ++round) {
+    fake.files["in"] = generatedSource(random, "LLx\r\n\n:", round, starts);
+    std::vector<std::string> expected;
+    for (const std::string& line : readAll("in"))
+      if (!line.empty() && line[0] == 'L') expected.push_back(line);
+
+    // As the merge's first pass takes them: the buffer's lines that start
+    // with 'L' in turn, then the next such line past them.
+    TextFile* file = openText("in", modeReadText);
+    ASSERT_NE(file, nullptr);
+    std::vector<std::string> taken;
+    std::string line;
+    for (;;) {
+      std::string_view body;
+      BufferedLines buffered(*file, 'L');
+      while (buffered.nextStartingWith('L', body)) taken.push_back(std::string(body) + "\n");
+      buffered.done();
+      skipToLineStartingWith(*file, 'L');
+      if (atEnd(*file)) break;
+      bool ended = false;
+      if (nextBufferedLine(*file, body, ended)) {
+        taken.push_back(std::string(body) + (ended ? "\n" : ""));
+      } else {
+        readLine(*file, line);
+        taken.push_back(line);
+      }
+    }
+    EXPECT_TRUE(closeText(*file));
+    ASSERT_EQ(taken, expected) << "round " << round;
+  }
+}
+
 TEST_F(TextFileTest, FindingAByteWhileReadingMatchesSearchingEachLine) {
   std::mt19937 random(5);
   const std::array<std::string, 3> starts = {

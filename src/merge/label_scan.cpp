@@ -22,38 +22,45 @@ std::string_view definedLabel(std::string_view line) {
 
 namespace {
 
-// Reads lines until a definition line and returns its label, which lives in
-// `line` or in the file's buffer until the next read; empty at the end of
-// the file.
-std::string_view nextDefinition(textio::TextFile& file, std::string& line) {
-  // Only lines that begin with 'L' can define a label; the others are
-  // passed over without being read out.  A line that lies whole in the
-  // buffer is looked at there.
-  for (textio::skipToLineStartingWith(file, 'L'); !textio::atEnd(file); textio::skipToLineStartingWith(file, 'L')) {
-    std::string_view body;
-    bool ended = false;
-    std::string_view text;  // the line as readLine gives it, but its line end may be CR for LF
-    if (textio::nextBufferedLine(file, body, ended)) {
-      // The line end counts towards a definition's three bytes, and follows
-      // the colon as a non-word byte; in the buffer it begins with CR or
-      // LF, either of which answers both as the LF would.
-      text = std::string_view(body.data(), body.size() + (ended ? 1 : 0));
-    } else {
-      textio::readLine(file, line);
-      text = line;
-    }
-    std::string_view label = definedLabel(text);
-    if (!label.empty()) return label;
-  }
-  return {};
+// The label that the line `body` defines, or empty; `ended` tells whether a
+// line end followed it in the buffer.
+std::string_view labelOfBufferedLine(std::string_view body, bool ended) {
+  // The line end counts towards a definition's three bytes, and follows
+  // the colon as a non-word byte; in the buffer it begins with CR or LF,
+  // either of which answers both as the LF of readLine would.
+  return definedLabel(std::string_view(body.data(), body.size() + (ended ? 1 : 0)));
 }
 
 }  // namespace
 
 void collectDefinitions(textio::TextFile& file, LabelSet& labels) {
+  // Only lines that begin with 'L' can define a label; the others are
+  // passed over without being read out.  A line that lies whole in the
+  // buffer is looked at there.
   std::string line;
-  for (std::string_view label = nextDefinition(file, line); !label.empty(); label = nextDefinition(file, line))
-    labels.define(label);
+  for (;;) {
+    std::string_view body;
+    textio::BufferedLines lines(file, 'L');
+    while (lines.nextStartingWith('L', body)) {
+      const std::string_view label = labelOfBufferedLine(body, true);
+      if (!label.empty()) labels.define(label);
+    }
+    lines.done();
+    // The next line that begins with 'L' where the buffer does not end it:
+    // in the next buffer, the file's last without a line end, or longer
+    // than the buffer.
+    textio::skipToLineStartingWith(file, 'L');
+    if (textio::atEnd(file)) return;
+    bool ended = false;
+    std::string_view label;
+    if (textio::nextBufferedLine(file, body, ended)) {
+      label = labelOfBufferedLine(body, ended);
+    } else {
+      textio::readLine(file, line);
+      label = definedLabel(line);
+    }
+    if (!label.empty()) labels.define(label);
+  }
 }
 
 }  // namespace merge

@@ -190,9 +190,10 @@ inline bool nextBufferedLine(TextFile& file, std::string_view& body, bool& ended
 // than in the file: bytes written between two lines could otherwise be
 // taken to change the file's fields, which would then be read again for
 // every line.  next() gives what nextBufferedLine would for such a line
-// (`ended` is always true); after it says false, done() moves the file past
-// the lines taken, and nextBufferedLine or readLine takes the next.  Make
-// one only between lines, and use the file for nothing else until done().
+// (`ended` is always true), nextStartingWith what skipToLineStartingWith
+// and nextBufferedLine would; after one says false, done() moves the file
+// past the lines taken, and the calls on the file take over.  Make one only
+// between lines, and use the file for nothing else until done().
 class BufferedLines {
  public:
   BufferedLines(TextFile& file, char sought)
@@ -222,6 +223,31 @@ class BufferedLines {
       searched_ = true;
     }
     firstSought = soughtAt_ - from < body.size() ? soughtAt_ - from : std::string_view::npos;
+    return true;
+  }
+
+  // The next line that begins with `first` and ends in the buffer, the
+  // lines before it passed over, as skipToLineStartingWith and then
+  // nextBufferedLine would give it.  False when the buffer ends no such
+  // line: the lines passed over are then only whole lines that do not begin
+  // with `first`, and the place is still at a line start.
+  bool nextStartingWith(unsigned char first, std::string_view& body) {
+    std::uint32_t from = cursor_;
+    if (from == end_) return false;
+    if (buffer_[from] != first) {
+      const unsigned char* start = findAfter(buffer_ + from + 1, buffer_ + end_, '\n', first);
+      if (start == nullptr) return false;
+      from = static_cast<std::uint32_t>(start - buffer_);
+    }
+    const unsigned char* lf = findByte(buffer_ + from, buffer_ + end_, '\n');
+    if (lf == nullptr) {
+      cursor_ = from;
+      return false;
+    }
+    const auto lfAt = static_cast<std::uint32_t>(lf - buffer_);
+    const std::uint32_t stop = lfAt > from && buffer_[lfAt - 1] == '\r' ? lfAt - 1 : lfAt;
+    body = std::string_view(reinterpret_cast<const char*>(buffer_) + from, stop - from);
+    cursor_ = lfAt + 1;
     return true;
   }
 
