@@ -21,6 +21,7 @@
 #include "merge/quick_index.h"
 #include "merge/run_text.h"
 #include "merge/source_table.h"
+#include "textio/find_byte.h"
 
 // For the small helpers of the usual line's path, which the compiler
 // would otherwise call rather than inline where they are used twice.
@@ -205,7 +206,7 @@ void RenameTable::rewrite(std::string_view text, Emit&& emit, std::size_t firstL
   std::size_t done = 0;  // text[done ..] is not yet emitted
   RunText run;
   auto writeRun = [&](std::size_t p, std::uint32_t pair) KNIT_ALWAYS_INLINE {
-    emit(text.substr(done, p - done));
+    emit(std::string_view(text.data() + done, p - done));
     emit(run.of(table_.numberOf(pair)));
     done = p;
   };
@@ -225,9 +226,10 @@ void RenameTable::rewrite(std::string_view text, Emit&& emit, std::size_t firstL
       while (from < size && bytes[from] != 'L') ++from;
       if (from == size) break;
     } else {
-      const void* l = std::memchr(bytes + at, 'L', size - at);
+      const auto* start = reinterpret_cast<const unsigned char*>(bytes);
+      const unsigned char* l = textio::findByte(start + at, start + size, 'L');
       if (l == nullptr) break;
-      from = static_cast<std::size_t>(static_cast<const char*>(l) - bytes);
+      from = static_cast<std::size_t>(l - start);
     }
     // One pass over the piece finds its end and tells whether it holds
     // another 'L' or a non-word byte, a boundary inside it.
@@ -251,7 +253,7 @@ void RenameTable::rewrite(std::string_view text, Emit&& emit, std::size_t firstL
     at = to;
   }
   // Most lines end with their label, and their rest is empty.
-  if (done < size) emit(text.substr(done));
+  if (done < size) emit(std::string_view(text.data() + done, size - done));
 }
 
 }  // namespace merge
