@@ -24,7 +24,13 @@ void SourceTable::build(const LabelSet& labels, std::int64_t first) {
     hasLength_[length >> 6] |= std::uint64_t{1} << (length & 63);
   }
   bool inLabels[256] = {};
-  for (char byte : labels.allBytes()) inLabels[static_cast<unsigned char>(byte)] = true;
+  // Eight bytes a round, as the label bytes are many and each costs only a
+  // store.
+  const std::string_view all = labels.allBytes();
+  std::size_t at = 0;
+  for (; at + 8 <= all.size(); at += 8)
+    for (std::size_t k = 0; k < 8; ++k) inLabels[static_cast<unsigned char>(all[at + k])] = true;
+  for (; at < all.size(); ++at) inLabels[static_cast<unsigned char>(all[at])] = true;
   for (int byte = 0; byte < 256; ++byte)
     byteClass_[byte] = static_cast<std::uint8_t>(
         (byte == 'L' ? classL : 0) |
