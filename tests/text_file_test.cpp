@@ -105,68 +105,65 @@ std::string generatedSource(std::mt19937& random, const std::string& alphabet, i
 }
 
 TEST_F(TextFileTest, SkippingToALineStartMatchesReadingEveryLine) {
-  std::mt19937 random(3);
-  const std::array<std::string, 3> starts = {
-      std::string(4095, 'x') + "\r\nL",  // CR LF split by a block end
-      std::string(4095, 'x') + "\nL",    // a line starting a block
-      std::string(4096, 'x') + "L",      // an 'L' inside a line starting a block
-  };
-  for (int round = 0; round < 60; ++round) {
-    fake.files["in"] = generatedSource(random, "LLx\r\n\n:", round, starts);
-    std::vector<std::string> expected;
-    for (const std::string& line : readAll("in"))
-      if (!line.empty() && line[0] == 'L') expected.push_back(line);
-
-    TextFile* file = openText("in", modeReadText);
-    ASSERT_NE(file, nullptr);
-    std::vector<std::string> skipped;
+  // Two ways to the lines that begin with 'L': skipping to each and reading
+  // it, and as the merge's first pass takes them, the buffer's such lines
+  // in turn and then the next one past them.
+  auto skipping = [](TextFile& file) {
+    std::vector<std::string> taken;
     std::string line;
-    for (skipToLineStartingWith(*file, 'L'); !atEnd(*file); skipToLineStartingWith(*file, 'L')) {
-      readLine(*file, line);
-      skipped.push_back(line);
+    for (skipToLineStartingWith(file, 'L'); !atEnd(file); skipToLineStartingWith(file, 'L')) {
+      readLine(file, line);
+      taken.push_back(line);
     }
-    EXPECT_TRUE(closeText(*file));
-    ASSERT_EQ(skipped, expected) << "round " << round;
-  }
-}
-
-TEST_F(TextFileTest, TakingTheBufferedLinesThatStartWithAByteMatchesReadingEveryLine) {
-  std::mt19937 random(9);
-  const std::array<std::string, 3> starts = {
-      std::string(4095, 'x') + "\r\nL",  // CR LF split by a block end
-      std::string(4095, 'x') + "\nL",    // a line starting a block
-      std::string(4090, 'x') + "\nLxxxxxxxxxx\n",  // a line that starts with it across a block end
+    return taken;
   };
-  for (int round = 0; round < 60; ++round) {
-    fake.files["in"] = generatedSource(random, "LLx\r\n\n:", round, starts);
-    std::vector<std::string> expected;
-    for (const std::string& line : readAll("in"))
-      if (!line.empty() && line[0] == 'L') expected.push_back(line);
-
-    // As the merge's first pass takes them: the buffer's lines that start
-    // with 'L' in turn, then the next such line past them.
-    TextFile* file = openText("in", modeReadText);
-    ASSERT_NE(file, nullptr);
+  auto takingBuffered = [](TextFile& file) {
     std::vector<std::string> taken;
     std::string line;
     for (;;) {
       std::string_view body;
-      BufferedLines buffered(*file, 'L');
+      BufferedLines buffered(file, 'L');
       while (buffered.nextStartingWith('L', body)) taken.push_back(std::string(body) + "\n");
       buffered.done();
-      skipToLineStartingWith(*file, 'L');
-      if (atEnd(*file)) break;
+      skipToLineStartingWith(file, 'L');
+      if (atEnd(file)) break;
       bool ended = false;
-      if (nextBufferedLine(*file, body, ended)) {
+      if (nextBufferedLine(file, body, ended)) {
         taken.push_back(std::string(body) + (ended ? "\n" : ""));
       } else {
-        readLine(*file, line);
+        readLine(file, line);
         taken.push_back(line);
       }
     }
-    EXPECT_TRUE(closeText(*file));
-    ASSERT_EQ(taken, expected) << "round " << round;
-  }
+    return taken;
+  };
+  const std::array<std::array<std::string, 3>, 2> startSets = {{
+      {
+          std::string(4095, 'x') + "\r\nL",  // CR LF split by a block end
+          std::string(4095, 'x') + "\nL",    // a line starting a block
+          std::string(4096, 'x') + "L",      // an 'L' inside a line starting a block
+      },
+      {
+          std::string(4090, 'x') + "\nLxxxxxxxxxx\n",  // a line that begins with it across a block end
+          std::string(4094, 'x') + "\nL",              // such a line as the buffer's last byte
+          std::string(5000, 'x') + "\nL\n",            // after a line longer than the buffer
+      },
+  }};
+  std::mt19937 random(3);
+  for (const auto& starts : startSets)
+    for (int round = 0; round < 60; ++round) {
+      fake.files["in"] = generatedSource(random, "LLx\r\n\n:", round, starts);
+      std::vector<std::string> expected;
+      for (const std::string& line : readAll("in"))
+        if (!line.empty() && line[0] == 'L') expected.push_back(line);
+      for (auto take : {+skipping, +takingBuffered}) {
+        TextFile* file = openText("in", modeReadText);
+        ASSERT_NE(file, nullptr);
+        const std::vector<std::string> taken = take(*file);
+        EXPECT_TRUE(closeText(*file));
+        ASSERT_EQ(taken, expected) << "round " << round << (take == +skipping ? ", skipping" : ", taking buffered lines");
+      }
+    }
 }
 
 TEST_F(TextFileTest, FindingAByteWhileReadingMatchesSearchingEachLine) {
