@@ -72,9 +72,10 @@ void SourceTable::build(const LabelSet& labels, std::int64_t first) {
   // The labels that hold a run of this source's numbers: 'R', then digits
   // without a leading zero (or the one digit 0), then a non-word byte or
   // the end, the number one of first .. first + pairs - 1.
+  // Where no label holds an 'R', none holds a run, and no label is looked at.
   holders_.clear();
   auto digit = [](char byte) { return byte >= '0' && byte <= '9'; };
-  for (std::uint32_t id = 0; id < count; ++id) {
+  for (std::uint32_t id = 0; inLabels[static_cast<unsigned char>('R')] && id < count; ++id) {
     const std::string_view label = labels.label(id);
     for (std::size_t r = label.find('R'); r != std::string_view::npos; r = label.find('R', r + 1)) {
       std::size_t end = r + 1;
