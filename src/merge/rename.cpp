@@ -7,6 +7,7 @@ void RenameTable::number(std::int64_t first) {
   labels_.hash().reachPowers(labels_.longest());
   quick_.build(labels_, table_);
   general_.reset();
+  nextDefinition_ = 0;
 }
 
 void RenameTable::decidePiece(std::string_view text, std::size_t from, std::size_t to, std::size_t ls,

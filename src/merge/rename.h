@@ -87,7 +87,24 @@ class RenameTable {
                             [](std::uint32_t) { return false; }, 0, pair);
   }
 
+  // Whether text[0 .. count) is the label of the next definition line not
+  // yet met, and if so its first pair.  The label pass recorded the
+  // definitions in file order, and the second pass meets their lines in the
+  // same order, so that a definition line's label is known without a
+  // look-up.  Only a hint: a line that holds another label does not match
+  // and is looked up as any other, and the bytes are always compared.
+  bool definesNext(const char* text, std::size_t count, std::uint32_t& pair) {
+    const std::vector<std::uint32_t>& definitions = labels_.definitions();
+    if (nextDefinition_ >= definitions.size()) return false;
+    const std::uint32_t id = definitions[nextDefinition_];
+    if (labels_.length(id) != count || !sameBytes(labels_.label(id).data(), text, count)) return false;
+    ++nextDefinition_;
+    pair = table_.firstPair(id);
+    return true;
+  }
+
   std::vector<std::uint64_t> prefixHashes_;  // decideSingle's and decideEnd's work space
+  std::size_t nextDefinition_ = 0;           // definesNext's place in the definitions
 
   LabelSet labels_;
   SourceTable table_;
@@ -241,7 +258,16 @@ void RenameTable::rewrite(std::string_view text, Emit&& emit, std::size_t firstL
       seen |= c;
     }
     const bool inner = (seen & SourceTable::classOtherInLabels) != 0;
-    if ((seen & SourceTable::classL) == 0) {
+    // A piece whose end is its only boundary takes the run of the longest
+    // label that ends there (decideSingle, decideEnd), which is the whole
+    // piece where it is a label: so where the piece that begins a line is
+    // the label that line defines, no look-up is needed.
+    std::uint32_t definedPair = 0;
+    const bool defines = from == 0 && definesNext(bytes, to, definedPair);
+    const bool several = (seen & SourceTable::classL) != 0;
+    if (defines && !inner && (!several || !table_.completable())) {
+      if (to == size || !wordChars[static_cast<unsigned char>(bytes[to])]) writeRun(to, definedPair);
+    } else if (!several) {
       // The usual piece, decided here and written at once, in any source.
       decideSingle(text, from, to, inner, writeRun);
     } else if (!inner && !table_.completable()) {
