@@ -180,16 +180,20 @@ TEST_F(TextFileTest, FindingAByteWhileReadingMatchesSearchingEachLine) {
     TextFile* file = openText("in", modeReadText);
     ASSERT_NE(file, nullptr);
     // Plain reads in between, and a rewind halfway, must not mislead the
-    // search the finding reads keep.
+    // search that the buffered lines keep.
     std::string line;
     for (int pass = 0; pass < 2; ++pass) {
       for (std::size_t i = 0; i < lines.size(); ++i) {
         if (pass == 0 && i == lines.size() / 2) break;
         ASSERT_FALSE(atEnd(*file));
-        if (random() % 3 == 0) {
-          readLine(*file, line);
+        std::string_view body;
+        bool ended = false;
+        std::size_t firstSought = 0;
+        if (random() % 3 != 0 && nextBufferedLine(*file, body, ended, 'L', firstSought)) {
+          line = std::string(body) + (ended ? "\n" : "");
+          EXPECT_EQ(firstSought, std::string(body).find('L')) << "round " << round << " line " << i;
         } else {
-          EXPECT_EQ(readLineFinding(*file, line, 'L'), lines[i].find('L')) << "round " << round << " line " << i;
+          readLine(*file, line);
         }
         ASSERT_EQ(line, lines[i]) << "round " << round << " line " << i;
       }
@@ -246,57 +250,6 @@ TEST_F(TextFileTest, TakingTheBufferedLinesInTurnMatchesReadingEveryLine) {
   }
 }
 
-TEST_F(TextFileTest, CopyingLinesWithoutAByteWritesWhatReadingAndWritingEachLineWrites) {
-  std::mt19937 random(11);
-  const std::array<std::string, 3> starts = {
-      std::string(4095, 'x') + "\r\nab\n",  // CR LF split by a block end, in a line copied across
-      std::string(4095, 'x') + "\r",        // a lone CR ending a block
-      std::string(5000, 'x') + "\n",        // a line that runs past the buffer
-  };
-  for (int round = 0; round < 60; ++round) {
-    fake.files["in"] = generatedSource(random, "Lxxxxxxxx\r\n\n\n", round, starts);
-    std::string expected;
-    for (const std::string& line : readAll("in"))
-      for (char byte : line) expected += byte == '\n' ? std::string("\r\n") : std::string(1, byte);
-
-    fake.files["out"].clear();
-    TextFile* input = openText("in", modeReadText);
-    TextFile* output = openText("out", modeAppendText);
-    ASSERT_NE(input, nullptr);
-    ASSERT_NE(output, nullptr);
-    std::string line;
-    while (!atEnd(*input)) {
-      copyLinesWithout(*input, *output, 'L');
-      if (atEnd(*input)) break;
-      readLine(*input, line);
-      writeText(*output, line);
-    }
-    EXPECT_TRUE(closeText(*input));
-    EXPECT_TRUE(closeText(*output));
-    ASSERT_EQ(fake.files["out"], expected) << "round " << round;
-  }
-}
-
-TEST_F(TextFileTest, CopyingLinesWithoutAByteStopsAtTheFirstLineThatHoldsIt) {
-  fake.files["in"] = "ab\ncd\r\n\nx\rLy\nLz\nlast";
-  TextFile* input = openText("in", modeReadText);
-  TextFile* output = openText("out", modeAppendText);
-  std::string line;
-  copyLinesWithout(*input, *output, 'L');
-  readLine(*input, line);
-  EXPECT_EQ(line, "x\rLy\n");
-  copyLinesWithout(*input, *output, 'L');  // at a line that holds it: nothing
-  readLine(*input, line);
-  EXPECT_EQ(line, "Lz\n");
-  copyLinesWithout(*input, *output, 'L');  // a last line without a line end stays
-  readLine(*input, line);
-  EXPECT_EQ(line, "last");
-  EXPECT_TRUE(atEnd(*input));
-  EXPECT_TRUE(closeText(*input));
-  EXPECT_TRUE(closeText(*output));
-  EXPECT_EQ(fake.files["out"], "ab\r\ncd\r\n\r\n");
-}
-
 TEST_F(TextFileTest, ReadsInTransfersThatStayInsideBlocksAndStopAtTheSize) {
   fake.files["in"] = std::string(10000, 'a');
   readAll("in");
@@ -342,9 +295,22 @@ TEST_F(TextFileTest, TwoPassesMakeTheTransfersOfTheDesignAndNoMore) {
       labelPass.push_back(line);
     }
     ASSERT_TRUE(rewind(*file)) << c.what;
+    // The second pass as the merge takes it: the buffer's lines in turn,
+    // then the line the buffer does not end, then a line too long for it.
     std::string copied;
-    while (!atEnd(*file)) {
-      readLineFinding(*file, line, 'L');
+    for (;;) {
+      std::string_view body;
+      std::size_t firstL = 0;
+      BufferedLines buffered(*file, 'L');
+      while (buffered.next(body, firstL)) copied.append(body).append("\n");
+      buffered.done();
+      bool ended = false;
+      if (nextBufferedLine(*file, body, ended, 'L', firstL)) {
+        copied.append(body).append(ended ? "\n" : "");
+        continue;
+      }
+      if (atEnd(*file)) break;
+      readLine(*file, line);
       copied += line;
     }
     std::string lfOnly = c.bytes;

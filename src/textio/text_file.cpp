@@ -214,21 +214,13 @@ inline void appendTo(const TextFile& file, std::string& line, char byte) {
   line.push_back(byte);
 }
 
-// readLine; with Seek, also the index in the line of its first `byte`.
-template <bool Seek>
-std::size_t readLineSeeking(TextFile& file, std::string& line, unsigned char byte) {
+}  // namespace
+
+void readLine(TextFile& file, std::string& line) {
+  requireReader(file, "fgets");
   line.clear();
-  std::size_t found = std::string::npos;
-  // Notes where the line's first sought byte is, if it lies among the
-  // buffer bytes [from, to) about to be appended unchanged.
-  auto note = [&](std::uint32_t from, std::uint32_t to) {
-    if constexpr (Seek) {
-      if (found != std::string::npos) return;
-      if (std::uint32_t at = nextSought(file, from, byte); at < to) found = line.size() + (at - from);
-    }
-  };
   for (;;) {
-    if (file.read.cursor == file.read.end && !fill(file)) return found;
+    if (file.read.cursor == file.read.end && !fill(file)) return;
     const char* base = reinterpret_cast<const char*>(file.buffer);
     const std::uint32_t from = file.read.cursor;
     const char* end = base + file.read.end;
@@ -237,78 +229,32 @@ std::size_t readLineSeeking(TextFile& file, std::string& line, unsigned char byt
       const auto lfAt = static_cast<std::uint32_t>(lf - base);
       // A CR right before the LF pairs with it; any other CR is data.
       if (lfAt > from && lf[-1] == '\r') {
-        note(from, lfAt - 1);
         appendTo(file, line, base + from, lfAt - 1 - from);
         appendTo(file, line, '\n');
       } else {
-        note(from, lfAt);
         appendTo(file, line, base + from, lfAt + 1 - from);
       }
       file.read.cursor = lfAt + 1;
-      return found;
+      return;
     }
     if (end[-1] != '\r') {
-      note(from, file.read.end);
       appendTo(file, line, base + from, file.read.end - from);
       file.read.cursor = file.read.end;
       continue;
     }
     // The buffer ends in a CR: judge it together with the file's next byte.
-    note(from, file.read.end - 1);
     appendTo(file, line, base + from, file.read.end - 1 - from);
     file.read.cursor = file.read.end;
     if (!fill(file)) {
       appendTo(file, line, '\r');
-      return found;
+      return;
     }
     if (file.buffer[0] == '\n') {
       appendTo(file, line, '\n');
       file.read.cursor = 1;
-      return found;
+      return;
     }
     appendTo(file, line, '\r');  // a lone CR; the byte fetched stays unread
-  }
-}
-
-}  // namespace
-
-void readLine(TextFile& file, std::string& line) {
-  requireReader(file, "fgets");
-  readLineSeeking<false>(file, line, 0);
-}
-
-std::size_t readLineFinding(TextFile& file, std::string& line, char byte) {
-  requireReader(file, "fgets");
-  return readLineSeeking<true>(file, line, static_cast<unsigned char>(byte));
-}
-
-void copyLinesWithout(TextFile& input, TextFile& output, char byte) {
-  requireReader(input, "fgets");
-  requireWriter(output, "fputs");
-  const auto sought = static_cast<unsigned char>(byte);
-  for (;;) {
-    // After a failed write nothing more is read: the caller stops the run.
-    if (output.failed) return;
-    if (input.read.cursor == input.read.end && !fill(input)) return;
-    if (input.failed) return;  // the caller stops the run
-    const std::uint32_t from = input.read.cursor;
-    const unsigned char* base = input.buffer;
-    // The lines that end before the next sought byte: up to the last LF
-    // before it.
-    std::uint32_t end = nextSought(input, from, sought);
-    while (end > from && base[end - 1] != '\n') --end;
-    if (end == from) return;
-    const char* text = reinterpret_cast<const char*>(base);
-    for (std::uint32_t start = from; start < end;) {
-      const auto lfAt = static_cast<std::uint32_t>(
-          static_cast<const unsigned char*>(std::memchr(base + start, '\n', end - start)) - base);
-      // A CR right before the LF pairs with it; any other CR is data.
-      const std::uint32_t stop = lfAt > start && base[lfAt - 1] == '\r' ? lfAt - 1 : lfAt;
-      putBytes(output, text + start, stop - start);
-      putBytes(output, "\r\n", 2);
-      start = lfAt + 1;
-    }
-    input.read.cursor = end;
   }
 }
 

@@ -43,7 +43,7 @@ struct Reading {
   std::uint32_t end = 0;     // the end of the valid bytes in the buffer
   std::uint64_t offset = 0;  // the file offset just past the last byte brought in
   std::uint64_t size = 0;    // the file's size, taken at open
-  // readLineFinding's search: the buffer holds no `soughtByte` in
+  // nextBufferedLine's search: the buffer holds no `soughtByte` in
   // [searchedFrom, foundAt), and foundAt is one (or the end).  Valid only
   // from searchedFrom on, until the next fill.
   int soughtByte = -1;
@@ -99,25 +99,12 @@ bool fileIdentity(std::string_view name, FileIdentity& identity);
 // line end has none.  A lone CR is data.  Empty when nothing is left.
 void readLine(TextFile& file, std::string& line);
 
-// readLine that also tells where the line's first `byte` is, as an index in
-// `line`, or npos when the line has none.  The byte is searched for across
-// the buffer, not line by line, so lines that lack it cost no search of
-// their own.  `byte` is neither CR nor LF.
-std::size_t readLineFinding(TextFile& file, std::string& line, char byte);
-
 // Skips whole lines until the next line begins with `first` or the file
 // ends, without handing out the lines skipped: afterwards either atEnd is
 // true or readLine returns a line whose first byte is `first`.  Call it only
 // between lines.  Finds such lines by searching the buffer for `first`, so
 // a file in which that byte is rare is passed over at memory speed.
 void skipToLineStartingWith(TextFile& file, char first);
-
-// Passes whole lines from `input` to `output` as readLine and writeText
-// would, up to the first line that holds `byte` (or one that runs past the
-// buffer), so that lines without it cost no copy of their own.  Call it
-// only between lines; stops when a read fails, and reads nothing more once
-// a write to `output` has failed.
-void copyLinesWithout(TextFile& input, TextFile& output, char byte);
 
 // The next line, when it lies whole in a reader's buffer with its line
 // end: `body` is its bytes without the line end (a view into the buffer,
