@@ -1,7 +1,7 @@
 // Feeds arbitrary bytes to the merge, then checks:
-// - read as one source, the lines come back as the line-end rules split the
-//   bytes, each with where its first 'L' is, and the label scan finds the
-//   labels of those lines;
+// - read as one source, as the merge's second pass takes them, the lines
+//   come back as the line-end rules split the bytes, each with where its
+//   first 'L' is, and the label scan finds the labels of those lines;
 // - cut at line ends into seven sources, the bytes merge on the fake system
 //   through knitSources, its definition scan, numbering and rewriting, into
 //   what the plain rule gives; and so does that output, cut into seven
@@ -51,12 +51,28 @@ void checkReading(const std::string& bytes) {
   require(file != nullptr);
   require(testing_support::collectLabels(*file) == testing_support::definedLabels(expected));
   require(textio::rewind(*file));
-  std::string line;
   std::size_t n = 0;
-  while (!textio::atEnd(*file)) {
-    const std::size_t firstL = textio::readLineFinding(*file, line, 'L');
+  auto take = [&](const std::string& line, std::size_t firstL) {
     require(n < expected.size() && line == expected[n++]);
     require(firstL == line.find('L'));
+  };
+  // As the merge's second pass takes them: the buffer's lines in turn, then
+  // the line the buffer does not end, then a line too long for it.
+  std::string line;
+  for (;;) {
+    std::string_view body;
+    std::size_t firstL = 0;
+    textio::BufferedLines buffered(*file, 'L');
+    while (buffered.next(body, firstL)) take(std::string(body) + "\n", firstL);
+    buffered.done();
+    bool ended = false;
+    if (textio::nextBufferedLine(*file, body, ended, 'L', firstL)) {
+      take(std::string(body) + (ended ? "\n" : ""), firstL);
+      continue;
+    }
+    if (textio::atEnd(*file)) break;
+    textio::readLine(*file, line);
+    take(line, line.find('L'));
   }
   require(n == expected.size());
   require(textio::closeText(*file));
