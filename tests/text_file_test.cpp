@@ -179,8 +179,8 @@ TEST_F(TextFileTest, FindingAByteWhileReadingMatchesSearchingEachLine) {
 
     TextFile* file = openText("in", modeReadText);
     ASSERT_NE(file, nullptr);
-    // Plain reads in between, and a rewind halfway, must not mislead the
-    // search that the buffered lines keep.
+    // Buffered lines and plain reads in turn, and a rewind halfway: each
+    // buffered line tells where its own first 'L' is.
     std::string line;
     for (int pass = 0; pass < 2; ++pass) {
       for (std::size_t i = 0; i < lines.size(); ++i) {

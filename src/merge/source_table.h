@@ -42,7 +42,6 @@ class SourceTable {
   // Each byte's class tells, in one look, whether labels hold it, whether
   // it is a word byte and whether it is an 'L', as the scan of a piece asks.
   static constexpr std::uint8_t classL = 1, classWordInLabels = 2, classOtherInLabels = 4;
-  bool labelByte(unsigned char byte) const { return (byteClass_[byte] & (classWordInLabels | classOtherInLabels)) != 0; }
   const std::uint8_t* byteClasses() const { return byteClass_; }
 
   // True when `prefix` is reached from `label` along the links to each

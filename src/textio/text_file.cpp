@@ -52,7 +52,6 @@ std::uint32_t roomInBlock(std::uint64_t offset) {
 bool fill(TextFile& file) {
   if (file.read.offset >= file.read.size) return false;
   file.read.cursor = file.read.end = 0;
-  file.read.searchedFrom = Reading::noSearch;
   const std::uint32_t want =
       static_cast<std::uint32_t>(std::min<std::uint64_t>(roomInBlock(file.read.offset), file.read.size - file.read.offset));
   std::uint32_t got = 0;
@@ -177,14 +176,6 @@ bool fileIdentity(std::string_view name, FileIdentity& identity) {
   return sys().fileIdentity(terminated.c_str(), identity);
 }
 
-std::uint32_t searchBuffer(TextFile& file, std::uint32_t from, unsigned char byte) {
-  const unsigned char* hit = findByte(file.buffer + from, file.buffer + file.read.end, byte);
-  file.read.soughtByte = byte;
-  file.read.searchedFrom = from;
-  file.read.foundAt = hit != nullptr ? static_cast<std::uint32_t>(hit - file.buffer) : file.read.end;
-  return file.read.foundAt;
-}
-
 namespace {
 
 // Makes room for `count` more bytes in a line; the only place where reading
@@ -304,23 +295,29 @@ void writeText(TextFile& file, std::string_view text) {
   }
 }
 
-bool nextBufferedLineAnew(TextFile& file, std::string_view& body, bool& ended, char sought,
-                          std::size_t& firstSought) {
+bool nextBufferedLine(TextFile& file, std::string_view& body, bool& ended, char sought, std::size_t& firstSought) {
   requireReader(file, "fgets");
   if (file.failed) return false;
   if (file.read.cursor == file.read.end && (!fill(file) || file.failed)) return false;
-  std::uint32_t from = file.read.cursor;
-  if (!takeUsualLine(file, body, ended, from)) {
+  const std::uint32_t from = file.read.cursor;
+  ended = lineInBuffer(file.buffer, from, file.read.end, body, file.read.cursor);
+  if (!ended) {
     // The last line of the file without a line end may lie whole in the
     // buffer too; any other line goes on past it.  A CR at the buffer's end
     // stays data only if no byte follows it.
     if (file.read.offset < file.read.size) return false;
     body = std::string_view(reinterpret_cast<const char*>(file.buffer) + from, file.read.end - from);
-    ended = false;
     file.read.cursor = file.read.end;
   }
-  firstSought = soughtInLine(file, from, body.size(), sought);
+  const auto* start = reinterpret_cast<const unsigned char*>(body.data());
+  const unsigned char* hit = findByte(start, start + body.size(), static_cast<unsigned char>(sought));
+  firstSought = hit != nullptr ? static_cast<std::size_t>(hit - start) : std::string_view::npos;
   return true;
+}
+
+bool nextBufferedLine(TextFile& file, std::string_view& body, bool& ended) {
+  std::size_t ignored = 0;
+  return nextBufferedLine(file, body, ended, 'L', ignored);
 }
 
 void writeBytesAnew(TextFile& file, std::string_view bytes) {
@@ -337,7 +334,6 @@ bool rewind(TextFile& file) {
     return true;
   }
   file.read.cursor = file.read.end = 0;
-  file.read.searchedFrom = Reading::noSearch;
   std::uint64_t at = 0;
   if (!sys().seekFile(file.handle, SeekFrom::begin, at) || at != 0) {
     file.failed = true;

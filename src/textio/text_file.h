@@ -43,13 +43,6 @@ struct Reading {
   std::uint32_t end = 0;     // the end of the valid bytes in the buffer
   std::uint64_t offset = 0;  // the file offset just past the last byte brought in
   std::uint64_t size = 0;    // the file's size, taken at open
-  // nextBufferedLine's search: the buffer holds no `soughtByte` in
-  // [searchedFrom, foundAt), and foundAt is one (or the end).  Valid only
-  // from searchedFrom on, until the next fill.
-  int soughtByte = -1;
-  std::uint32_t searchedFrom = noSearch;
-  std::uint32_t foundAt = 0;
-  static constexpr std::uint32_t noSearch = 0xffffffffu;
 };
 
 // What a writer keeps of its file, besides the buffer.
@@ -106,71 +99,35 @@ void readLine(TextFile& file, std::string& line);
 // a file in which that byte is rare is passed over at memory speed.
 void skipToLineStartingWith(TextFile& file, char first);
 
-// The next line, when it lies whole in a reader's buffer with its line
-// end: `body` is its bytes without the line end (a view into the buffer,
-// valid until the next operation on the file) and `ended` tells whether a
-// line end (LF, or CR LF) followed them.  The file moves past the line.
-// False, with nothing handed out, when the line runs past the buffer, at
-// the end of the file, or once a read has failed: readLine then takes
-// over.  Call it only between lines.  `firstSought` is the index in `body`
-// of its first `sought` byte, or npos: the byte is searched for across the
-// buffer, not line by line, so lines that lack it cost no search of their
-// own.  `sought` is neither CR nor LF.  (Defined below.)
-
-// nextBufferedLine for every case (a fill, the file's last line, a failed
-// read, a file not open for reading); the inline one below takes the usual
-// line, which ends in the buffer, itself.
-bool nextBufferedLineAnew(TextFile& file, std::string_view& body, bool& ended, char sought, std::size_t& firstSought);
-// The first `byte` in the buffer from `from` on, or the buffer's end, kept
-// in the reader's search state for the lines that follow.
-std::uint32_t searchBuffer(TextFile& file, std::uint32_t from, unsigned char byte);
-// The same, searching again only where the last search said nothing.
-inline std::uint32_t nextSought(TextFile& file, std::uint32_t from, unsigned char byte) {
-  const Reading& read = file.read;
-  if (read.soughtByte != byte || read.searchedFrom > from || read.foundAt < from) return searchBuffer(file, from, byte);
-  return read.foundAt;
-}
-// The index of the first `sought` byte in the `length` bytes of a line
-// that begins at `from` in the buffer, or npos.
-inline std::size_t soughtInLine(TextFile& file, std::uint32_t from, std::size_t length, char sought) {
-  const std::uint32_t at = nextSought(file, from, static_cast<unsigned char>(sought));
-  return at - from < length ? at - from : std::string_view::npos;
-}
-
-// The usual line, which ends inside a reader's buffer: its body (from
-// `from` in the buffer) handed out and the file moved past it.  False, with
-// nothing handed out, in every other case.
-inline bool takeUsualLine(TextFile& file, std::string_view& body, bool& ended, std::uint32_t& from) {
-  Reading& read = file.read;
-  if (file.mode != modeReadText || file.failed || read.cursor == read.end) return false;
-  const char* base = reinterpret_cast<const char*>(file.buffer);
-  from = read.cursor;
-  const unsigned char* lf = findByte(file.buffer + from, file.buffer + read.end, '\n');
+// The line that begins at `from` in a buffer whose valid bytes end at
+// `end`, when its LF lies among them: `body` is its bytes without the line
+// end (LF, or CR LF) and `next` where the line after it begins.  False when
+// the line runs on past `end`.
+inline bool lineInBuffer(const unsigned char* buffer, std::uint32_t from, std::uint32_t end, std::string_view& body,
+                         std::uint32_t& next) {
+  const unsigned char* lf = findByte(buffer + from, buffer + end, '\n');
   if (lf == nullptr) return false;
-  const auto lfAt = static_cast<std::uint32_t>(lf - file.buffer);
+  const auto lfAt = static_cast<std::uint32_t>(lf - buffer);
   // A CR right before the LF pairs with it; any other CR is data.
-  const std::uint32_t stop = lfAt > from && base[lfAt - 1] == '\r' ? lfAt - 1 : lfAt;
-  body = std::string_view(base + from, stop - from);
-  ended = true;
-  read.cursor = lfAt + 1;
+  const std::uint32_t stop = lfAt > from && buffer[lfAt - 1] == '\r' ? lfAt - 1 : lfAt;
+  body = std::string_view(reinterpret_cast<const char*>(buffer) + from, stop - from);
+  next = lfAt + 1;
   return true;
 }
 
-inline bool nextBufferedLine(TextFile& file, std::string_view& body, bool& ended, char sought,
-                             std::size_t& firstSought) {
-  std::uint32_t from = 0;
-  if (!takeUsualLine(file, body, ended, from)) return nextBufferedLineAnew(file, body, ended, sought, firstSought);
-  firstSought = soughtInLine(file, from, body.size(), sought);
-  return true;
-}
-
+// The next line, when it lies whole in a reader's buffer with its line
+// end, or is the file's last line and lies whole there without one: `body`
+// is its bytes without the line end (a view into the buffer, valid until
+// the next operation on the file) and `ended` tells whether a line end (LF,
+// or CR LF) followed them.  The file moves past the line.  False, with
+// nothing handed out, when the line runs past the buffer, at the end of the
+// file, or once a read has failed: readLine then takes over.  Call it only
+// between lines.  `firstSought` is the index in `body` of its first
+// `sought` byte, or npos; `sought` is neither CR nor LF.  This serves the
+// line that BufferedLines leaves, the one a buffer does not end.
+bool nextBufferedLine(TextFile& file, std::string_view& body, bool& ended, char sought, std::size_t& firstSought);
 // nextBufferedLine for a caller that seeks no byte.
-inline bool nextBufferedLine(TextFile& file, std::string_view& body, bool& ended) {
-  std::uint32_t from = 0;
-  if (takeUsualLine(file, body, ended, from)) return true;
-  std::size_t ignored = 0;
-  return nextBufferedLineAnew(file, body, ended, 'L', ignored);
-}
+bool nextBufferedLine(TextFile& file, std::string_view& body, bool& ended);
 
 // The lines that end inside a reader's buffer, handed out one after another
 // with the reader's place and its search for `sought` held here rather
@@ -194,13 +151,7 @@ class BufferedLines {
 
   bool next(std::string_view& body, std::size_t& firstSought) {
     const std::uint32_t from = cursor_;
-    const unsigned char* lf = findByte(buffer_ + from, buffer_ + end_, '\n');
-    if (lf == nullptr) return false;
-    const auto lfAt = static_cast<std::uint32_t>(lf - buffer_);
-    // A CR right before the LF pairs with it; any other CR is data.
-    const std::uint32_t stop = lfAt > from && buffer_[lfAt - 1] == '\r' ? lfAt - 1 : lfAt;
-    body = std::string_view(reinterpret_cast<const char*>(buffer_) + from, stop - from);
-    cursor_ = lfAt + 1;
+    if (!lineInBuffer(buffer_, from, end_, body, cursor_)) return false;
     // The buffer holds no sought byte in [from, soughtAt_) while soughtAt_
     // is at or past from: the search is made again only past a line that
     // held the one found.
@@ -226,15 +177,10 @@ class BufferedLines {
       if (start == nullptr) return false;
       from = static_cast<std::uint32_t>(start - buffer_);
     }
-    const unsigned char* lf = findByte(buffer_ + from, buffer_ + end_, '\n');
-    if (lf == nullptr) {
+    if (!lineInBuffer(buffer_, from, end_, body, cursor_)) {
       cursor_ = from;
       return false;
     }
-    const auto lfAt = static_cast<std::uint32_t>(lf - buffer_);
-    const std::uint32_t stop = lfAt > from && buffer_[lfAt - 1] == '\r' ? lfAt - 1 : lfAt;
-    body = std::string_view(reinterpret_cast<const char*>(buffer_) + from, stop - from);
-    cursor_ = lfAt + 1;
     return true;
   }
 
