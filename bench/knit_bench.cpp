@@ -37,7 +37,7 @@
 #include "family_run.h"
 #include "merge/knit_sources.h"
 #include "merge/label_scan.h"
-#include "merge/rename.h"
+#include "merge/rename/rename.h"
 #include "support/plain_renaming.h"
 #include "support/renaming.h"
 #include "textio/console.h"

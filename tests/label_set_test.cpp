@@ -1,14 +1,14 @@
 // The set of a source's labels: one entry per distinct label, found by its
 // bytes whatever its hash, definitions kept in file order.
-#include "merge/label_set.h"
+#include "merge/rename/labels/label_set.h"
 
 #include <gtest/gtest.h>
 
 #include <string>
 #include <vector>
 
-#include "merge/label_hash.h"
-#include "merge/same_bytes.h"
+#include "merge/rename/labels/label_hash.h"
+#include "merge/rename/labels/same_bytes.h"
 
 namespace {
 

@@ -1,6 +1,6 @@
 // The tree of maxima the completion path asks for the last boundary of a
 // stretch written on since a moment: checked against a plain scan.
-#include "merge/max_tree.h"
+#include "merge/rename/routes/max_tree.h"
 
 #include <gtest/gtest.h>
 

@@ -1,6 +1,6 @@
 // Ordering, numbering and rewriting, and the fast rewriting checked against
 // the plain reference on generated lines.
-#include "merge/rename.h"
+#include "merge/rename/rename.h"
 
 #include <gtest/gtest.h>
 
@@ -54,8 +54,8 @@ TEST(NumberLabels, TableOrderFromDefinitionsInFileOrder) {
   const std::vector<std::pair<std::string, std::uint32_t>> firsts = {
       {"LDD", 0}, {"LBB", 1}, {"LA", 2}, {"LE", 3}, {"LC", 4}};
   for (const auto& [label, pair] : firsts)
-    EXPECT_EQ(table.table().firstPair(table.labels().find(label)), pair) << label;
-  EXPECT_EQ(table.table().pairCount(), 6u);
+    EXPECT_EQ(table.index().order.firstPair(table.labels().find(label)), pair) << label;
+  EXPECT_EQ(table.index().order.pairCount(), 6u);
   EXPECT_EQ(rewritten("LA LDD LC\n", table), "LAR5 LDDR3 LCR7\n");
 }
 

@@ -1,7 +1,7 @@
 #include "merge/knit_sources.h"
 
 #include "merge/label_scan.h"
-#include "merge/rename.h"
+#include "merge/rename/rename.h"
 #include "textio/console.h"
 
 namespace merge {

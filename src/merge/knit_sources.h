@@ -10,7 +10,7 @@
 #include <string_view>
 #include <vector>
 
-#include "merge/rename.h"
+#include "merge/rename/rename.h"
 #include "textio/console.h"
 #include "textio/text_file.h"
 

@@ -20,12 +20,12 @@ std::vector<plain::RenamePair> pairsOf(const merge::RenameTable& table) {
   std::vector<std::string> definitions;
   for (auto id = labels.definitions().rbegin(); id != labels.definitions().rend(); ++id)
     definitions.emplace_back(labels.label(*id));
-  std::vector<plain::RenamePair> pairs = plain::numberLabels(plain::orderLabels(definitions), table.table().firstNumber());
+  std::vector<plain::RenamePair> pairs = plain::numberLabels(plain::orderLabels(definitions), table.index().order.firstNumber());
   merge::RunText run;
   for (std::uint32_t id = 0; id < labels.size(); ++id) {
-    const std::uint32_t k = table.table().firstPair(id);
+    const std::uint32_t k = table.index().order.firstPair(id);
     if (k >= pairs.size()) return {};
-    pairs[k] = {std::string(labels.label(id)), std::string(labels.label(id)) + std::string(run.of(table.table().numberOf(k)))};
+    pairs[k] = {std::string(labels.label(id)), std::string(labels.label(id)) + std::string(run.of(table.index().order.numberOf(k)))};
   }
   return pairs;
 }

@@ -7,8 +7,8 @@
 #include <string>
 #include <vector>
 
-#include "merge/label_hash.h"
-#include "merge/rename.h"
+#include "merge/rename/labels/label_hash.h"
+#include "merge/rename/rename.h"
 #include "support/plain_renaming.h"
 #include "textio/text_file.h"
 

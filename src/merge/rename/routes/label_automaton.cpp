@@ -1,4 +1,4 @@
-#include "merge/label_automaton.h"
+#include "merge/rename/routes/label_automaton.h"
 
 namespace merge {
 
@@ -40,7 +40,7 @@ void LabelAutomaton::insert(const LabelSet& labels, std::uint32_t id) {
   for (char c : labels.label(id)) {
     const auto byte = static_cast<unsigned char>(c);
     std::uint32_t next = child(node, byte);
-    if (next == LabelSet::none) {
+    if (next == noNode) {
       next = static_cast<std::uint32_t>(fail_.size());
       fail_.push_back(root);
       out_.push_back(LabelSet::none);
@@ -74,7 +74,7 @@ void LabelAutomaton::link() {
       f = fail_[u];
       for (;;) {
         const std::uint32_t next = child(f, byte_[v]);
-        if (next != LabelSet::none) {
+        if (next != noNode) {
           f = next;
           break;
         }

@@ -1,19 +1,18 @@
-#include "merge/completion_path.h"
+#include "merge/rename/routes/completing_piece.h"
 
 #include <algorithm>
 #include <cassert>
 #include <cstring>
 
-#include "merge/label_hash.h"
-#include "merge/label_scan.h"
-#include "merge/run_text.h"
+#include "merge/rename/labels/label_hash.h"
+#include "merge/rename/rename_rule.h"
 
 namespace merge {
 
-void CompletionPath::decide(const LabelSet& labels, SourceTable& table, GeneralPath& general, std::string_view text,
-                            std::size_t from, std::size_t to, RunSink& runs) {
+void CompletingPiece::decide(const LabelSet& labels, SourceIndex& index, LongestLabels& longest,
+                             std::string_view text, std::size_t from, std::size_t to, RunSink& runs) {
   const auto* bytes = reinterpret_cast<const unsigned char*>(text.data());
-  const bool closed = to == text.size() || !wordChars[bytes[to]];
+  const bool closed = isBoundary(text, to);
   auto boundary = [&](std::size_t x) { return x == to ? closed : !wordChars[bytes[x]]; };
   written_.clear();
   next_.clear();
@@ -25,13 +24,13 @@ void CompletionPath::decide(const LabelSet& labels, SourceTable& table, GeneralP
   };
 
   // The first scan: the labels that end at each boundary of the piece, as
-  // events at their first pairs, found as the general path finds them.  Of
+  // events at their first pairs, found by LongestLabels.  Of
   // a long chain only its longest label waits at first, each of the others
   // when the one before it was shut out (below).
-  general.eachLongestLabel(
-      labels, table, text, from, to, [&](std::size_t p) { boundaries_.push_back(static_cast<std::uint32_t>(p)); },
+  longest.each(
+      labels, index, text, from, to, [&](std::size_t p) { boundaries_.push_back(static_cast<std::uint32_t>(p)); },
       [&](std::size_t start, std::size_t p, std::uint32_t id, bool chained) {
-        schedule({table.firstPair(id), static_cast<std::uint32_t>(p), static_cast<std::uint32_t>(start), 0, id, chained});
+        schedule({index.order.firstPair(id), static_cast<std::uint32_t>(p), static_cast<std::uint32_t>(start), 0, id, chained});
       });
 
   piles_.assign(boundaries_.size(), Pile{});
@@ -55,9 +54,9 @@ void CompletionPath::decide(const LabelSet& labels, SourceTable& table, GeneralP
       // event of its chain at a time.
       const std::uint32_t q = boundaries_[changed];
       if (event.chained && q < event.at) {
-        const std::uint32_t next = table.longestInChainAtMost(event.label, event.at - q, labels);
+        const std::uint32_t next = index.chains.longestAtMost(event.label, event.at - q, labels);
         if (next != LabelSet::none)
-          schedule({table.firstPair(next), event.at, static_cast<std::uint32_t>(event.at - labels.length(next)),
+          schedule({index.order.firstPair(next), event.at, static_cast<std::uint32_t>(event.at - labels.length(next)),
                     event.seen, next, true});
       }
       continue;
@@ -69,29 +68,29 @@ void CompletionPath::decide(const LabelSet& labels, SourceTable& table, GeneralP
     assert(bytes[event.from] == 'L' && event.from < p && boundary(p));
     const auto run = static_cast<std::uint32_t>(written_.size());
     written_.push_back({p, event.pair});
-    next_.push_back(LabelSet::none);
+    next_.push_back(noRun);
     const std::size_t pileOfP = firstBoundaryAfter(p) - 1;
     assert(boundaries_[pileOfP] == p);
     Pile& pile = piles_[pileOfP];
-    if (pile.top == LabelSet::none) {
+    if (pile.top == noRun) {
       pile.bottom = run;
     } else {
       next_[pile.top] = run;
     }
     pile.top = run;
     writeTimes_.raise(pileOfP, ++writtenCount);
-    const std::string_view thisRun = runText.of(table.numberOf(event.pair));
+    const std::string_view thisRun = runText.of(index.order.numberOf(event.pair));
     const std::size_t runLength = thisRun.size();
     pile.bytes += static_cast<std::uint32_t>(runLength);
 
     // Only a label that holds this run can be completed by it (point 5),
     // and only where its run lies on this one.
-    const std::span<const SourceTable::Holder> holders = table.holdersOf(event.pair);
+    const std::span<const Holders::Holder> holders = index.holders.of(event.pair);
     if (holders.empty()) continue;
-    auto scheduleHolder = [&](const SourceTable::Holder& holder, std::uint32_t end, std::size_t startOrigin) {
+    auto scheduleHolder = [&](const Holders::Holder& holder, std::uint32_t end, std::size_t startOrigin) {
       // Its first pair from this one on: this one itself when the run made
       // a further occurrence of the label just renamed.
-      const std::span<const std::uint32_t> pairs = table.pairsOf(holder.label);
+      const std::span<const std::uint32_t> pairs = index.holders.pairsOf(holder.label);
       const auto next = std::lower_bound(pairs.begin(), pairs.end(), event.pair);
       if (next != pairs.end())
         schedule({*next, end, static_cast<std::uint32_t>(startOrigin), writtenCount, holder.label, false});
@@ -99,7 +98,7 @@ void CompletionPath::decide(const LabelSet& labels, SourceTable& table, GeneralP
     std::size_t before = 0, after = 0;  // how far the other holders reach before the run's start, past its end
     bool others = false;
     const std::size_t occurrence = labels.length(event.label);
-    for (const SourceTable::Holder& holder : holders) {
+    for (const Holders::Holder& holder : holders) {
       if (holder.follows) {
         // The occurrence just renamed read as its label; with the run on top
         // it ends in the holder's bytes.  Where does the holder begin in the
@@ -109,7 +108,7 @@ void CompletionPath::decide(const LabelSet& labels, SourceTable& table, GeneralP
         std::size_t at = event.from;
         bool inPile = false;
         for (std::size_t k = firstBoundaryAfter(event.from); k < boundaryCount && boundaries_[k] <= p; ++k) {
-          if (piles_[k].bottom == LabelSet::none) continue;
+          if (piles_[k].bottom == noRun) continue;
           const std::size_t q = boundaries_[k];
           if (q - at > skip) break;
           skip -= q - at;
@@ -131,22 +130,22 @@ void CompletionPath::decide(const LabelSet& labels, SourceTable& table, GeneralP
       after = std::max<std::size_t>(after, labels.length(holder.label) - holder.at - runLength);
     }
     if (!others) continue;
-    // The window: original bytes within reach, the piles among them.
+    // The text within reach: original bytes, the piles among them.
     const std::size_t left = p - std::min<std::size_t>(before, p - from);
     const std::size_t right = std::min<std::size_t>(to, p + after);
-    local_.clear();
+    nearby_.clear();
     segments_.clear();
     auto copyOriginal = [&](std::size_t a, std::size_t b) {
-      segments_.emplace_back(static_cast<std::uint32_t>(a), static_cast<std::uint32_t>(local_.size()));
-      local_.append(text.data() + a, b - a);
+      segments_.emplace_back(static_cast<std::uint32_t>(a), static_cast<std::uint32_t>(nearby_.size()));
+      nearby_.append(text.data() + a, b - a);
     };
     std::size_t copied = left;
     for (std::size_t k = firstBoundaryAfter(left); k < boundaryCount && boundaries_[k] <= right; ++k) {
-      if (piles_[k].bottom == LabelSet::none) continue;
+      if (piles_[k].bottom == noRun) continue;
       copyOriginal(copied, boundaries_[k]);
       copied = boundaries_[k];
-      for (std::uint32_t r = piles_[k].bottom; r != LabelSet::none; r = next_[r])
-        local_ += runText.of(table.numberOf(written_[r].pair));
+      for (std::uint32_t r = piles_[k].bottom; r != noRun; r = next_[r])
+        nearby_ += runText.of(index.order.numberOf(written_[r].pair));
     }
     copyOriginal(copied, right);
     // Where the boundaries from p on land: at the top of their piles.
@@ -161,17 +160,17 @@ void CompletionPath::decide(const LabelSet& labels, SourceTable& table, GeneralP
     // The new run is the top of p's pile: it ends where byte p lands.
     assert(!endsAt_.empty() && endOrigin_[0] == p);
     const std::size_t runStart = endsAt_[0] - runLength;
-    for (const SourceTable::Holder& holder : holders) {
+    for (const Holders::Holder& holder : holders) {
       if (holder.follows || holder.at > runStart) continue;
       const std::size_t start = runStart - holder.at;
       const std::size_t end = start + labels.length(holder.label);
-      if (end > local_.size() || local_[start] != 'L') continue;  // runs hold no 'L': an 'L' is an original byte
+      if (end > nearby_.size() || nearby_[start] != 'L') continue;  // runs hold no 'L': an 'L' is an original byte
       const auto e = std::lower_bound(endsAt_.begin(), endsAt_.end(), static_cast<std::uint32_t>(end));
       if (e == endsAt_.end() || *e != end) continue;
       const std::string_view label = labels.label(holder.label);
-      if (std::memcmp(local_.data() + start, label.data(), label.size()) != 0) continue;
+      if (std::memcmp(nearby_.data() + start, label.data(), label.size()) != 0) continue;
       auto segment = std::upper_bound(segments_.begin(), segments_.end(), static_cast<std::uint32_t>(start),
-                                      [](std::uint32_t at, const auto& piece) { return at < piece.second; });
+                                      [](std::uint32_t at, const auto& segment) { return at < segment.second; });
       --segment;
       const std::size_t startOrigin = segment->first + (start - segment->second);
       if (startOrigin >= p) continue;

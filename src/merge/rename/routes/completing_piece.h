@@ -1,6 +1,6 @@
-// The completion path: a piece in a source where a new name can complete a
+// A completing piece: a piece in a source where a new name can complete a
 // label (some label holds the run of one of the source's numbers), once
-// the common sweep has written such a run in it.  Point 5: the sweep
+// the sweep of point 4 has written such a run in it.  Point 5: the sweep
 // becomes a queue of events, each a stretch whose bytes are a label, taken
 // in (pair, boundary) order; after each run written, only the labels that
 // hold that run are looked for around it, each at the one place where its
@@ -10,16 +10,16 @@
 // they were written, and per run written its event, its place in the heap
 // and its link.
 //
-// Cost: the first scan costs what the general path's does, at most
-// GeneralPath::longLengths + 1 look-ups a boundary, and makes of a
+// Cost: the first scan costs what LongestLabels costs, at most
+// LongestLabels::longLengths + 1 look-ups a boundary, and makes of a
 // boundary's long chain one event at a time, the next one only when the one
 // before was shut out by a run it passes; checking an event is O(log)
 // (MaxTree); each run written costs O(log) in the queue and the piles, and,
 // for each label that holds it, either a walk over the piles of the
 // occurrence the run was written on, when the holder ends with the run and
 // the rest of it is the end of that occurrence
-// (SourceTable::Holder::follows: the bytes are known equal), or else a
-// window of the current text as wide as those labels reach from the run and
+// (Holders::Holder::follows: the bytes are known equal), or else a
+// stretch of the current text as wide as those labels reach from the run and
 // one comparison.
 #pragma once
 
@@ -30,24 +30,25 @@
 #include <string_view>
 #include <vector>
 
-#include "merge/fired_runs.h"
-#include "merge/general_path.h"
-#include "merge/label_set.h"
-#include "merge/max_tree.h"
-#include "merge/source_table.h"
+#include "merge/rename/index/source_index.h"
+#include "merge/rename/labels/label_set.h"
+#include "merge/rename/routes/longest_labels.h"
+#include "merge/rename/routes/max_tree.h"
+#include "merge/rename/run_sink.h"
 
 namespace merge {
 
-class CompletionPath {
+class CompletingPiece {
  public:
   // Decides the piece text[from .. to), which begins at an 'L', handing
   // its runs to `runs` in the order they go into the text (by place, and
   // at one place in the order written).
-  // The first scan takes the longest labels as `general` finds them.
-  void decide(const LabelSet& labels, SourceTable& table, GeneralPath& general, std::string_view text,
+  // The first scan takes the longest labels from `longest`.
+  void decide(const LabelSet& labels, SourceIndex& index, LongestLabels& longest, std::string_view text,
               std::size_t from, std::size_t to, RunSink& runs);
 
  private:
+  static constexpr std::uint32_t noRun = 0xffffffffu;
   // A stretch whose bytes are a label, waiting for the turn of `pair`.
   struct Event {
     std::uint32_t pair;
@@ -62,8 +63,8 @@ class CompletionPath {
   };
   // The runs at one boundary, bottom to top (linked by next_).
   struct Pile {
-    std::uint32_t bottom = LabelSet::none;  // the run written first
-    std::uint32_t top = LabelSet::none;     // the run written last
+    std::uint32_t bottom = noRun;  // the run written first
+    std::uint32_t top = noRun;     // the run written last
     std::uint32_t bytes = 0;  // of all its runs
   };
 
@@ -81,10 +82,10 @@ class CompletionPath {
   std::size_t firstBoundaryAfter(std::size_t x) const {
     return static_cast<std::size_t>(std::upper_bound(boundaries_.begin(), boundaries_.end(), x) - boundaries_.begin());
   }
-  // The window around a new run as the text reads now, and where the
-  // boundaries from the run on land in it.
-  std::string local_;
-  std::vector<std::pair<std::uint32_t, std::uint32_t>> segments_;  // (place in the text, place in local_)
+  // The text around a new run as it reads now, and where the boundaries
+  // from the run on land in it.
+  std::string nearby_;
+  std::vector<std::pair<std::uint32_t, std::uint32_t>> segments_;  // (place in the text, place in nearby_)
   std::vector<std::uint32_t> endsAt_, endOrigin_;
 };
 

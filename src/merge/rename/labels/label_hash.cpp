@@ -1,4 +1,4 @@
-#include "merge/label_hash.h"
+#include "merge/rename/labels/label_hash.h"
 
 #include <chrono>
 #include <random>

@@ -1,6 +1,6 @@
-// The general path: a piece with many 'L's in a source where no new name
-// completes a label, decided by point 4 in one sweep that costs O(log) a
-// boundary, however many labels end there.
+// The longest labels that end at each boundary of a piece with many 'L's,
+// found in O(1) look-ups a boundary however many labels end there, for
+// the many-'L' and the completing routes.
 //
 // The labels that end at a boundary p, longest first, are found in three
 // groups, which never overlap in length (a label that holds a second 'L'
@@ -10,16 +10,9 @@
 //     lengths: looked up by length, at most longLengths look-ups;
 //   - labels with a second 'L' and a shorter length: the longest one from
 //     the automaton walked over the piece, the rest along its chain of
-//     suffix links (all of them: every shorter label ending at p is a
-//     suffix of it);
+//     suffixes (all of them: every shorter label ending at p is a suffix
+//     of it);
 //   - the one label, if any, from the last 'L' before p: one look-up.
-// Down the chain the pairs rise (shorter labels come later in table
-// order).  So if the first run after a candidate's start has a pair at or
-// below the candidate's, it shuts out every label of the chain that begins
-// before that run: the sweep jumps to the longest one that begins after it
-// (SourceTable::longestInChainAtMost), instead of walking the chain.  Each
-// jump passes a run kept by FiredRuns; a boundary costs one look-up per
-// group, plus O(log) for each run it jumps over.
 //
 // The automaton costs memory by label byte, so it is made only when the
 // labels with a second 'L' have more than longLengths lengths, and only
@@ -31,55 +24,55 @@
 #include <string_view>
 #include <vector>
 
-#include "merge/fired_runs.h"
-#include "merge/label_automaton.h"
-#include "merge/label_hash.h"
-#include "merge/label_scan.h"
-#include "merge/label_set.h"
-#include "merge/source_table.h"
+#include "merge/rename/index/source_index.h"
+#include "merge/rename/labels/label_hash.h"
+#include "merge/rename/labels/label_set.h"
+#include "merge/rename/rename_rule.h"
+#include "merge/rename/routes/label_automaton.h"
 
 namespace merge {
 
-class GeneralPath {
+class LongestLabels {
  public:
   static constexpr std::size_t longLengths = 8;
 
   // Forgets what was made for the source before.
   void reset() { ready_ = false; }
+  // Makes, once a source, what the walks need.
+  void prepare(const LabelSet& labels, SourceIndex& index);
 
-  // Decides the piece text[from .. to), which begins at an 'L', handing
-  // its runs to `runs`.
-  void decide(const LabelSet& labels, SourceTable& table, std::string_view text, std::size_t from, std::size_t to,
-              RunSink& runs);
+  // The longest lengths of labels with a second 'L', longest first.
+  const std::vector<std::uint32_t>& longLabelLengths() const { return long_; }
+  bool usesAutomaton() const { return useAutomaton_; }
+  const LabelAutomaton& automaton() const { return automaton_; }
 
-  // Hands each boundary of the original piece text[from .. to) to
-  // boundary(p), from left to right, and then the labels that end there to
-  // found(start, p, label, chained), at most longLengths + 1 look-ups a
-  // boundary.  Where labels with a second 'L' have few lengths, every
-  // label comes, with chained false; otherwise only the longest, with
-  // chained true: every other label that ends at p lies on its chain,
-  // whose suffix links are made by then.
-  template <typename Boundary, typename Found>
-  void eachLongestLabel(const LabelSet& labels, SourceTable& table, std::string_view text, std::size_t from,
-                        std::size_t to, Boundary&& boundary, Found&& found);
-
- private:
-  void prepare(const LabelSet& labels, SourceTable& table);
+  // atBoundary(p, lastL, state) at each boundary p of text[from .. to),
+  // from left to right, where lastL is the last 'L' before p and state the
+  // automaton's state after the bytes before p.
   template <typename AtBoundary>
   void walk(std::string_view text, std::size_t from, std::size_t to, AtBoundary&& atBoundary) const;
+
+  // Hands each boundary of text[from .. to) to boundary(p), from left to
+  // right, and then the labels that end there to found(start, p, label,
+  // chained), at most longLengths + 1 look-ups a boundary.  Where labels
+  // with a second 'L' have few lengths, every label comes, with chained
+  // false; otherwise only the longest, with chained true: every other
+  // label that ends at p lies on its chain, whose suffixes are made by
+  // then.
+  template <typename Boundary, typename Found>
+  void each(const LabelSet& labels, SourceIndex& index, std::string_view text, std::size_t from, std::size_t to,
+            Boundary&& boundary, Found&& found);
+
+ private:
   bool ready_ = false;
   LabelAutomaton automaton_;
   bool useAutomaton_ = false;
-  std::vector<std::uint32_t> long_;  // the longest lengths of labels with a second 'L', longest first
-  FiredRuns fired_;
+  std::vector<std::uint32_t> long_;
   std::vector<std::uint64_t> prefixHashes_;
 };
 
-// The walk over a piece both use: atBoundary(p, lastL, state) at each
-// boundary, where lastL is the last 'L' before p and state the automaton's
-// state after the bytes before p.
 template <typename AtBoundary>
-void GeneralPath::walk(std::string_view text, std::size_t from, std::size_t to, AtBoundary&& atBoundary) const {
+void LongestLabels::walk(std::string_view text, std::size_t from, std::size_t to, AtBoundary&& atBoundary) const {
   const auto* bytes = reinterpret_cast<const unsigned char*>(text.data());
   std::uint32_t state = LabelAutomaton::root;
   std::size_t lastL = from;
@@ -92,13 +85,13 @@ void GeneralPath::walk(std::string_view text, std::size_t from, std::size_t to, 
     }
     if (useAutomaton_) state = automaton_.step(state, byte);
   }
-  if (to == text.size() || !wordChars[bytes[to]]) atBoundary(to, lastL, state);
+  if (isBoundary(text, to)) atBoundary(to, lastL, state);
 }
 
 template <typename Boundary, typename Found>
-void GeneralPath::eachLongestLabel(const LabelSet& labels, SourceTable& table, std::string_view text,
-                                   std::size_t from, std::size_t to, Boundary&& boundary, Found&& found) {
-  if (!ready_) prepare(labels, table);
+void LongestLabels::each(const LabelSet& labels, SourceIndex& index, std::string_view text, std::size_t from,
+                         std::size_t to, Boundary&& boundary, Found&& found) {
+  prepare(labels, index);
   const auto* bytes = reinterpret_cast<const unsigned char*>(text.data());
   LineHashes hashes(labels.hash(), text.substr(from, to - from), prefixHashes_);
   auto at = [&](std::size_t start, std::size_t p) {
@@ -118,7 +111,7 @@ void GeneralPath::eachLongestLabel(const LabelSet& labels, SourceTable& table, s
     if (useAutomaton_)
       if (const std::uint32_t label = automaton_.labelEndingAt(state); label != LabelSet::none)
         return found(p - labels.length(label), p, label, true);
-    if (p - lastL <= labels.longest() && table.hasLength(p - lastL))
+    if (p - lastL <= labels.longest() && index.lengths.has(p - lastL))
       if (const std::uint32_t label = at(lastL, p); label != LabelSet::none) found(lastL, p, label, useAutomaton_);
   });
 }

@@ -1,4 +1,4 @@
-#include "merge/label_set.h"
+#include "merge/rename/labels/label_set.h"
 
 #include <algorithm>
 #include <cstring>

@@ -6,20 +6,21 @@
 //
 // Memory: one node per distinct prefix of its labels, about 40 bytes each
 // (the links and the edge to it from its parent, in a table at most half
-// full), so it is made only over the labels that need it (general_path.h).
+// full), so it is made only over the labels that need it (longest_labels.h).
 #pragma once
 
 #include <cstddef>
 #include <cstdint>
 #include <vector>
 
-#include "merge/label_set.h"
+#include "merge/rename/labels/label_set.h"
 
 namespace merge {
 
 class LabelAutomaton {
  public:
   static constexpr std::uint32_t root = 0;
+  static constexpr std::uint32_t noNode = 0xffffffffu;  // no edge for the byte
 
   // Made over the labels for which take(id) is true.
   template <typename Take>
@@ -36,7 +37,7 @@ class LabelAutomaton {
   std::uint32_t step(std::uint32_t state, unsigned char byte) const {
     for (;;) {
       const std::uint32_t next = child(state, byte);
-      if (next != LabelSet::none) return next;
+      if (next != noNode) return next;
       if (state == root) return root;
       state = fail_[state];
     }
@@ -52,7 +53,7 @@ class LabelAutomaton {
     for (std::size_t s = slotOf(key);;) {
       const Edge& edge = edges_[s];
       if (edge.key == key) return edge.to;
-      if (edge.key == 0) return LabelSet::none;
+      if (edge.key == 0) return noNode;
       if (++s == edges_.size()) s = 0;
     }
   }

@@ -1,7 +1,7 @@
 // The labels one source defines: a plain set of distinct labels, each once
 // in one block of bytes and found by its hash in an open-addressing table,
 // and the list of the source's definitions in file order.  What the
-// renaming derives from them lives in its own table (source_table.h).
+// renaming derives from them lives in its index (index/source_index.h).
 //
 // Memory: the label bytes, 4 bytes per distinct label for where it begins,
 // up to 24 for its slots, and 4 per definition.
@@ -14,8 +14,8 @@
 #include <string_view>
 #include <vector>
 
-#include "merge/label_hash.h"
-#include "merge/same_bytes.h"
+#include "merge/rename/labels/label_hash.h"
+#include "merge/rename/labels/same_bytes.h"
 
 namespace merge {
 

@@ -1,0 +1,40 @@
+#include "merge/rename/rename.h"
+
+namespace merge {
+
+void RenameTable::number(std::int64_t first) {
+  index_.build(labels_, first);
+  labels_.hash().reachPowers(labels_.longest());
+  longest_.reset();
+  hint_.restart();
+}
+
+void RenameTable::decidePiece(std::string_view text, std::size_t from, std::size_t to, std::size_t ls, Route sweep,
+                              RunSink& sink) {
+  if (sweep == Route::completing) {
+    completing_.decide(labels_, index_, longest_, text, from, to, sink);
+    return;
+  }
+  const bool completable = index_.holders.any();
+  sink.hold(completable);
+  const std::size_t mark = sink.mark();
+  if (sweep != Route::manyL && ls <= FewLPiece::mostLs) {
+    fewL_.decide(labels_, index_, text, from, to, sink);
+  } else {
+    manyL_.decide(labels_, index_, longest_, text, from, to, sink);
+  }
+  if (!completable) return;
+  // The sweep of point 4 is exact unless a run it wrote is held by some
+  // label: only then can a stretch that holds a run be a label (point 5).
+  const std::vector<PieceRun>& held = sink.held();
+  for (std::size_t r = mark; r < held.size(); ++r)
+    if (!index_.holders.of(held[r].pair).empty()) {
+      sink.dropFrom(mark);
+      completing_.decide(labels_, index_, longest_, text, from, to, sink);
+      break;
+    }
+  sink.hold(false);
+  sink.flush();
+}
+
+}  // namespace merge

@@ -1,0 +1,221 @@
+// The renaming of one source's lines: the facade that owns the source's
+// label set and index and only chooses, for each piece of a line, the
+// route that decides it (routes/).  The rule and its words:
+// rename_rule.h.
+//
+// The routes, by the shape of the piece:
+//   usual piece         one 'L', in any source (routes/usual_piece.h);
+//   one-boundary piece  several 'L's and no non-word byte, where no new
+//                       name completes a label (routes/one_boundary_piece.h);
+//   few-'L' piece       two to four 'L's (routes/few_l_piece.h);
+//   many-'L' piece      more (routes/many_l_piece.h);
+//   completing piece    where a run the sweep wrote is held by a label
+//                       (routes/completing_piece.h).
+// And a shortcut: a line that begins with the label it defines takes its
+// run without a look-up (routes/definition_hint.h).
+#pragma once
+
+#include <algorithm>
+#include <new>
+#include <cstddef>
+#include <cstdint>
+#include <cstring>
+#include <string_view>
+#include <vector>
+
+#include "merge/rename/index/source_index.h"
+#include "merge/rename/labels/label_hash.h"
+#include "merge/rename/labels/label_set.h"
+#include "merge/rename/rename_rule.h"
+#include "merge/rename/routes/completing_piece.h"
+#include "merge/rename/routes/definition_hint.h"
+#include "merge/rename/routes/few_l_piece.h"
+#include "merge/rename/routes/longest_labels.h"
+#include "merge/rename/routes/many_l_piece.h"
+#include "merge/rename/routes/one_boundary_piece.h"
+#include "merge/rename/routes/usual_piece.h"
+#include "merge/rename/run_sink.h"
+
+// For the small helpers of the usual line's route, which the compiler
+// would otherwise call rather than inline where they are used twice.
+#if defined(__GNUC__)
+#define KNIT_ALWAYS_INLINE __attribute__((always_inline))
+#else
+#define KNIT_ALWAYS_INLINE
+#endif
+
+namespace merge {
+
+// The route a piece takes.  `chosen` is the facade's own choice; the
+// others force a route wherever it applies (a test switch: every route
+// must give what the rule gives, on every piece it can decide):
+//   usual        a piece of one 'L';
+//   oneBoundary  a piece without a non-word byte, where no new name
+//                completes a label;
+//   fewL         a piece of at most FewLPiece::mostLs 'L's (a longer one
+//                goes the many-'L' way), then the completing piece where
+//                a run it wrote is held;
+//   manyL        any piece, then the completing piece likewise;
+//   completing   any piece.
+// A piece the forced route does not apply to takes the chosen one, without
+// the definition hint.
+enum class Route : std::uint8_t { chosen, usual, oneBoundary, fewL, manyL, completing };
+
+class RenameTable {
+ public:
+  explicit RenameTable(std::uint64_t hashBase = LabelHash::randomBase()) : labels_(hashBase) {}
+  RenameTable(RenameTable&&) = default;
+
+  // The label pass records the source's definitions here.
+  LabelSet& labels() { return labels_; }
+  const LabelSet& labels() const { return labels_; }
+  // Empties the table for the next source, keeping the blocks it holds.
+  void clear() { labels_.clear(); }
+  // Numbers the labels from `first` (pair k gets first + k) and readies the
+  // routes for the second pass.
+  void number(std::int64_t first);
+  const SourceIndex& index() const { return index_; }
+
+  // Hands the rewritten `text` (a line, with or without its LF) to
+  // emit(bytes) in pieces, in order.  No 'L' of the text comes before
+  // `firstL`.
+  template <typename Emit>
+  void rewrite(std::string_view text, Emit&& emit, std::size_t firstL = 0);
+
+  // Forces `route` wherever it applies (Route above).
+  void force(Route route) { forced_ = route; }
+
+ private:
+  // Decides the piece text[from .. to) that begins at an 'L' and holds
+  // `ls` 'L's, on a route that hands its runs to `sink`.
+  void decidePiece(std::string_view text, std::size_t from, std::size_t to, std::size_t ls, Route sweep,
+                   RunSink& sink);
+  // decidePiece, writing the bytes from `done` on up to its last run and
+  // the runs through emit; returns the new `done`.
+  template <typename Emit>
+  std::size_t decideWriting(std::string_view text, std::size_t from, std::size_t to, std::size_t done, Route sweep,
+                            Emit& emit);
+
+  LabelSet labels_;
+  SourceIndex index_;
+  DefinitionHint hint_;
+  UsualPiece usual_;
+  OneBoundaryPiece oneBoundary_;
+  FewLPiece fewL_;
+  LongestLabels longest_;
+  ManyLPiece manyL_;
+  CompletingPiece completing_;
+  std::vector<PieceRun> runs_;  // the sink's work space
+  Route forced_ = Route::chosen;
+};
+
+template <typename Emit>
+std::size_t RenameTable::decideWriting(std::string_view text, std::size_t from, std::size_t to, std::size_t done,
+                                       Route sweep, Emit& emit) {
+  // The route is handed the piece's own text (and the byte after it, which
+  // tells whether its end is a boundary), so that its places fit in 32
+  // bits whatever the line's length.
+  const std::size_t base = from;
+  const std::string_view own = text.substr(from, std::min(text.size(), to + 1) - from);
+  if (own.size() >= 0xffffffffu) throw std::bad_alloc();
+  // The sink hands its runs on in batches, each written with the bytes
+  // before it; all of them are out when the piece is decided.
+  struct Out {
+    std::string_view text;
+    Emit& emit;
+    const TableOrder& order;
+    std::size_t base;
+    std::size_t done;  // text[done ..] is not yet emitted
+    RunText run;
+  } out{text, emit, index_.order, base, done, {}};
+  RunSink sink(&out, [](void* context, const std::vector<PieceRun>& runs) {
+    Out& o = *static_cast<Out*>(context);
+    for (const PieceRun& decided : runs) {
+      const std::size_t at = o.base + decided.at;
+      o.emit(o.text.substr(o.done, at - o.done));
+      o.emit(o.run.of(o.order.numberOf(decided.pair)));
+      o.done = at;
+    }
+  }, runs_);
+  const char* bytes = own.data();
+  const std::size_t length = to - from;
+  decidePiece(own, 0, length, 1 + static_cast<std::size_t>(std::count(bytes + 1, bytes + length, 'L')), sweep, sink);
+  sink.flush();
+  return out.done;
+}
+
+template <typename Emit>
+void RenameTable::rewrite(std::string_view text, Emit&& emit, std::size_t firstL) {
+  if (labels_.size() == 0) {
+    emit(text);
+    return;
+  }
+  // The text goes out as the runs are decided: the bytes up to each run,
+  // then the run.
+  std::size_t done = 0;  // text[done ..] is not yet emitted
+  RunText run;
+  auto writeRun = [&](std::size_t p, std::uint32_t pair) KNIT_ALWAYS_INLINE {
+    emit(std::string_view(text.data() + done, p - done));
+    emit(run.of(index_.order.numberOf(pair)));
+    done = p;
+  };
+  // Point 1: a stretch that is a label holds only bytes that labels hold,
+  // and the runs in it; so no stretch spans a byte that no label holds,
+  // and the text falls into pieces of label bytes, each decided on its
+  // own.  Only a piece that holds an 'L' can hold a label.
+  const char* bytes = text.data();
+  const std::size_t size = text.size();
+  const std::uint8_t* byteClass = index_.bytes.table();
+  const bool completable = index_.holders.any();
+  for (std::size_t at = firstL; at < size;) {
+    const void* l = std::memchr(bytes + at, 'L', size - at);
+    if (l == nullptr) break;
+    const auto from = static_cast<std::size_t>(static_cast<const char*>(l) - bytes);
+    // One pass over the piece finds its end and tells whether it holds
+    // another 'L' or a non-word byte, a boundary inside it.
+    std::size_t to = from + 1;
+    std::uint8_t seen = 0;
+    for (; to < size; ++to) {
+      const std::uint8_t c = byteClass[static_cast<unsigned char>(bytes[to])];
+      if ((c & ByteClasses::inLabels) == 0) break;
+      seen |= c;
+    }
+    at = to;
+    const bool inner = (seen & ByteClasses::classOtherInLabels) != 0;
+    const bool several = (seen & ByteClasses::classL) != 0;
+    if (forced_ != Route::chosen) [[unlikely]] {
+      // The forced route where it applies, and the chosen one, without the
+      // hint, where it does not.
+      Route route = forced_;
+      if ((route == Route::usual && several) || (route == Route::oneBoundary && (inner || completable)))
+        route = !several ? Route::usual : !inner && !completable ? Route::oneBoundary : Route::chosen;
+      if (route == Route::usual) {
+        usual_.decide(labels_, index_, text, from, to, inner, writeRun);
+      } else if (route == Route::oneBoundary) {
+        oneBoundary_.decide(labels_, index_, text, from, to, writeRun);
+      } else {
+        done = decideWriting(text, from, to, done, route, emit);
+      }
+      continue;
+    }
+    // A piece whose end is its only boundary takes the run of the longest
+    // label that ends there, which is the whole piece where it is a label:
+    // so where the line defines the label its piece is, no look-up is
+    // needed.
+    std::uint32_t defined = LabelSet::none;
+    if (from == 0 && hint_.definesNext(labels_, text, defined) && !inner && to == labels_.length(defined) &&
+        (!several || !completable)) {
+      writeRun(to, index_.order.firstPair(defined));
+    } else if (!several) {
+      usual_.decide(labels_, index_, text, from, to, inner, writeRun);
+    } else if (!inner && !completable) {
+      oneBoundary_.decide(labels_, index_, text, from, to, writeRun);
+    } else {
+      done = decideWriting(text, from, to, done, Route::chosen, emit);
+    }
+  }
+  // Most lines end with their label, and their rest is empty.
+  if (done < size) emit(std::string_view(text.data() + done, size - done));
+}
+
+}  // namespace merge

@@ -1,0 +1,205 @@
+// The renaming rule, the words the renaming's code uses for it, and the
+// three things of the rule that code needs as it is: which bytes are word
+// bytes, what a run looks like, and the table order.  The rooms that
+// implement the rule cite its points.
+//
+// The rule.  Each label a source defines gets a new name: the label, 'R'
+// and a number.  The labels are put in table order (longest first; among
+// equal lengths the last definition first), one pair per definition, and
+// pair k is numbered first + k, `first` running on from source to source.
+// Each line is rewritten by applying the pairs in table order, each to the
+// result of the one before; a pair replaces, again and again, the first
+// occurrence of its label that is followed by a non-word byte or the end
+// of the line (nothing is asked of the byte before), the search begun anew
+// at the line's start after each replacement.
+//
+// Words.
+//   label      the bytes of a definition line before its colon; begins
+//              with 'L'.
+//   pair       one entry of the table order, for one definition: its index
+//              k, and the label it renames.  A label's first pair is the
+//              earliest of its pairs: the only one that ever replaces.
+//   run        what a new name adds to its label: 'R' and the decimal
+//              digits of the pair's number (RunText).  Runs hold no 'L'.
+//   boundary   a place in the original line before a non-word byte, or its
+//              end: the only places a run can go (point 1).
+//   pile       the runs at one boundary, in the order written.
+//   stretch    (j, p): the original bytes from an 'L' at j up to boundary
+//              p, with the piles of the boundaries in (j, p] among them.
+//   piece      a longest stretch of the original line of bytes that labels
+//              hold, from an 'L' on: no stretch that is a label crosses
+//              its ends, so each piece is decided on its own, by one of
+//              the routes (rename.h).
+//   suffix     (of a label) its longest proper suffix that is a label; the
+//              suffixes of a label form its chain.
+//   prefix     (of a label) its longest proper prefix that is a label and
+//              is followed in it by a non-word byte.
+//   holder     a label that holds the run of one of the source's numbers:
+//              'R', the digits, then a non-word byte or the label's end
+//              (what follows a run right after it is written).
+//
+// Worked line.  Labels L1, Loop, L2, L10 defined in that order, first 5:
+// table order Loop (5), L10 (6), L2 (7), L1 (8).  The line "jnz L10" has
+// one boundary with a label ending there, its end, where L10 ends and so
+// does nothing shorter ("L1" is followed by '0'): "jnz L10R6".  The line
+// "L1: jmp L1_x" has boundaries at ':', ' ', ' ', '_' and the end; L1 ends
+// at ':' and at '_': "L1R8: jmp L1R8_x".
+//
+// Why one sweep is exact (the points the code cites).
+//  1. Where runs go.  A replacement inserts one run right after an
+//     accepted occurrence, before a non-word byte or at the end: at a
+//     boundary.  The line at any moment is the original line with a pile
+//     at some boundaries.
+//  2. What an occurrence is.  It begins at an 'L', which runs never hold:
+//     an original 'L' at j.  It is accepted only if it ends at the top of
+//     the pile of a boundary p > j: its bytes are the stretch (j, p).  A
+//     run written at boundary q changes exactly the stretches with
+//     j < q <= p.
+//  3. Order.  Pair k takes its occurrences leftmost first, so in the order
+//     of their boundaries.  Pairs come longest first, so a stretch longer
+//     than the current label is never accepted again: it only grows.
+//  4. No completions.  While no stretch that holds a run is a label (true
+//     when no run written is held by a label), occurrences are stretches of
+//     original bytes; a boundary gets at most one run, that of the first
+//     pair, in table order, among the labels X that end at p whose stretch
+//     (p - |X|, p) holds no boundary that got a run of an earlier pair or
+//     of the same one.  That depends only on the boundaries before p: one
+//     sweep from left to right decides every boundary.  The labels that
+//     end at p are one label and its chain; a shorter one's first pair
+//     comes later.
+//  5. Completions.  Otherwise the sweep becomes a queue of events: an event
+//     is a stretch whose bytes are a label, at that label's first pair not
+//     before the moment it was found, taken in (pair, boundary) order.  An
+//     event whose stretch got a run since it was found is dropped.  A
+//     stretch becomes a label only by taking in a run just written, and
+//     then the label holds that run, at the place where the run lies.
+//
+// Cost, route by route, for a source of S bytes (a piece of P bytes with
+// b boundaries, r runs written in it):
+//   usual piece (one 'L')      O(P): one look-up a boundary, each paid by
+//                              a hash of the stretch (prefix hashes make a
+//                              long one O(1)) and one comparison, which a
+//                              run pays for (the label found before is
+//                              skipped by the prefix links).
+//   one-boundary piece         O(P): at most one look-up an 'L'.
+//   few-'L' piece (2 to 4)     O(P): at most four look-ups a boundary.
+//   many-'L' piece             O(P + b log r): the automaton's walk is
+//                              amortised O(1) a byte, at most 10 look-ups
+//                              a boundary, and each jump down a chain
+//                              passes a run (FiredRuns) in O(log) steps.
+//   completing piece           O((P + b) log b) for the first scan and the
+//                              queue, plus, for every run written, the work
+//                              its holders cost (routes/completing_piece.h
+//                              states what is and is not proven there).
+// Memory is the line (at most W, never doubled past it; its new text is
+// written as it is decided, never held), the label set (B + 28 N + 4 D
+// bytes), the index (about 16 N + 4 D, and 16 per holder), and, when a
+// piece needs them, the automaton (routes/label_automaton.h), the chains
+// (12 N), and under completions 32 bytes a boundary and about 40 a run of
+// the piece.  The work per label stays the same at any size, but its time
+// does not: once a source's label set outgrows the caches (about half a
+// million labels), each look-up waits on memory, and 4 x the labels cost
+// up to 6.5 x the time there.
+//
+// Tested by: tests/rename_test.cpp (tables of lines, generated lines with
+// three alphabets, many 'L's of many lengths, colliding hashes, every
+// route on every case), tests/merge_generator_test.cpp (whole merges
+// against the expected merge), tests/families_test.cpp (the hard
+// families), fuzz/knit_fuzz.cpp.
+#pragma once
+
+#include <array>
+#include <cstddef>
+#include <cstdint>
+#include <string_view>
+
+namespace merge {
+
+// Word bytes: 'A'..'Z', 'a'..'z' and '0'..'9'.  '_', '.', '$' and every
+// byte of 128 or more are not.  Case is folded by clearing bit 5.
+constexpr bool isWordChar(unsigned char byte) {
+  const unsigned char folded = byte & ~0x20u;
+  return (folded >= 'A' && folded <= 'Z') || (byte >= '0' && byte <= '9');
+}
+
+// isWordChar as a table, for loops that test every byte.
+inline constexpr auto wordChars = [] {
+  std::array<bool, 256> table{};
+  for (int byte = 0; byte < 256; ++byte) table[byte] = isWordChar(static_cast<unsigned char>(byte));
+  return table;
+}();
+
+// A boundary of `text` (point 1): a place before a non-word byte, or the end.
+constexpr bool isBoundary(std::string_view text, std::size_t p) {
+  return p == text.size() || !wordChars[static_cast<unsigned char>(text[p])];
+}
+
+// Table order: whether the pair of a label of `length` bytes from the
+// definition with index `definition` (in file order) comes before the pair
+// of one of `otherLength` bytes from definition `otherDefinition`.
+// Longest first; among equal lengths the last definition first.
+constexpr bool comesFirst(std::size_t length, std::size_t definition, std::size_t otherLength,
+                          std::size_t otherDefinition) {
+  return length != otherLength ? length > otherLength : definition > otherDefinition;
+}
+
+// The run of a number: 'R' and its decimal digits, without leading zeros.
+class RunText {
+ public:
+  // The run of `number` (never negative: the counter starts at 0 and only
+  // grows), valid until the next call.
+  std::string_view of(std::int64_t number) {
+    // Two digits at a time, from a table, as this runs for every renamed
+    // occurrence.
+    static constexpr auto pairs = [] {
+      std::array<char, 200> digits{};
+      for (int i = 0; i < 100; ++i) {
+        digits[2 * i] = static_cast<char>('0' + i / 10);
+        digits[2 * i + 1] = static_cast<char>('0' + i % 10);
+      }
+      return digits;
+    }();
+    char* start = bytes_ + sizeof bytes_;
+    auto value = static_cast<std::uint64_t>(number);
+    while (value >= 100) {
+      const std::size_t two = 2 * (value % 100);
+      value /= 100;
+      start -= 2;
+      start[0] = pairs[two];
+      start[1] = pairs[two + 1];
+    }
+    if (value >= 10) {
+      start -= 2;
+      start[0] = pairs[2 * value];
+      start[1] = pairs[2 * value + 1];
+    } else {
+      *--start = static_cast<char>('0' + value);
+    }
+    *--start = 'R';
+    return {start, static_cast<std::size_t>(bytes_ + sizeof bytes_ - start)};
+  }
+
+ private:
+  char bytes_[24];
+};
+
+// Whether `text` holds at `r` a run as one is written: 'R', the digits of
+// a number without a leading zero (or the one digit 0), and then a
+// non-word byte or the end of `text`.  If so, `number` is that number and
+// `end` the place after its digits.  Numbers of more than 18 digits are
+// never written, and are not runs.
+constexpr bool runAt(std::string_view text, std::size_t r, std::int64_t& number, std::size_t& end) {
+  if (r >= text.size() || text[r] != 'R') return false;
+  std::size_t e = r + 1;
+  while (e < text.size() && text[e] >= '0' && text[e] <= '9') ++e;
+  const std::size_t digits = e - r - 1;
+  if (digits == 0 || digits > 18 || (digits > 1 && text[r + 1] == '0')) return false;
+  if (!isBoundary(text, e)) return false;
+  std::int64_t n = 0;
+  for (std::size_t i = r + 1; i < e; ++i) n = 10 * n + (text[i] - '0');
+  number = n;
+  end = e;
+  return true;
+}
+
+}  // namespace merge

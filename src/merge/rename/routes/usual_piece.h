@@ -1,0 +1,77 @@
+// The usual piece: one 'L', in any source.  Nearly every line that names
+// a label is decided here, so this is the room to make the usual line
+// faster.
+//
+// Point 4 with one 'L': every stretch begins at the piece's 'L', and a
+// longer label's pairs all come before a shorter one's, so no run inside a
+// stretch shuts it out: each boundary whose stretch is a label gets that
+// label's run.  Nor does point 5 apply, even where labels hold runs: a
+// stretch that holds the run of label X begins at the same 'L', so it is
+// longer than X, and every pair of a label it could be came before X's.
+// Cost: one look-up a boundary.
+#pragma once
+
+#include <cassert>
+#include <cstddef>
+#include <cstdint>
+#include <string_view>
+#include <vector>
+
+#include "merge/rename/index/source_index.h"
+#include "merge/rename/labels/label_hash.h"
+#include "merge/rename/labels/label_set.h"
+#include "merge/rename/rename_rule.h"
+#include "merge/rename/routes/find_label.h"
+
+namespace merge {
+
+class UsualPiece {
+ public:
+  // Decides the piece text[from .. to) that begins at its one 'L', handing
+  // each run to run(boundary, pair).  `inner` tells whether the piece holds
+  // a non-word byte: without one, its end is its only boundary.
+  template <typename Run>
+  void decide(const LabelSet& labels, const SourceIndex& index, std::string_view text, std::size_t from,
+              std::size_t to, bool inner, Run&& run) {
+    const bool endIsBoundary = isBoundary(text, to);
+    if (!inner) {
+      // Its end is its only boundary.
+      if (!endIsBoundary || !index.lengths.has(to - from)) return;
+      const std::uint32_t label = findLabelBelow(labels, index, text.data(), from, to,
+                                                 keyOf(labels, text, from, to), LabelSet::none, LabelSet::none, 0);
+      if (label != LabelSet::none) run(to, index.order.firstPair(label));
+      return;
+    }
+    LineHashes hashes(labels.hash(), text.substr(from, to - from), prefixHashes_);
+    // The label last found: a longer one that begins with it is compared
+    // only past it, so that labels that extend one another cost their own
+    // bytes and not their prefixes' again.
+    std::uint32_t known = LabelSet::none;
+    auto decideAt = [&](std::size_t p) {
+      if (!index.lengths.has(p - from)) return;
+      // A short stretch is keyed in the whole text, where a word load fits.
+      const std::uint64_t key = p - from <= 32 ? keyOf(labels, text, from, p) : hashes.of(0, p - from);
+      const std::uint32_t label = findLabelBelow(labels, index, text.data(), from, p, key, LabelSet::none, known,
+                                                 known == LabelSet::none ? 0 : labels.length(known));
+      if (label == LabelSet::none) return;
+      // Point 2: an occurrence ends at a boundary.
+      assert(isBoundary(text, p));
+      known = label;
+      run(p, index.order.firstPair(label));
+    };
+    const auto* bytes = reinterpret_cast<const unsigned char*>(text.data());
+    for (std::size_t p = from + 1; p < to; ++p)
+      if (!wordChars[bytes[p]]) decideAt(p);
+    if (endIsBoundary) decideAt(to);
+  }
+
+  // The key of text[from .. to), keyed in the whole text.
+  static std::uint64_t keyOf(const LabelSet& labels, std::string_view text, std::size_t from, std::size_t to) {
+    return labels.hash().key(reinterpret_cast<const unsigned char*>(text.data()), text.size(), from, to);
+  }
+
+ private:
+  std::vector<std::uint64_t> prefixHashes_;
+};
+
+}  // namespace merge
