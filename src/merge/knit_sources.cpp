@@ -18,6 +18,7 @@ constexpr textio::Operation rewriting{false, "knitSources: rewriteLine: out of m
   textio::fatal("knitSources: can't open file " + std::string(name));
 }
 [[noreturn]] void cantRead(const std::string& path) { textio::fatal("knitSources: can't read file " + path); }
+[[noreturn]] void cantRename() { textio::fatal("knitSources: rewriteLine: line too long to rename"); }
 [[noreturn]] void cantWrite(std::string_view outputName) {
   textio::fatal("knitSources: can't write file " + std::string(outputName));
 }
@@ -30,6 +31,13 @@ void copyRewritten(textio::TextFile& input, const std::string& path, RenameTable
   textio::InOperation step(rewriting);
   std::string line;
   auto write = [&](std::string_view bytes) { textio::writeBytes(output, bytes); };
+  auto renameLine = [&](std::string_view body, std::size_t firstL) {
+    try {
+      table.rewrite(body, write, firstL);
+    } catch (const PieceTooLong&) {
+      cantRename();
+    }
+  };
   auto rewriteLine = [&](std::string_view body, bool ended, std::size_t firstL) {
     // Only a line that holds an 'L' can hold a label.
     if (firstL == std::string_view::npos) {
@@ -39,7 +47,7 @@ void copyRewritten(textio::TextFile& input, const std::string& path, RenameTable
         textio::writeBytes(output, body);
       }
     } else {
-      table.rewrite(body, write, firstL);
+      renameLine(body, firstL);
       if (ended) textio::writeLineEnd(output);
     }
     if (textio::hasFailed(output)) cantWrite(textio::fileName(output));
@@ -65,7 +73,7 @@ void copyRewritten(textio::TextFile& input, const std::string& path, RenameTable
     textio::readLine(input, line);
     if (textio::hasFailed(input)) cantRead(path);
     const bool lineEnded = !line.empty() && line.back() == '\n';
-    table.rewrite(std::string_view(line).substr(0, line.size() - (lineEnded ? 1 : 0)), write);
+    renameLine(std::string_view(line).substr(0, line.size() - (lineEnded ? 1 : 0)), 0);
     if (lineEnded) textio::writeLineEnd(output);
     if (textio::hasFailed(output)) cantWrite(textio::fileName(output));
   }

@@ -16,7 +16,7 @@
 #pragma once
 
 #include <algorithm>
-#include <new>
+#include <stdexcept>
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
@@ -45,6 +45,13 @@
 #endif
 
 namespace merge {
+
+// A piece of more label bytes than the routes' 32-bit places reach, with
+// several 'L's or a run a label holds: the line cannot be renamed.
+struct PieceTooLong : std::length_error {
+  PieceTooLong() : std::length_error("piece too long") {}
+};
+inline constexpr std::size_t longestPiece = 0xfffffffeu;
 
 // The route a piece takes.  `chosen` is the facade's own choice; the
 // others force a route wherever it applies (a test switch: every route
@@ -78,7 +85,8 @@ class RenameTable {
 
   // Hands the rewritten `text` (a line, with or without its LF) to
   // emit(bytes) in pieces, in order.  No 'L' of the text comes before
-  // `firstL`.
+  // `firstL`.  Throws PieceTooLong, before anything of the piece is
+  // emitted, for a piece no route can hold.
   template <typename Emit>
   void rewrite(std::string_view text, Emit&& emit, std::size_t firstL = 0);
 
@@ -117,7 +125,7 @@ std::size_t RenameTable::decideWriting(std::string_view text, std::size_t from, 
   // bits whatever the line's length.
   const std::size_t base = from;
   const std::string_view own = text.substr(from, std::min(text.size(), to + 1) - from);
-  if (own.size() >= 0xffffffffu) throw std::bad_alloc();
+  if (own.size() > longestPiece) throw PieceTooLong();
   // The sink hands its runs on in batches, each written with the bytes
   // before it; all of them are out when the piece is decided.
   struct Out {
