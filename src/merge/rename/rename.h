@@ -104,6 +104,12 @@ class RenameTable {
   std::size_t decideWriting(std::string_view text, std::size_t from, std::size_t to, std::size_t done, Route sweep,
                             Emit& emit);
 
+  static bool wordsOnly(std::string_view bytes) {
+    for (char c : bytes)
+      if (!wordChars[static_cast<unsigned char>(c)]) return false;
+    return true;
+  }
+
   LabelSet labels_;
   SourceIndex index_;
   DefinitionHint hint_;
@@ -209,12 +215,22 @@ void RenameTable::rewrite(std::string_view text, Emit&& emit, std::size_t firstL
     // A piece whose end is its only boundary takes the run of the longest
     // label that ends there, which is the whole piece where it is a label:
     // so where the line defines the label its piece is, no look-up is
-    // needed.
+    // needed.  Where the piece goes on past the label (a label holds the
+    // colon), a piece of one 'L' still knows its first boundary's label,
+    // if the label holds no non-word byte.
     std::uint32_t defined = LabelSet::none;
-    if (from == 0 && hint_.definesNext(labels_, text, defined) && !inner && to == labels_.length(defined) &&
-        (!several || !completable)) {
-      writeRun(to, index_.order.firstPair(defined));
-    } else if (!several) {
+    if (from == 0 && hint_.definesNext(labels_, text, defined)) {
+      const std::size_t length = labels_.length(defined);
+      if (!inner && to == length && (!several || !completable)) {
+        writeRun(to, index_.order.firstPair(defined));
+        continue;
+      }
+      if (!several && inner && to > length && wordsOnly(text.substr(0, length))) {
+        usual_.decide(labels_, index_, text, from, to, inner, writeRun, defined);
+        continue;
+      }
+    }
+    if (!several) {
       usual_.decide(labels_, index_, text, from, to, inner, writeRun);
     } else if (!inner && !completable) {
       oneBoundary_.decide(labels_, index_, text, from, to, writeRun);

@@ -29,10 +29,13 @@ class UsualPiece {
  public:
   // Decides the piece text[from .. to) that begins at its one 'L', handing
   // each run to run(boundary, pair).  `inner` tells whether the piece holds
-  // a non-word byte: without one, its end is its only boundary.
+  // a non-word byte: without one, its end is its only boundary.  Where
+  // `seed` is a label (not none), the piece begins with it and holds no
+  // boundary before its end, so that its first boundary is known to end
+  // that label.
   template <typename Run>
   void decide(const LabelSet& labels, const SourceIndex& index, std::string_view text, std::size_t from,
-              std::size_t to, bool inner, Run&& run) {
+              std::size_t to, bool inner, Run&& run, std::uint32_t seed = LabelSet::none) {
     const bool endIsBoundary = isBoundary(text, to);
     if (!inner) {
       // Its end is its only boundary.
@@ -59,10 +62,18 @@ class UsualPiece {
       known = label;
       run(p, index.order.firstPair(label));
     };
+    std::size_t p = from + 1;
+    if (seed != LabelSet::none) {
+      p = from + labels.length(seed);
+      assert(p <= to && isBoundary(text, p) && text.substr(from, p - from) == labels.label(seed));
+      known = seed;
+      run(p, index.order.firstPair(seed));
+      ++p;
+    }
     const auto* bytes = reinterpret_cast<const unsigned char*>(text.data());
-    for (std::size_t p = from + 1; p < to; ++p)
+    for (; p < to; ++p)
       if (!wordChars[bytes[p]]) decideAt(p);
-    if (endIsBoundary) decideAt(to);
+    if (endIsBoundary && (seed == LabelSet::none || to > from + labels.length(seed))) decideAt(to);
   }
 
   // The key of text[from .. to), keyed in the whole text.
