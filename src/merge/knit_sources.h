@@ -1,6 +1,6 @@
-// The merge driver: the output is opened for appending, each source in
-// table order is read twice (labels, then the rewritten lines) and the
-// output is closed.  Every failure ends the run through a fatal stop.
+// The merge driver: the output is opened for appending, each source in the
+// order of InputNames is read twice (labels, then the rewritten lines) and
+// the output is closed.  Every failure ends the run through a fatal stop.
 #pragma once
 
 #include <array>

@@ -16,7 +16,8 @@ std::vector<std::string> textLines(const std::string& text);
 // The labels that a source's definition lines define, last definition first.
 std::vector<std::string> definedLabels(const std::vector<std::string>& lines);
 
-// The seven sources merged, in table order, with every LF written as CR LF:
+// The seven sources merged, in the order of their names, with every LF
+// written as CR LF:
 // what a complete run appends to gmp2.s.
 std::string expectedMerge(const std::array<std::string, 7>& inputs);
 
