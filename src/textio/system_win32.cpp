@@ -123,15 +123,17 @@ class Win32System final : public System {
   bool allocConsole() override { return AllocConsole() != FALSE; }
 
   // A windowed program attached to its starter's console may still have no
-  // standard output handle; the console's own output is then opened and
-  // made the standard output.
+  // standard output or error handle; the console's own output is then
+  // opened and made the stream that is missing.
   bool attachParentConsole() override {
     if (!AttachConsole(ATTACH_PARENT_PROCESS)) return false;
-    if (fromWindows(GetStdHandle(STD_OUTPUT_HANDLE)) == noHandle) {
+    const DWORD streams[] = {STD_OUTPUT_HANDLE, STD_ERROR_HANDLE};
+    for (DWORD stream : streams) {
+      if (fromWindows(GetStdHandle(stream)) != noHandle) continue;
       HANDLE output = CreateFileA("CONOUT$", GENERIC_READ | GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE,
                                   nullptr, OPEN_EXISTING, 0, nullptr);
       if (output == INVALID_HANDLE_VALUE) return false;
-      SetStdHandle(STD_OUTPUT_HANDLE, output);
+      SetStdHandle(stream, output);
     }
     return true;
   }
