@@ -436,6 +436,8 @@ TEST_F(TextFileTest, AFailedOrShortWriteEndsTheWritingForGood) {
     EXPECT_FALSE(closeText(*file)) << c.what;
     EXPECT_TRUE(fake.files["out"] == c.kept) << c.what << ": " << fake.files["out"].size() << " bytes";
     EXPECT_EQ(fake.calls[Call::write], c.failingWrite) << c.what << ": no write after the failed one";
+    // A caller that goes on, as the merge never does, lets the output go.
+    releaseOutput();
   }
 }
 
@@ -458,8 +460,12 @@ TEST_F(TextFileTest, AFailedCloseIsReported) {
   ASSERT_NE(file, nullptr);
   writeText(*file, "x\n");
   EXPECT_FALSE(closeText(*file));
-  EXPECT_FALSE(fake.isOpen("out"));
   EXPECT_EQ(fake.files["out"], "x\r\n");
+  // Its own handle is closed; the output's guard holds the file on, for the
+  // undo of the stop that follows, until it lets the file go.
+  EXPECT_TRUE(fake.isOpen("out"));
+  releaseOutput();
+  EXPECT_FALSE(fake.isOpen("out"));
 }
 
 TEST_F(TextFileTest, AFailedReadEndsTheLineAndTheReadLoop) {

@@ -4,6 +4,8 @@
 #include <exception>
 #include <new>
 
+#include "textio/output_guard.h"
+
 namespace textio {
 
 namespace {
@@ -43,6 +45,7 @@ void startRun(const Operation& outermost) {
 void outOfMemory() {
   static bool stopping = false;
   if (stopping) {  // the stop itself found no memory: end without a word
+    undoOutput();
     state.runFailed = true;
     state.exitStatus = -1;
     sys().exitProcess(state.exitStatus);
@@ -105,6 +108,8 @@ void ioFatal(std::string_view message) {
 
 void fatalStop() {
   state.runFailed = true;
+  // Explicitly, before the wait: no destructor runs and nothing is flushed.
+  undoOutput();
   endOfRun();
 }
 
