@@ -31,7 +31,6 @@ struct Guard {
 };
 
 Guard guard;
-bool catching = false;
 
 void fence() { std::atomic_signal_fence(std::memory_order_seq_cst); }
 
@@ -50,10 +49,7 @@ void onEndingSignal(int signal) {
 
 bool guardOutput(Handle handle, std::string_view name, bool created) {
   if (guard.primary != noHandle && guard.backend == &sys()) return true;  // another output is guarded
-  if (!catching) {
-    sys().catchEndingSignals(onEndingSignal);
-    catching = true;
-  }
+  sys().catchEndingSignals(onEndingSignal);
   guard.armed = 0;
   fence();
   guard.backend = &sys();
