@@ -47,9 +47,10 @@ void onEndingSignal(int signal) {
 
 }  // namespace
 
+void prepareOutputGuard() { sys().catchEndingSignals(onEndingSignal); }
+
 bool guardOutput(Handle handle, std::string_view name, bool created) {
   if (guard.primary != noHandle && guard.backend == &sys()) return true;  // another output is guarded
-  sys().catchEndingSignals(onEndingSignal);
   guard.armed = 0;
   fence();
   guard.backend = &sys();

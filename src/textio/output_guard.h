@@ -18,6 +18,11 @@
 
 namespace textio {
 
+// Before an output is opened: from now on a signal that would end the
+// process undoes the guarded output first (and ends it at once while none
+// is guarded), so that none comes unseen between the open and the guard.
+void prepareOutputGuard();
+
 // Takes `handle`, just opened on `name` for appending, as the output to
 // guard, when no other output is guarded.  A file this open created is
 // guarded at once; one that existed from keepOutput on.  False when the

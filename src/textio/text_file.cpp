@@ -132,6 +132,7 @@ TextFile* openText(std::string_view name, int mode) {
   if (entry == nullptr) ioFatal("fopen: too many open files");
 
   bool reader = mode == modeReadText;
+  if (!reader) prepareOutputGuard();
   bool created = false;
   Handle handle = sys().openFile(nameCopy, reader ? Access::read : Access::append,
                                  reader ? Creation::openExisting : Creation::openAlways, created);
