@@ -63,7 +63,12 @@ class FaultySystem final : public textio::System {
   bool writeFile(Handle file, const void* from, std::uint32_t count, std::uint32_t& put) override {
     put = 0;
     if (!reporting_ && ++writes_ == foreignBeforeWrite_) appendForeignLine();
-    return !fault(Kind::write) && real_.writeFile(file, from, count, put);
+    const bool ok = !fault(Kind::write) && real_.writeFile(file, from, count, put);
+    if (raiseAfterWrite_) {  // the bytes are in the file, their count not yet told
+      raiseAfterWrite_ = false;
+      ::raise(signal_);
+    }
+    return ok;
   }
   bool closeFile(Handle file) override {
     bool failed = fault(duplicates_.count(file) ? Kind::closeDuplicate : Kind::close);
@@ -114,9 +119,10 @@ class FaultySystem final : public textio::System {
   bool fault(Kind kind) {
     if (reporting_) return false;
     ++count_;
-    // As if sent from outside just before the call; during a write to the
-    // output, the text layer has already marked a transfer under way.
-    if (count_ == signalAt_) ::raise(signal_);
+    // As if sent from outside just before the call; at a write, just after
+    // it, while the text layer still has the transfer marked under way.
+    if (count_ == signalAt_ && kind == Kind::write) raiseAfterWrite_ = true;
+    else if (count_ == signalAt_) ::raise(signal_);
     if (count_ != failAt_) return false;
     failed_ = kind;
     return true;
@@ -139,6 +145,7 @@ class FaultySystem final : public textio::System {
   int foreignBeforeWrite_;
   long signalAt_;
   int signal_;
+  bool raiseAfterWrite_ = false;
   int writes_ = 0;
   std::set<Handle> duplicates_;
   long count_ = 0;
@@ -339,8 +346,9 @@ TEST(FaultInjection, EveryCallOfAMergeOfLongSourcesFailedOnce) { failEveryCallOn
 // A signal that would end the process, sent at each call of a merge in
 // turn: the process ends by it as it would have, saying nothing, and
 // gmp2.s is as the run found it, whether it was there or not, until the
-// output is complete.  Sent during
-// a write, it waits for the write's count, which the undo needs.
+// output is complete.  Sent at a write, it comes once the bytes are in the
+// file, before the text layer has their count, which the undo needs: it
+// waits for it.
 TEST(EndingSignal, SentAtEachCallOfAMergeTheOutputIsAsItWasFound) {
   const std::array<std::string, 7> inputs = sampleWithARewindSeek();
   for (const std::optional<std::string>& old : {std::optional<std::string>{}, std::optional<std::string>{"old\n"}}) {
