@@ -38,13 +38,15 @@ enum class Kind : char {
 // call it failed to `report`.
 class FaultySystem final : public textio::System {
  public:
-  FaultySystem(long failAt, int report, int foreignBeforeWrite = 0, long signalAt = 0, int signal = 0)
+  FaultySystem(long failAt, int report, int foreignBeforeWrite = 0, long signalAt = 0, int signal = 0,
+               int replaceBeforeWrite = 0)
       : real_(textio::nativeSystem()),
         failAt_(failAt),
         report_(report),
         foreignBeforeWrite_(foreignBeforeWrite),
         signalAt_(signalAt),
-        signal_(signal) {}
+        signal_(signal),
+        replaceBeforeWrite_(replaceBeforeWrite) {}
 
   Handle openFile(const char* name, textio::Access access, textio::Creation creation, bool& created) override {
     created = false;
@@ -63,6 +65,7 @@ class FaultySystem final : public textio::System {
   bool writeFile(Handle file, const void* from, std::uint32_t count, std::uint32_t& put) override {
     put = 0;
     if (!reporting_ && ++writes_ == foreignBeforeWrite_) appendForeignLine();
+    if (!reporting_ && writes_ == replaceBeforeWrite_) replaceOutput();
     const bool ok = !fault(Kind::write) && real_.writeFile(file, from, count, put);
     if (raiseAfterWrite_) {  // the bytes are in the file, their count not yet told
       raiseAfterWrite_ = false;
@@ -137,6 +140,16 @@ class FaultySystem final : public textio::System {
 
  public:
   static constexpr const char* foreignLine = "# appended by another process\n";
+  static constexpr const char* theirs = "# another process's gmp2.s\n";
+
+  // Another process moves the output away to "moved.s" and puts a gmp2.s
+  // of its own in its place.
+  static void replaceOutput() {
+    ::rename("gmp2.s", "moved.s");
+    int fd = ::open("gmp2.s", O_WRONLY | O_CREAT | O_EXCL, 0644);
+    [[maybe_unused]] auto n = ::write(fd, theirs, std::strlen(theirs));
+    ::close(fd);
+  }
 
  private:
   textio::System& real_;
@@ -146,6 +159,7 @@ class FaultySystem final : public textio::System {
   long signalAt_;
   int signal_;
   bool raiseAfterWrite_ = false;
+  int replaceBeforeWrite_;
   int writes_ = 0;
   std::set<Handle> duplicates_;
   long count_ = 0;
@@ -159,6 +173,7 @@ struct FaultedRun {
   Kind failed;
   std::string out, err, output;
   bool outputExists;
+  std::optional<std::string> moved;  // moved.s, where there is one
 };
 
 // What a run of mergeWithFault meets.
@@ -168,6 +183,7 @@ struct Plan {
   long signalAt = 0;           // the call before which `signal` is sent; 0: none
   int signal = 0;
   bool signalIgnored = false;  // ignored by the starter
+  int replaceBeforeWrite = 0;  // another process replaces gmp2.s before this write
   std::optional<std::string> old;  // gmp2.s before the run; none: no gmp2.s
 };
 
@@ -181,10 +197,11 @@ FaultedRun mergeWithFault(const std::array<std::string, 7>& inputs, const Plan& 
                                     ::setrlimit(RLIMIT_CORE, &noCore);
                                     if (plan.signalIgnored) ::signal(plan.signal, SIG_IGN);
                                     static FaultySystem faulty(plan.failAt, report, plan.foreignBeforeWrite,
-                                                               plan.signalAt, plan.signal);
+                                                               plan.signalAt, plan.signal, plan.replaceBeforeWrite);
                                     textio::installSystem(&faulty);
                                   }});
-  FaultedRun run{child.status, 0, Kind::none, child.out, child.err, child.output, child.outputExists};
+  FaultedRun run{child.status, 0, Kind::none, child.out, child.err, child.output, child.outputExists, {}};
+  if (fs::exists(dir / "moved.s")) run.moved = readBytes(dir / "moved.s");
   if (auto space = child.report.find(' '); space != std::string::npos && space + 1 < child.report.size()) {
     run.calls = std::stol(child.report.substr(0, space));
     run.failed = static_cast<Kind>(child.report[space + 1]);
@@ -339,6 +356,25 @@ TEST(ForeignAppend, AStopAfterBytesWereAppendedMidRunLeavesTheFileAsItIs) {
     }
     EXPECT_GT(leftAsItWas, 10);
   }
+}
+
+// A gmp2.s that the run created, moved away mid-run and replaced by
+// another process's: the stop removes only the file it holds, which it
+// cuts to nothing, and leaves the other one alone.
+TEST(ForeignAppend, OnlyTheGmp2sThisRunCreatedIsRemoved) {
+  const std::array<std::string, 7> inputs = longSources();
+  const FaultedRun clean = mergeWithFault(inputs, {.replaceBeforeWrite = 2});
+  ASSERT_EQ(clean.status, 0);
+  int replaced = 0;
+  for (long n = 1; n <= clean.calls; ++n) {
+    SCOPED_TRACE("call " + std::to_string(n));
+    const FaultedRun run = mergeWithFault(inputs, {.failAt = n, .replaceBeforeWrite = 2});
+    if (run.status == 0 || !run.moved) continue;
+    ++replaced;
+    EXPECT_EQ(run.output, FaultySystem::theirs);
+    EXPECT_EQ(*run.moved, "");
+  }
+  EXPECT_GT(replaced, 10);
 }
 
 TEST(FaultInjection, EveryCallOfAMergeOfLongSourcesFailedOnce) { failEveryCallOnce(longSources(), "old\n"); }
