@@ -307,6 +307,43 @@ TEST_F(NativeEndToEnd, AMissingStandardStreamGetsNoFileOfOurs) {
   EXPECT_EQ(output(), "");  // nothing filled a window
 }
 
+// A termination request from outside while the merge is writing: the
+// program undoes gmp2.s and ends by the signal, as it would have.  The
+// sources are large enough that the merge is still under way when its
+// first windows are seen; a run that ended first is tried again larger.
+TEST_F(NativeEndToEnd, ASignalDuringTheMergeLeavesGmp2sAsItWasFound) {
+  for (const int signal : {SIGTERM, SIGINT, SIGHUP}) {
+    SCOPED_TRACE(::strsignal(signal));
+    bool seen = false;
+    for (std::size_t megabytes = 4; !seen && megabytes <= 64; megabytes *= 4) {
+      std::string text;
+      while (text.size() < megabytes << 20) text += "Loop:\tjmp Loop # " + std::string(40, '.') + "\n";
+      writeInputs(dir.path(), {text, text, text, text, text, text, text});
+      writeBytes(dir / "gmp2.s", "old\n");
+      TempDir logs;
+      const int nothing = ::open("/dev/null", O_RDONLY);
+      const pid_t pid = spawn(dir.path(), logs.path(), nothing, {});
+      ::close(nothing);
+      for (int tries = 0; tries < 20000 && !seen; ++tries) {
+        std::error_code ignored;
+        if (fs::file_size(dir / "gmp2.s", ignored) > 4) seen = true;
+        else ::usleep(100);
+      }
+      if (seen) ::kill(pid, signal);
+      const int status = waitFor(pid);
+      if (!seen) continue;
+      if (status == 0) {  // it ended before the signal came
+        seen = false;
+        continue;
+      }
+      EXPECT_EQ(status, signalled(signal));
+      EXPECT_EQ(output(), "old\n");
+      EXPECT_EQ(readBytes(logs / "stdout") + readBytes(logs / "stderr"), "");
+    }
+    EXPECT_TRUE(seen) << "the merge never came to the signal";
+  }
+}
+
 // On a terminal: the message; the terminal's title pushed and the title
 // set; the title again on a line of its own as the prompt; a key read
 // without line input or echo; then a line end, the title popped, and the
