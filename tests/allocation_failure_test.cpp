@@ -5,8 +5,8 @@
 // memory is exhausted: it calls the new handler, and throws only if there
 // is none.  A clean merge counts them; then, for every n, a merge in a
 // child process fails its n-th.  Each run must either complete exactly or
-// stop with an out-of-memory message of the program, status -1 and an
-// output holding only completed transfers.
+// stop with an out-of-memory message of the program, status -1 and the
+// output as it was found.
 #include <gtest/gtest.h>
 
 #include <cstdlib>
@@ -108,9 +108,8 @@ TEST(AllocationFailure, EveryAllocationOfAMergeOfTheSampleTreeFailedOnce) {
     const bool ownMessage = (std::regex_match(run.out, mergeMessage) && run.err.empty()) ||
                             (run.out.empty() && std::regex_match(run.err, layerMessage));
     EXPECT_TRUE(ownMessage) << "stdout [" << run.out << "] stderr [" << run.err << "]";
-    // Nothing flushed by the stop: old bytes plus completed windows.
-    EXPECT_TRUE(merged.compare(0, run.output.size(), run.output) == 0);
-    EXPECT_TRUE(run.output == "old\n" || run.output.size() % textio::blockSize == 0) << run.output.size();
+    // What the run appended, windows it completed too, is cut off again.
+    EXPECT_TRUE(run.output == "old\n") << run.output.size() << " bytes";
   }
   AllocatingRun past = mergeFailingAllocation(clean.allocations + 1);
   EXPECT_EQ(past.status, 0);

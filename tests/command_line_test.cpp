@@ -1,7 +1,9 @@
 // The command line of the built program: --help and --version answer on
-// standard output, exit 0 and leave every file as it was; with no argument,
-// or any other, it merges as it always did.  Also run against the Windows
-// builds under Wine, where /? is help too and lines end in CR LF.
+// standard output, exit 0 and leave every file as it was; an unknown option
+// is refused with one line on standard error and status -1; with no
+// argument, or any other, it merges as it always did.  Also run against the
+// Windows builds under Wine, where /? is help too, '/' begins an option and
+// lines end in CR LF.
 #include <gtest/gtest.h>
 #include <poll.h>
 
@@ -111,18 +113,54 @@ TEST(CommandLine, TheAnswersSayWhatTheProgramReadsAndWritesAndItsLicense) {
   EXPECT_NE(version.find("Copyright"), std::string::npos);
 }
 
-// Arguments that ask for nothing are ignored: the merge runs as without
-// them, and a missing source stops it as before.
+// A mistyped option does not merge: one line on standard error names it
+// and points at --help, the status is -1, and no file is made or changed,
+// in an empty folder as in a tree with an old gmp2.s.
+TEST(CommandLine, AnUnknownOptionIsRefusedAndTouchesNoFile) {
+  std::vector<std::vector<std::string>> refused = {
+      {"--hepl"}, {"--vers"}, {"-v"}, {"-V"}, {"--verbose"}, {"-x"}, {"-"}, {"--help=1"}, {"-h2"},
+      {"--version", "-x"},  // a known option does not save it
+  };
+  if (runsWindowsBuild()) refused.insert(refused.end(), {{"/help"}, {"/x"}});
+  for (const auto& arguments : refused) {
+    for (const bool tree : {false, true}) {
+      const std::string& word = arguments.back();
+      SCOPED_TRACE(word + (tree ? " in a tree" : " in an empty folder"));
+      TempDir dir;
+      if (tree) {
+        writeInputs(dir.path(), sampleInputs());
+        writeBytes(dir / "gmp2.s", "old\n");
+      }
+      const auto before = filesUnder(dir.path());
+      const RunResult run = runWith(dir.path(), arguments);
+      EXPECT_EQ(run.status, 255);
+      EXPECT_EQ(run.out, "");
+      EXPECT_EQ(run.err, "knitsources: unknown option '" + word + "'; see knitsources --help" + lineEnd());
+      EXPECT_EQ(filesUnder(dir.path()), before);
+    }
+  }
+}
+
+// Arguments that ask for nothing are ignored, and so is every word after
+// "--": the merge runs as without them, and a missing source stops it as
+// before.
 TEST(CommandLine, OtherArgumentsAreIgnored) {
-  TempDir plain, withArguments;
+  TempDir plain;
   writeInputs(plain.path(), sampleInputs());
-  writeInputs(withArguments.path(), sampleInputs());
   const RunResult expected = runWith(plain.path(), {});
   ASSERT_EQ(expected.status, 0);
-  const RunResult run = runWith(withArguments.path(), {"foo", "-x", "--", "--helpful"});
-  EXPECT_EQ(run.status, 0);
-  EXPECT_EQ(run.out, "");
-  EXPECT_EQ(readBytes(withArguments / "gmp2.s"), readBytes(plain / "gmp2.s"));
+  const std::vector<std::vector<std::string>> ignored = {
+      {"foo", "--", "--helpful"}, {"--", "--hepl"}, {"--", "-x", "--help"}, {"tmp-add_n.s", "", "--", "-"},
+  };
+  for (const auto& arguments : ignored) {
+    SCOPED_TRACE(arguments.front() + " " + arguments.back());
+    TempDir withArguments;
+    writeInputs(withArguments.path(), sampleInputs());
+    const RunResult run = runWith(withArguments.path(), arguments);
+    EXPECT_EQ(run.status, 0);
+    EXPECT_EQ(run.out + run.err, "");
+    EXPECT_EQ(readBytes(withArguments / "gmp2.s"), readBytes(plain / "gmp2.s"));
+  }
 
   TempDir empty;
   const RunResult failed = runWith(empty.path(), {"foo"});

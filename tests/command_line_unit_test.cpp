@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include <string>
 #include <vector>
 
 namespace {
@@ -25,7 +26,10 @@ TEST(RequestOf, TheFirstArgumentThatAsksForATextDecides) {
       {{"-h", "--version"}, false, Request::help},
       {{"/?"}, true, Request::help},
       {{"/?"}, false, Request::merge},  // a file name on Linux
-      {{"--HELP", "-help", "--versions", "-v", "-V", "--", "help", ""}, true, Request::merge},
+      {{"help", "", "C:\\gmp\\gmp2.s", "tmp-add_n.s"}, true, Request::merge},  // paths dropped on it
+      {{"--", "--help"}, false, Request::merge},
+      {{"--", "--hepl", "-x", "/x"}, true, Request::merge},
+      {{"--version", "--", "--hepl"}, false, Request::version},
   };
   for (const Case& c : cases) {
     std::vector<const char*> argv = {"knitsources"};
@@ -36,6 +40,50 @@ TEST(RequestOf, TheFirstArgumentThatAsksForATextDecides) {
   const char* onlyName[] = {"knitsources"};
   EXPECT_EQ(merge::requestOf(onlyName, false), Request::merge);
   EXPECT_EQ(merge::requestOf({}, false), Request::merge);  // no name either
+}
+
+// A word that looks like an option and is none refuses the command line,
+// wherever it stands before "--", and is the one named.
+TEST(RequestOf, AnUnknownOptionIsRefusedAndNamed) {
+  struct Case {
+    std::vector<const char*> arguments;
+    bool windows;
+    const char* unknown;
+  };
+  std::vector<Case> cases;
+  for (const bool windows : {false, true}) {
+    for (const char* word : {"--hepl", "--vers", "-v", "-V", "--verbose", "-x", "-", "--help=1", "-h2", "--HELP",
+                             "-help", "---", "--versions"}) {
+      cases.push_back({{word}, windows, word});
+      cases.push_back({{"--help", word}, windows, word});  // a known option first does not save it
+      cases.push_back({{"path", word, "--", "-y"}, windows, word});
+    }
+    cases.push_back({{"-x", "--bad"}, windows, "-x"});  // the first is named
+  }
+  for (const char* word : {"/help", "/x", "/", "/??"}) cases.push_back({{word}, true, word});
+  for (const Case& c : cases) {
+    std::vector<const char*> argv = {"knitsources"};
+    argv.insert(argv.end(), c.arguments.begin(), c.arguments.end());
+    SCOPED_TRACE(std::string(c.arguments.front()) + (c.windows ? " on Windows" : ""));
+    EXPECT_EQ(merge::requestOf(argv, c.windows), Request::refused);
+    EXPECT_EQ(merge::unknownOption(argv, c.windows), c.unknown);
+  }
+  for (const char* word : {"/help", "/x", "/"}) {
+    const std::vector<const char*> argv = {"knitsources", word};
+    EXPECT_EQ(merge::requestOf(argv, false), Request::merge) << word << " is a path on Linux";
+    EXPECT_EQ(merge::unknownOption(argv, false), "");
+  }
+}
+
+TEST(Answers, TheRefusalIsOneLineNamingTheOptionAndPointingAtHelp) {
+  EXPECT_EQ(merge::refusalText("--hepl", "\n"), "knitsources: unknown option '--hepl'; see knitsources --help\n");
+}
+
+// The failure status as the shells show it: a POSIX shell 255, cmd -1.
+TEST(Answers, TheUsageGivesTheStatusAsTheShellShowsIt) {
+  EXPECT_NE(merge::usageText(false, "\n").find("exits with status 255."), std::string::npos);
+  EXPECT_EQ(merge::usageText(false, "\n").find("-1"), std::string::npos);
+  EXPECT_NE(merge::usageText(true, "\r\n").find("exits with status -1."), std::string::npos);
 }
 
 TEST(Answers, EveryLineEndsWithTheLineEndAskedFor) {

@@ -95,19 +95,35 @@ std::string filler(std::size_t bytes) {
   return text;
 }
 
-TEST_F(EndToEnd, AMissingInputStopsWithOnlyCompletedTransfersWritten) {
+// 9000 bytes were handed over as 9900 with CR LF and two windows filled
+// before the stop: they are cut off again, and a gmp2.s that the run
+// created is removed.  The same stop with no source at all, before any
+// write.
+TEST_F(EndToEnd, AMissingInputStopsAndLeavesGmp2sAsItWasFound) {
   std::array<std::string, 7> inputs = sampleInputs();
   inputs[0] = filler(6000);
   inputs[1] = filler(3000);
-  writeInputs(dir.path(), inputs);
-  fs::remove(inputPath(dir.path(), 2));
-  RunResult run = runIn(dir.path(), {.input = "k"});
-  EXPECT_EQ(run.status, 255);
-  EXPECT_EQ(run.out, cantOpen(literalInputPath(2)));
-  EXPECT_EQ(run.err, "");
-  // 9000 bytes were handed over as 9900 with CR LF; two windows filled.
-  std::string merged = expectedMerge(inputs);
-  EXPECT_EQ(output(), merged.substr(0, 8192));
+  for (const bool noSources : {false, true}) {
+    for (const char* old : {"", "old\n", "no gmp2.s"}) {
+      SCOPED_TRACE(std::string(noSources ? "no sources, " : "") + old);
+      fs::remove_all(dir / "gmp-2.0.2");
+      fs::remove(dir / "gmp2.s");
+      if (!noSources) {
+        writeInputs(dir.path(), inputs);
+        fs::remove(inputPath(dir.path(), 2));
+      }
+      const bool hadOne = std::string(old) != "no gmp2.s";
+      if (hadOne) writeBytes(dir / "gmp2.s", old);
+      RunResult run = runIn(dir.path(), {.input = "k"});
+      EXPECT_EQ(run.status, 255);
+      EXPECT_EQ(run.out, cantOpen(literalInputPath(noSources ? 0 : 2)));
+      EXPECT_EQ(run.err, "");
+      EXPECT_EQ(fs::exists(dir / "gmp2.s"), hadOne);
+      if (hadOne) {
+        EXPECT_EQ(output(), old);
+      }
+    }
+  }
 }
 
 TEST_F(EndToEnd, AnOutputThatCannotBeOpenedStops) {
@@ -139,6 +155,7 @@ TEST_F(EndToEnd, AFileHeldByAnotherRunCannotBeOpened) {
   std::array<std::string, 7> inputs = sampleInputs();
   writeInputs(dir.path(), inputs);
   fs::remove(inputPath(dir.path(), 3));
+  writeBytes(dir / "gmp2.s", "old\n");  // not made by the first run, so kept
   // The first run stops at the fourth input and holds gmp2.s while it waits.
   Interactive first(dir.path());
   ASSERT_TRUE(first.waitForMessage());
@@ -288,6 +305,43 @@ TEST_F(NativeEndToEnd, AMissingStandardStreamGetsNoFileOfOurs) {
   EXPECT_EQ(waitFor(pid), 255);
   EXPECT_EQ(output().find("knitSources"), std::string::npos);
   EXPECT_EQ(output(), "");  // nothing filled a window
+}
+
+// A termination request from outside while the merge is writing: the
+// program undoes gmp2.s and ends by the signal, as it would have.  The
+// sources are large enough that the merge is still under way when its
+// first windows are seen; a run that ended first is tried again larger.
+TEST_F(NativeEndToEnd, ASignalDuringTheMergeLeavesGmp2sAsItWasFound) {
+  for (const int signal : {SIGTERM, SIGINT, SIGHUP}) {
+    SCOPED_TRACE(::strsignal(signal));
+    bool seen = false;
+    for (std::size_t megabytes = 4; !seen && megabytes <= 64; megabytes *= 4) {
+      std::string text;
+      while (text.size() < megabytes << 20) text += "Loop:\tjmp Loop # " + std::string(40, '.') + "\n";
+      writeInputs(dir.path(), {text, text, text, text, text, text, text});
+      writeBytes(dir / "gmp2.s", "old\n");
+      TempDir logs;
+      const int nothing = ::open("/dev/null", O_RDONLY);
+      const pid_t pid = spawn(dir.path(), logs.path(), nothing, {});
+      ::close(nothing);
+      for (int tries = 0; tries < 20000 && !seen; ++tries) {
+        std::error_code ignored;
+        if (fs::file_size(dir / "gmp2.s", ignored) > 4) seen = true;
+        else ::usleep(100);
+      }
+      if (seen) ::kill(pid, signal);
+      const int status = waitFor(pid);
+      if (!seen) continue;
+      if (status == 0) {  // it ended before the signal came
+        seen = false;
+        continue;
+      }
+      EXPECT_EQ(status, signalled(signal));
+      EXPECT_EQ(output(), "old\n");
+      EXPECT_EQ(readBytes(logs / "stdout") + readBytes(logs / "stderr"), "");
+    }
+    EXPECT_TRUE(seen) << "the merge never came to the signal";
+  }
 }
 
 // On a terminal: the message; the terminal's title pushed and the title

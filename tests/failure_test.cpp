@@ -38,12 +38,21 @@ TEST_F(Failures, AFullDiskIsAFailedRun) {
   EXPECT_EQ(run.out, "knitSources: can't write file gmp2.s");
 }
 
+// The short write's bytes and the windows before it are cut off again; a
+// gmp2.s that the run made is removed.
 TEST_F(Failures, AWriteCutShortByTheFileSizeLimitIsAFailedRun) {
-  RunResult run = runIn(dir.path(), {.fileSizeLimit = 5000});
-  EXPECT_EQ(run.status, 255);
-  EXPECT_EQ(run.out, "knitSources: can't write file gmp2.s");
-  std::string output = readBytes(dir / "gmp2.s");
-  EXPECT_EQ(output, expectedMerge(sampleInputs()).substr(0, 5000));
+  for (const bool hadOne : {false, true}) {
+    SCOPED_TRACE(hadOne ? "an old gmp2.s" : "no gmp2.s");
+    fs::remove(dir / "gmp2.s");
+    if (hadOne) writeBytes(dir / "gmp2.s", "old\n");
+    RunResult run = runIn(dir.path(), {.fileSizeLimit = 5000});
+    EXPECT_EQ(run.status, 255);
+    EXPECT_EQ(run.out, "knitSources: can't write file gmp2.s");
+    EXPECT_EQ(fs::exists(dir / "gmp2.s"), hadOne);
+    if (hadOne) {
+      EXPECT_EQ(readBytes(dir / "gmp2.s"), "old\n");
+    }
+  }
 }
 
 // A broken pipe and the file size limit are failed writes, not signals

@@ -14,13 +14,14 @@
 #include <string>
 #include <vector>
 
+#include "textio/output_guard.h"
 #include "textio/system.h"
 
 namespace testing_support {
 
 class FakeSystem : public textio::System {
  public:
-  enum class Call { open, size, seek, read, write, close, identity, allocate };
+  enum class Call { open, size, seek, read, write, close, identity, allocate, duplicate, truncate, remove };
   struct Transfer {
     Call kind;
     std::uint64_t offset;
@@ -48,8 +49,10 @@ class FakeSystem : public textio::System {
   static constexpr textio::Handle stdinHandle = 1000, stdoutHandle = 1001, stderrHandle = 1002;
   static constexpr textio::Handle firstFileHandle = 1 << 20;  // file handles never meet the streams'
 
-  textio::Handle openFile(const char* name, textio::Access access, textio::Creation creation) override {
+  textio::Handle openFile(const char* name, textio::Access access, textio::Creation creation,
+                          bool& created) override {
     Hook hook(*this, Call::open);
+    created = false;
     if (fails(Call::open)) return textio::noHandle;
     std::string key = target(name);
     if (heldElsewhere.count(key) || held_.count(key)) return textio::noHandle;
@@ -57,6 +60,7 @@ class FakeSystem : public textio::System {
     if (it == files.end()) {
       if (creation == textio::Creation::openExisting) return textio::noHandle;
       files[key];
+      created = true;
     } else if (creation == textio::Creation::createAlways) {
       it->second.clear();
     }
@@ -118,8 +122,38 @@ class FakeSystem : public textio::System {
 
   bool closeFile(textio::Handle file) override {
     Hook hook(*this, Call::close);
-    held_.erase(entry(file).name);
+    if (auto it = held_.find(entry(file).name); it != held_.end()) held_.erase(it);
     return !fails(Call::close);
+  }
+
+  textio::Handle duplicateFile(textio::Handle file) override {
+    Hook hook(*this, Call::duplicate);
+    if (fails(Call::duplicate)) return textio::noHandle;
+    OpenFile copy = entry(file);
+    held_.insert(copy.name);
+    open_.push_back(copy);
+    return firstFileHandle + static_cast<textio::Handle>(open_.size() - 1);
+  }
+
+  bool truncateFile(textio::Handle file, std::uint64_t size) override {
+    Hook hook(*this, Call::truncate);
+    if (fails(Call::truncate)) return false;
+    std::string& data = bytes(file);
+    if (size < data.size()) data.resize(size);
+    return true;
+  }
+
+  // Only the file the handle is open on, and only while the name leads to it.
+  bool removeFile(textio::Handle file, const char* name) override {
+    Hook hook(*this, Call::remove);
+    if (fails(Call::remove) || target(name) != entry(file).name) return false;
+    return files.erase(entry(file).name) == 1;
+  }
+
+  void catchEndingSignals(void (*handler)(int)) override { endingSignalHandler = handler; }
+  [[noreturn]] void endBySignal(int signal) override {
+    exitProcess(100 + signal);
+    std::abort();
   }
 
   bool fileIdentity(const char* name, textio::FileIdentity& identity) override {
@@ -169,6 +203,10 @@ class FakeSystem : public textio::System {
 
   bool isOpen(const std::string& name) const { return held_.count(name) != 0; }
 
+  // What the text layer asked to be called on a signal that would end the
+  // process; endBySignal ends the process with status 100 + the signal.
+  void (*endingSignalHandler)(int) = nullptr;
+
  private:
   struct OpenFile {
     std::string name;
@@ -204,7 +242,7 @@ class FakeSystem : public textio::System {
   std::string& bytes(textio::Handle file) { return files[entry(file).name]; }
 
   std::vector<OpenFile> open_;
-  std::set<std::string> held_;
+  std::multiset<std::string> held_;  // once for each open handle
   std::map<std::string, std::uint64_t> ids_;  // file numbers, given as files are looked at
   bool consoleAttached_ = false;
 };
@@ -213,7 +251,10 @@ class FakeSystem : public textio::System {
 class ScopedFake {
  public:
   ScopedFake() : previous_(textio::installSystem(&fake)) {}
-  ~ScopedFake() { textio::installSystem(previous_); }
+  ~ScopedFake() {
+    textio::releaseOutput();  // an output left guarded goes with the fake
+    textio::installSystem(previous_);
+  }
   FakeSystem fake;
 
  private:

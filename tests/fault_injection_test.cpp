@@ -1,13 +1,19 @@
-// Whole merges, each with one system call failed.
+// Whole merges, each with one system call failed, or with a signal that
+// ends the process sent at one call.
 //
 // A clean merge counts the calls it makes through the seam; then, for every
 // n, a merge in a child process fails its n-th call once.  A run may end
 // with status 0 only when the call failed was a mere check and the output is
 // the complete merge; every other run must end with one of the program's
-// own messages and status -1.
+// own messages and status -1, and leave gmp2.s byte for byte as it found
+// it (or no gmp2.s, where there was none).
 #include <gtest/gtest.h>
 
+#include <signal.h>
+#include <sys/resource.h>
+
 #include <cstring>
+#include <optional>
 #include <set>
 
 #include "merge/knit_sources.h"
@@ -22,7 +28,8 @@ using namespace testing_support;
 using textio::Handle;
 
 enum class Kind : char {
-  none = '-', open = 'o', size = 's', seek = 'k', read = 'r', write = 'w', close = 'c', identity = 'i', allocate = 'a'
+  none = '-', open = 'o', size = 's', seek = 'k', read = 'r', write = 'w', close = 'c', identity = 'i', allocate = 'a',
+  duplicate = 'd', closeDuplicate = 'C'
 };
 
 // Passes every call to the real system, failing the n-th file or memory
@@ -31,11 +38,19 @@ enum class Kind : char {
 // call it failed to `report`.
 class FaultySystem final : public textio::System {
  public:
-  FaultySystem(long failAt, int report, int foreignBeforeWrite = 0)
-      : real_(textio::nativeSystem()), failAt_(failAt), report_(report), foreignBeforeWrite_(foreignBeforeWrite) {}
+  FaultySystem(long failAt, int report, int foreignBeforeWrite = 0, long signalAt = 0, int signal = 0,
+               int replaceBeforeWrite = 0)
+      : real_(textio::nativeSystem()),
+        failAt_(failAt),
+        report_(report),
+        foreignBeforeWrite_(foreignBeforeWrite),
+        signalAt_(signalAt),
+        signal_(signal),
+        replaceBeforeWrite_(replaceBeforeWrite) {}
 
-  Handle openFile(const char* name, textio::Access access, textio::Creation creation) override {
-    return fault(Kind::open) ? textio::noHandle : real_.openFile(name, access, creation);
+  Handle openFile(const char* name, textio::Access access, textio::Creation creation, bool& created) override {
+    created = false;
+    return fault(Kind::open) ? textio::noHandle : real_.openFile(name, access, creation, created);
   }
   bool fileSize(Handle file, std::uint64_t& size) override {
     return !fault(Kind::size) && real_.fileSize(file, size);
@@ -50,11 +65,33 @@ class FaultySystem final : public textio::System {
   bool writeFile(Handle file, const void* from, std::uint32_t count, std::uint32_t& put) override {
     put = 0;
     if (!reporting_ && ++writes_ == foreignBeforeWrite_) appendForeignLine();
-    return !fault(Kind::write) && real_.writeFile(file, from, count, put);
+    if (!reporting_ && writes_ == replaceBeforeWrite_) replaceOutput();
+    const bool ok = !fault(Kind::write) && real_.writeFile(file, from, count, put);
+    if (raiseAfterWrite_) {  // the bytes are in the file, their count not yet told
+      raiseAfterWrite_ = false;
+      ::raise(signal_);
+    }
+    return ok;
   }
   bool closeFile(Handle file) override {
-    bool failed = fault(Kind::close);
+    bool failed = fault(duplicates_.count(file) ? Kind::closeDuplicate : Kind::close);
+    duplicates_.erase(file);
     return real_.closeFile(file) && !failed;
+  }
+  Handle duplicateFile(Handle file) override {
+    if (fault(Kind::duplicate)) return textio::noHandle;
+    const Handle copy = real_.duplicateFile(file);
+    duplicates_.insert(copy);
+    return copy;
+  }
+  // The undo runs in the stop, where nothing is failed any more.
+  bool truncateFile(Handle file, std::uint64_t size) override { return real_.truncateFile(file, size); }
+  bool removeFile(Handle file, const char* name) override { return real_.removeFile(file, name); }
+  void catchEndingSignals(void (*handler)(int)) override { real_.catchEndingSignals(handler); }
+  [[noreturn]] void endBySignal(int signal) override {
+    report();
+    real_.endBySignal(signal);
+    std::abort();
   }
   bool fileIdentity(const char* name, textio::FileIdentity& identity) override {
     return !fault(Kind::identity) && real_.fileIdentity(name, identity);
@@ -71,16 +108,25 @@ class FaultySystem final : public textio::System {
   bool getConsoleMode(Handle input, std::uint32_t& mode) override { return real_.getConsoleMode(input, mode); }
   bool setConsoleMode(Handle input, std::uint32_t mode) override { return real_.setConsoleMode(input, mode); }
   [[noreturn]] void exitProcess(int status) override {
-    std::string line = std::to_string(count_) + " " + static_cast<char>(failed_);
-    [[maybe_unused]] auto n = ::write(report_, line.data(), line.size());
+    report();
     real_.exitProcess(status);
     std::abort();
   }
 
  private:
+  void report() {
+    std::string line = std::to_string(count_) + " " + static_cast<char>(failed_);
+    [[maybe_unused]] auto n = ::write(report_, line.data(), line.size());
+  }
+
   bool fault(Kind kind) {
     if (reporting_) return false;
-    if (++count_ != failAt_) return false;
+    ++count_;
+    // As if sent from outside just before the call; at a write, just after
+    // it, while the text layer still has the transfer marked under way.
+    if (count_ == signalAt_ && kind == Kind::write) raiseAfterWrite_ = true;
+    else if (count_ == signalAt_) ::raise(signal_);
+    if (count_ != failAt_) return false;
     failed_ = kind;
     return true;
   }
@@ -94,13 +140,28 @@ class FaultySystem final : public textio::System {
 
  public:
   static constexpr const char* foreignLine = "# appended by another process\n";
+  static constexpr const char* theirs = "# another process's gmp2.s\n";
+
+  // Another process moves the output away to "moved.s" and puts a gmp2.s
+  // of its own in its place.
+  static void replaceOutput() {
+    ::rename("gmp2.s", "moved.s");
+    int fd = ::open("gmp2.s", O_WRONLY | O_CREAT | O_EXCL, 0644);
+    [[maybe_unused]] auto n = ::write(fd, theirs, std::strlen(theirs));
+    ::close(fd);
+  }
 
  private:
   textio::System& real_;
   long failAt_;
   int report_;
   int foreignBeforeWrite_;
+  long signalAt_;
+  int signal_;
+  bool raiseAfterWrite_ = false;
+  int replaceBeforeWrite_;
   int writes_ = 0;
+  std::set<Handle> duplicates_;
   long count_ = 0;
   bool reporting_ = false;
   Kind failed_ = Kind::none;
@@ -111,17 +172,36 @@ struct FaultedRun {
   long calls;
   Kind failed;
   std::string out, err, output;
+  bool outputExists;
+  std::optional<std::string> moved;  // moved.s, where there is one
+};
+
+// What a run of mergeWithFault meets.
+struct Plan {
+  long failAt = 0;             // the call to fail; 0: none
+  int foreignBeforeWrite = 0;  // another process appends to gmp2.s before this write
+  long signalAt = 0;           // the call before which `signal` is sent; 0: none
+  int signal = 0;
+  bool signalIgnored = false;  // ignored by the starter
+  int replaceBeforeWrite = 0;  // another process replaces gmp2.s before this write
+  std::optional<std::string> old;  // gmp2.s before the run; none: no gmp2.s
 };
 
 // A whole merge in a child process, as the program entry runs it.
-FaultedRun mergeWithFault(const std::array<std::string, 7>& inputs, long failAt, int foreignBeforeWrite = 0) {
+FaultedRun mergeWithFault(const std::array<std::string, 7>& inputs, const Plan& plan) {
   TempDir dir;
   writeInputs(dir.path(), inputs);
+  if (plan.old) writeBytes(dir / "gmp2.s", *plan.old);
   ChildMerge child = mergeInChild(dir.path(), {.beforeStart = [&](int report) {
-                                    static FaultySystem faulty(failAt, report, foreignBeforeWrite);
+                                    const rlimit noCore{0, 0};
+                                    ::setrlimit(RLIMIT_CORE, &noCore);
+                                    if (plan.signalIgnored) ::signal(plan.signal, SIG_IGN);
+                                    static FaultySystem faulty(plan.failAt, report, plan.foreignBeforeWrite,
+                                                               plan.signalAt, plan.signal, plan.replaceBeforeWrite);
                                     textio::installSystem(&faulty);
                                   }});
-  FaultedRun run{child.status, 0, Kind::none, child.out, child.err, child.output};
+  FaultedRun run{child.status, 0, Kind::none, child.out, child.err, child.output, child.outputExists, {}};
+  if (fs::exists(dir / "moved.s")) run.moved = readBytes(dir / "moved.s");
   if (auto space = child.report.find(' '); space != std::string::npos && space + 1 < child.report.size()) {
     run.calls = std::stol(child.report.substr(0, space));
     run.failed = static_cast<Kind>(child.report[space + 1]);
@@ -161,18 +241,29 @@ bool fitsTheFault(const FaultedRun& run) {
     case Kind::close:  // an input's close, or the output's
       return startsWith(run.out, read) || run.out == write;
     case Kind::identity:  // the output's; an input's is only a check
+    case Kind::duplicate:  // the output's second handle, for its undo
       return run.out == "knitSources: can't open file gmp2.s";
     case Kind::allocate:
       return run.err == "IO error: fopen: out of memory\r\n";
+    case Kind::closeDuplicate:
     case Kind::none:
       break;
   }
   return false;
 }
 
-void failEveryCallOnce(const std::array<std::string, 7>& inputs) {
-  const std::string merged = expectedMerge(inputs);
-  FaultedRun clean = mergeWithFault(inputs, 0);
+// gmp2.s as the run found it: `old`, or none.
+void expectAsFound(const FaultedRun& run, const std::optional<std::string>& old) {
+  if (old) {
+    EXPECT_TRUE(run.outputExists && run.output == *old) << run.output.size() << " bytes, not the old " << old->size();
+  } else {
+    EXPECT_FALSE(run.outputExists) << "a gmp2.s of " << run.output.size() << " bytes was left";
+  }
+}
+
+void failEveryCallOnce(const std::array<std::string, 7>& inputs, const std::optional<std::string>& old) {
+  const std::string merged = old.value_or("") + expectedMerge(inputs);
+  FaultedRun clean = mergeWithFault(inputs, {.old = old});
   ASSERT_EQ(clean.status, 0) << clean.out << clean.err;
   ASSERT_EQ(clean.output, merged);
   ASSERT_GT(clean.calls, 20);
@@ -180,14 +271,16 @@ void failEveryCallOnce(const std::array<std::string, 7>& inputs) {
   const std::set<std::string> messages = programMessages();
   std::set<char> kindsFailed;
   for (long n = 1; n <= clean.calls; ++n) {
-    FaultedRun run = mergeWithFault(inputs, n);
+    FaultedRun run = mergeWithFault(inputs, {.failAt = n, .old = old});
     SCOPED_TRACE("call " + std::to_string(n) + " of kind " + static_cast<char>(run.failed));
     kindsFailed.insert(static_cast<char>(run.failed));
     if (run.status == 0) {
       // Only a failed look at an input's identity may go unremarked: it is
       // the check that the output is not that input, which its open makes
-      // again.  Every other failed call ends the run.
-      EXPECT_EQ(run.failed, Kind::identity) << "a failed call went unremarked";
+      // again; and the close of the output's second handle, once the output
+      // is complete.  Every other failed call ends the run.
+      EXPECT_TRUE(run.failed == Kind::identity || run.failed == Kind::closeDuplicate)
+          << "a failed call went unremarked";
       EXPECT_EQ(run.output, merged) << "a run reported success with a wrong output";
       EXPECT_EQ(run.out + run.err, "");
       continue;
@@ -196,20 +289,20 @@ void failEveryCallOnce(const std::array<std::string, 7>& inputs) {
     bool ownMessage = (messages.count(run.out) && run.err.empty()) || (run.out.empty() && ioMessages.count(run.err));
     EXPECT_TRUE(ownMessage) << "stdout [" << run.out << "] stderr [" << run.err << "]";
     EXPECT_TRUE(fitsTheFault(run)) << "stdout [" << run.out << "] stderr [" << run.err << "]";
-    // Nothing rolled back, nothing flushed, nothing written after a failed
-    // write: the completed windows only, or everything when the last
-    // emptying went out before the fault.
-    EXPECT_TRUE(run.output.size() % textio::blockSize == 0 || run.output == merged) << run.output.size();
-    EXPECT_EQ(run.output, merged.substr(0, run.output.size()));
+    // Whatever had been written is cut off again, the created file removed.
+    expectAsFound(run, old);
   }
-  for (char kind : {'o', 's', 'k', 'r', 'w', 'c', 'i', 'a'}) EXPECT_TRUE(kindsFailed.count(kind)) << "never failed: " << kind;
+  for (char kind : {'o', 's', 'k', 'r', 'w', 'c', 'i', 'a', 'd', 'C'})
+    EXPECT_TRUE(kindsFailed.count(kind)) << "never failed: " << kind;
 }
 
-TEST(FaultInjection, EveryCallOfAMergeOfTheSampleTreeFailedOnce) {
+std::array<std::string, 7> sampleWithARewindSeek() {
   std::array<std::string, 7> inputs = sampleInputs();
   inputs[0] += std::string(5000, '#') + "\n";  // one source long enough to need a seek for its rewind
-  failEveryCallOnce(inputs);
+  return inputs;
 }
+
+TEST(FaultInjection, EveryCallOfAMergeOfTheSampleTreeFailedOnce) { failEveryCallOnce(sampleWithARewindSeek(), {}); }
 
 std::array<std::string, 7> longSources() {
   std::array<std::string, 7> inputs = sampleInputs();
@@ -226,13 +319,118 @@ TEST(ForeignAppend, BytesAppendedMidRunAreNotOverwritten) {
   const std::array<std::string, 7> inputs = longSources();
   const std::string merged = expectedMerge(inputs);
   ASSERT_GT(merged.size(), 3 * textio::blockSize);
-  FaultedRun run = mergeWithFault(inputs, 0, 2);
+  FaultedRun run = mergeWithFault(inputs, {.foreignBeforeWrite = 2});
   ASSERT_EQ(run.status, 0) << run.out << run.err;
   EXPECT_TRUE(run.output == merged.substr(0, textio::blockSize) + FaultySystem::foreignLine +
                                 merged.substr(textio::blockSize))
       << run.output.size() << " bytes";
 }
 
-TEST(FaultInjection, EveryCallOfAMergeOfLongSourcesFailedOnce) { failEveryCallOnce(longSources()); }
+// A stop after another process appended: the file's end is not where this
+// run left it, so nothing is cut and nothing removed: the file holds this
+// run's first window, the line appended, and the windows after it.
+TEST(ForeignAppend, AStopAfterBytesWereAppendedMidRunLeavesTheFileAsItIs) {
+  const std::array<std::string, 7> inputs = longSources();
+  const std::string merged = expectedMerge(inputs);
+  const std::string foreign = FaultySystem::foreignLine;
+  for (const std::optional<std::string>& old : {std::optional<std::string>{}, std::optional<std::string>{"old\n"}}) {
+    SCOPED_TRACE(old ? "an old gmp2.s" : "no gmp2.s before");
+    const FaultedRun clean = mergeWithFault(inputs, {.foreignBeforeWrite = 2, .old = old});
+    ASSERT_EQ(clean.status, 0);
+    int leftAsItWas = 0;
+    for (long n = 1; n <= clean.calls; ++n) {
+      SCOPED_TRACE("call " + std::to_string(n));
+      const FaultedRun run = mergeWithFault(inputs, {.failAt = n, .foreignBeforeWrite = 2, .old = old});
+      if (run.status == 0) continue;
+      ASSERT_EQ(run.status, 255);
+      if (run.output.find(foreign) == std::string::npos) {
+        expectAsFound(run, old);  // stopped before the other process appended
+        continue;
+      }
+      ++leftAsItWas;
+      const std::size_t firstWindow = textio::blockSize - old.value_or("").size();
+      const std::string start = old.value_or("") + merged.substr(0, firstWindow) + foreign;
+      ASSERT_GE(run.output.size(), start.size());
+      EXPECT_EQ(run.output.substr(0, start.size()), start);
+      EXPECT_EQ(run.output.substr(start.size()), merged.substr(firstWindow, run.output.size() - start.size()));
+    }
+    EXPECT_GT(leftAsItWas, 10);
+  }
+}
+
+// A gmp2.s that the run created, moved away mid-run and replaced by
+// another process's: the stop removes only the file it holds, which it
+// cuts to nothing, and leaves the other one alone.
+TEST(ForeignAppend, OnlyTheGmp2sThisRunCreatedIsRemoved) {
+  const std::array<std::string, 7> inputs = longSources();
+  const FaultedRun clean = mergeWithFault(inputs, {.replaceBeforeWrite = 2});
+  ASSERT_EQ(clean.status, 0);
+  int replaced = 0;
+  for (long n = 1; n <= clean.calls; ++n) {
+    SCOPED_TRACE("call " + std::to_string(n));
+    const FaultedRun run = mergeWithFault(inputs, {.failAt = n, .replaceBeforeWrite = 2});
+    if (run.status == 0 || !run.moved) continue;
+    ++replaced;
+    EXPECT_EQ(run.output, FaultySystem::theirs);
+    EXPECT_EQ(*run.moved, "");
+  }
+  EXPECT_GT(replaced, 10);
+}
+
+TEST(FaultInjection, EveryCallOfAMergeOfLongSourcesFailedOnce) { failEveryCallOnce(longSources(), "old\n"); }
+
+// A signal that would end the process, sent at each call of a merge in
+// turn: the process ends by it as it would have, saying nothing, and
+// gmp2.s is as the run found it, whether it was there or not, until the
+// output is complete.  Sent at a write, it comes once the bytes are in the
+// file, before the text layer has their count, which the undo needs: it
+// waits for it.
+TEST(EndingSignal, SentAtEachCallOfAMergeTheOutputIsAsItWasFound) {
+  const std::array<std::string, 7> inputs = sampleWithARewindSeek();
+  for (const std::optional<std::string>& old : {std::optional<std::string>{}, std::optional<std::string>{"old\n"}}) {
+    SCOPED_TRACE(old ? "an old gmp2.s" : "no gmp2.s before");
+    const FaultedRun clean = mergeWithFault(inputs, {.old = old});
+    ASSERT_EQ(clean.status, 0);
+    for (long n = 1; n <= clean.calls; ++n) {
+      SCOPED_TRACE("signal at call " + std::to_string(n));
+      const FaultedRun run = mergeWithFault(inputs, {.signalAt = n, .signal = SIGTERM, .old = old});
+      EXPECT_EQ(run.status, signalled(SIGTERM));
+      EXPECT_EQ(run.out + run.err, "");
+      if (n == clean.calls) {
+        // The last call closes the output's second handle: the output is
+        // complete by then, and stays.
+        EXPECT_TRUE(run.output == old.value_or("") + expectedMerge(inputs));
+      } else {
+        expectAsFound(run, old);
+      }
+    }
+  }
+}
+
+// Every signal that ends the process by default, sent once the merge has
+// written windows: each ends it as it would have, and gmp2.s is as found.
+// One ignored by the starter stays ignored: the merge completes.
+TEST(EndingSignal, EverySignalThatWouldEndTheProcessUndoesTheOutput) {
+  const std::array<std::string, 7> inputs = longSources();
+  const std::string merged = "old\n" + expectedMerge(inputs);
+  const FaultedRun clean = mergeWithFault(inputs, {.old = "old\n"});
+  ASSERT_EQ(clean.status, 0);
+  std::vector<int> signals = {SIGHUP,  SIGINT,    SIGQUIT,  SIGILL,   SIGTRAP,  SIGABRT,  SIGBUS,   SIGFPE,
+                              SIGUSR1, SIGSEGV,   SIGUSR2,  SIGALRM,  SIGTERM,  SIGXCPU,  SIGVTALRM, SIGPROF,
+                              SIGIO,   SIGSYS,    SIGRTMIN, SIGRTMAX};
+#ifdef SIGPWR
+  signals.push_back(SIGPWR);
+#endif
+  for (int signal : signals) {
+    SCOPED_TRACE(::strsignal(signal));
+    const FaultedRun run = mergeWithFault(inputs, {.signalAt = clean.calls * 2 / 3, .signal = signal, .old = "old\n"});
+    EXPECT_EQ(run.status, signalled(signal));
+    expectAsFound(run, "old\n");
+    const FaultedRun ignored =
+        mergeWithFault(inputs, {.signalAt = clean.calls * 2 / 3, .signal = signal, .signalIgnored = true, .old = "old\n"});
+    EXPECT_EQ(ignored.status, 0);
+    EXPECT_TRUE(ignored.output == merged);
+  }
+}
 
 }  // namespace

@@ -187,6 +187,9 @@ TEST_F(MergeDriverDeathTest, TheFirstFailedWriteOrReadOfTheSecondPassStopsTheRun
             const auto paths = sources(c.text);
             fake.failOn[f.kind] = f.n;
             fake.after = [&](Call kind, int n) {
+              // Once the stop reports, the calls are its own: the undo of
+              // the output.
+              if (fake.allocConsoleCalls > 0) return;
               if (kind == f.kind ? n > f.n : fake.calls[f.kind] >= f.n) fake.consoleOut += "[the run went on]";
             };
             merge::knitSources(paths, "out");

@@ -5,6 +5,8 @@
 
 #include <algorithm>
 #include <array>
+#include <functional>
+#include <optional>
 #include <random>
 #include <string>
 #include <vector>
@@ -12,6 +14,7 @@
 #include "fake_system.h"
 #include "merge/knit_sources.h"
 #include "textio/console.h"
+#include "textio/output_guard.h"
 
 namespace {
 
@@ -436,6 +439,8 @@ TEST_F(TextFileTest, AFailedOrShortWriteEndsTheWritingForGood) {
     EXPECT_FALSE(closeText(*file)) << c.what;
     EXPECT_TRUE(fake.files["out"] == c.kept) << c.what << ": " << fake.files["out"].size() << " bytes";
     EXPECT_EQ(fake.calls[Call::write], c.failingWrite) << c.what << ": no write after the failed one";
+    // A caller that goes on, as the merge never does, lets the output go.
+    releaseOutput();
   }
 }
 
@@ -458,8 +463,12 @@ TEST_F(TextFileTest, AFailedCloseIsReported) {
   ASSERT_NE(file, nullptr);
   writeText(*file, "x\n");
   EXPECT_FALSE(closeText(*file));
-  EXPECT_FALSE(fake.isOpen("out"));
   EXPECT_EQ(fake.files["out"], "x\r\n");
+  // Its own handle is closed; the output's guard holds the file on, for the
+  // undo of the stop that follows, until it lets the file go.
+  EXPECT_TRUE(fake.isOpen("out"));
+  releaseOutput();
+  EXPECT_FALSE(fake.isOpen("out"));
 }
 
 TEST_F(TextFileTest, AFailedReadEndsTheLineAndTheReadLoop) {
@@ -656,3 +665,101 @@ TEST_F(TextFileDeathTest, MisuseStopsTheRun) {
 }
 
 }  // namespace
+
+// The undo of a failed run's output, as the fatal stop makes it: the bytes
+// this run appended cut off, a file it created removed, and nothing done
+// to a file whose end something else changed.
+class OutputUndoTest : public TextFileTest {
+ protected:
+  // Opens "out" (as `old`, or missing), writes two windows and a bit, and
+  // leaves the bytes of the last one waiting, as a stop would find them.
+  TextFile* openAndWrite(const std::optional<std::string>& old) {
+    if (old) fake.files["out"] = *old;
+    TextFile* file = openText("out", modeAppendText);
+    EXPECT_NE(file, nullptr);
+    if (file != nullptr) writeText(*file, std::string(9000, 'x'));
+    EXPECT_GE(fake.files["out"].size(), 8192u);
+    return file;
+  }
+};
+
+TEST_F(OutputUndoTest, TheBytesThisRunAppendedAreCutOffAndAFileItCreatedIsRemoved) {
+  for (const std::optional<std::string>& old : {std::optional<std::string>{"old"}, std::optional<std::string>{}}) {
+    SCOPED_TRACE(old ? "an old file" : "a file this run created");
+    fake.files.erase("out");
+    TextFile* file = openAndWrite(old);
+    ASSERT_NE(file, nullptr);
+    undoOutput();
+    EXPECT_EQ(fake.files.count("out"), old ? 1u : 0u);
+    if (old) {
+      EXPECT_EQ(fake.files["out"], *old);
+    }
+    undoOutput();  // once only
+    EXPECT_EQ(fake.calls[Call::truncate], 1);
+    EXPECT_EQ(fake.calls[Call::remove], old ? 0 : 1);
+    closeText(*file);
+    fake.calls.clear();
+  }
+}
+
+// Its own handle closed by a close that failed: the guard's handle still
+// cuts the file back.
+TEST_F(OutputUndoTest, AFailedCloseIsUndoneAllTheSame) {
+  TextFile* file = openAndWrite("old");
+  ASSERT_NE(file, nullptr);
+  fake.failOn[Call::close] = 1;
+  EXPECT_FALSE(closeText(*file));
+  EXPECT_EQ(fake.files["out"].size(), 3u + 9000u);
+  undoOutput();
+  EXPECT_EQ(fake.files["out"], "old");
+}
+
+TEST_F(OutputUndoTest, AFileWhoseEndSomethingElseChangedIsLeftAsItIs) {
+  struct Change {
+    const char* what;
+    std::function<void(std::string&)> make;
+  };
+  const std::vector<Change> changes = {
+      {"bytes appended", [](std::string& bytes) { bytes += "FOREIGN"; }},
+      {"cut", [](std::string& bytes) { bytes.resize(bytes.size() - 1); }},
+  };
+  for (const bool created : {false, true}) {
+    for (const Change& change : changes) {
+      SCOPED_TRACE(std::string(change.what) + (created ? ", a created file" : ", an old file"));
+      fake.files.erase("out");
+      TextFile* file = openAndWrite(created ? std::nullopt : std::optional<std::string>{"old"});
+      ASSERT_NE(file, nullptr);
+      change.make(fake.files["out"]);
+      const std::string left = fake.files["out"];
+      undoOutput();
+      EXPECT_TRUE(fake.files.count("out") && fake.files["out"] == left);
+      closeText(*file);
+    }
+  }
+}
+
+// A created file that its name no longer leads to is cut to nothing, not
+// removed: the file the name leads to now is someone else's.
+TEST_F(OutputUndoTest, OnlyTheFileHeldIsRemoved) {
+  ASSERT_NE(openAndWrite(std::nullopt), nullptr);
+  fake.links["out"] = "other";
+  fake.files["other"] = "theirs";
+  undoOutput();
+  EXPECT_EQ(fake.files["out"], "");
+  EXPECT_EQ(fake.files["other"], "theirs");
+}
+
+// A signal that comes while a write is under way waits for its count:
+// only then does the file end where the undo expects it, and get cut.
+TEST_F(OutputUndoTest, ASignalDuringAWriteIsHeldUntilItsCountIsKnown) {
+  EXPECT_EXIT(
+      {
+        fake.after = [&](Call kind, int n) {
+          if (kind == Call::write && n == 2) fake.endingSignalHandler(15);
+          if (kind == Call::truncate) fake.consoleOut += "[cut to " + std::to_string(fake.files["out"].size()) + "]";
+        };
+        openAndWrite("old");
+        fake.consoleOut += "[went on]";
+      },
+      ::testing::ExitedWithCode(115), "^\\[stdout\\]\\[cut to 3\\]\\[stderr\\]");
+}

@@ -4,6 +4,8 @@
 #include <exception>
 #include <new>
 
+#include "textio/output_guard.h"
+
 namespace textio {
 
 namespace {
@@ -43,6 +45,7 @@ void startRun(const Operation& outermost) {
 void outOfMemory() {
   static bool stopping = false;
   if (stopping) {  // the stop itself found no memory: end without a word
+    undoOutput();
     state.runFailed = true;
     state.exitStatus = -1;
     sys().exitProcess(state.exitStatus);
@@ -63,11 +66,18 @@ void ensureConsole() {
   state.consoleReady = true;
 }
 
-void writeAnswer(std::string_view text) {
-  if (state.standardOutput == noHandle && sys().attachParentConsole())
-    state.standardOutput = sys().stdHandle(StdStream::output);
-  if (state.standardOutput != noHandle) writeAll(state.standardOutput, text.data(), text.size());
+namespace {
+// The bytes as they are to `handle`, the stream `stream`; a windowed program
+// that has none takes its starter's console.
+void answerOn(Handle& handle, StdStream stream, std::string_view text) {
+  if (handle == noHandle && sys().attachParentConsole()) handle = sys().stdHandle(stream);
+  if (handle != noHandle) writeAll(handle, text.data(), text.size());
 }
+}  // namespace
+
+void writeAnswer(std::string_view text) { answerOn(state.standardOutput, StdStream::output, text); }
+
+void writeRefusal(std::string_view text) { answerOn(state.standardError, StdStream::error, text); }
 
 void writeConsole(Handle handle, std::string_view bytes) {
   ensureConsole();
@@ -98,6 +108,8 @@ void ioFatal(std::string_view message) {
 
 void fatalStop() {
   state.runFailed = true;
+  // Explicitly, before the wait: no destructor runs and nothing is flushed.
+  undoOutput();
   endOfRun();
 }
 

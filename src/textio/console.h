@@ -73,6 +73,8 @@ class InOperation {
 // output writes to the console of the program that started it, if any;
 // nothing else of the run changes.
 void writeAnswer(std::string_view text);
+// The same to standard error, for a command line that is refused.
+void writeRefusal(std::string_view text);
 
 // Writes at once, unbuffered, each LF as CR LF; results are not looked at.
 void writeConsole(Handle handle, std::string_view bytes);

@@ -49,7 +49,9 @@ class System {
   // Opens `name` (a 0-terminated byte string, directories separated by
   // backslashes) for exclusive use: while this handle is open no other opener
   // gets the file, and a file that another opener holds is refused.
-  virtual Handle openFile(const char* name, Access access, Creation creation) = 0;
+  // `created` tells whether this open made the file; such a file can be
+  // removed again with removeFile.
+  virtual Handle openFile(const char* name, Access access, Creation creation, bool& created) = 0;
   virtual bool fileSize(Handle file, std::uint64_t& size) = 0;
   // Moves the file position to `from` + 0 and reports the new offset.
   virtual bool seekFile(Handle file, SeekFrom from, std::uint64_t& offset) = 0;
@@ -58,6 +60,27 @@ class System {
   virtual bool writeFile(Handle file, const void* from, std::uint32_t count,
                          std::uint32_t& put) = 0;
   virtual bool closeFile(Handle file) = 0;
+  // A second handle on the same open file, which keeps it open and held
+  // after the first is closed; noHandle when none can be had.
+  virtual Handle duplicateFile(Handle file) = 0;
+
+  // What a failed run does to undo its output.  Both are safe to call in a
+  // signal handler and take no memory.
+  // Cuts a disk file to its first `size` bytes; false, with nothing done,
+  // for a file that is no disk file.
+  virtual bool truncateFile(Handle file, std::uint64_t size) = 0;
+  // Removes the file that `file` is open on, which this process created
+  // under `name`: only that file, whatever `name` leads to by then.  On
+  // Windows the file goes when its last handle is closed.
+  virtual bool removeFile(Handle file, const char* name) = 0;
+  // From now on, every signal that would end the process (and that it does
+  // not ignore) first calls `handler` with its number, in a signal handler;
+  // the handler ends the process with endBySignal, or returns to have the
+  // signal delivered later.  Nothing to do where the program can catch no
+  // such signal while it merges (a windowed Windows program has no console).
+  virtual void catchEndingSignals(void (*handler)(int signal)) { (void)handler; }
+  // Ends the process as `signal` would, by its default action.
+  [[noreturn]] virtual void endBySignal(int signal) = 0;
   // The identity of the file `name` leads to, without opening it for use:
   // a file that another opener holds is looked at all the same.  False when
   // there is no such file or it cannot be looked at.

@@ -18,6 +18,10 @@
 // its settings back and the process ends as the wait would have, with
 // status -1.  A signal that was ignored when the program started stays
 // ignored.
+//
+// The undo of a failed run's output: ftruncate and unlink on the descriptor
+// and the name recorded at the open, from the fatal stop or from the
+// handler of a signal that would end the process during the merge.
 #include <fcntl.h>
 #include <signal.h>
 #include <sys/file.h>
@@ -54,8 +58,9 @@ int openRetrying(const char* path, int flags, mode_t mode = 0) {
 
 class PosixSystem final : public System {
  public:
-  Handle openFile(const char* name, Access access, Creation creation) override {
+  Handle openFile(const char* name, Access access, Creation creation, bool& created) override {
     const std::string path = systemPath(name);
+    created = false;
 
     // O_NONBLOCK keeps the open itself from waiting on a FIFO; such files are
     // refused below, and the flag is dropped again for regular files.
@@ -64,8 +69,7 @@ class PosixSystem final : public System {
              : access == Access::write ? O_WRONLY
              : access == Access::append ? O_RDWR | O_APPEND
                                        : O_RDWR;
-    if (creation != Creation::openExisting) flags |= O_CREAT;
-    int fd = openRetrying(path.c_str(), flags, 0666);
+    int fd = creation == Creation::openExisting ? openRetrying(path.c_str(), flags) : openOrCreate(path, flags, created);
     if (fd < 0) return noHandle;
 
     if (!acceptable(fd, access) || !lockExclusive(fd) ||
@@ -124,6 +128,71 @@ class PosixSystem final : public System {
   }
 
   bool closeFile(Handle file) override { return ::close(static_cast<int>(file)) == 0; }
+
+  // Above the standard streams' numbers, as every file of ours.
+  Handle duplicateFile(Handle file) override {
+    const int fd = ::fcntl(static_cast<int>(file), F_DUPFD_CLOEXEC, 3);
+    return fd < 0 ? noHandle : fd;
+  }
+
+  // fstat and ftruncate are safe in a signal handler.
+  bool truncateFile(Handle file, std::uint64_t size) override {
+    struct stat st;
+    const int fd = static_cast<int>(file);
+    if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) return false;
+    int r;
+    do {
+      r = ::ftruncate(fd, static_cast<off_t>(size));
+    } while (r != 0 && errno == EINTR);
+    return r == 0;
+  }
+
+  // The name is turned into a path in place, without memory, and unlinked
+  // only while it still leads to the file that `file` is open on.
+  bool removeFile(Handle file, const char* name) override {
+    char path[4096];
+    std::size_t length = 0;
+    for (; name[length] != '\0'; ++length) {
+      if (length + 1 == sizeof path) return false;
+      path[length] = name[length] == '\\' ? '/' : name[length];
+    }
+    path[length] = '\0';
+    struct stat held, named;
+    if (::fstat(static_cast<int>(file), &held) != 0 || ::lstat(path, &named) != 0) return false;
+    if (held.st_dev != named.st_dev || held.st_ino != named.st_ino) return false;
+    return ::unlink(path) == 0;
+  }
+
+  // Every signal whose default action ends the process, but those it
+  // ignores; not the ones that stop it.  The handler runs with every
+  // signal blocked.
+  void catchEndingSignals(void (*handler)(int signal)) override {
+    struct sigaction action {};
+    action.sa_handler = handler;
+    action.sa_flags = SA_RESTART;
+    ::sigfillset(&action.sa_mask);
+    forEachGuarded([&](int signal) {
+      if (signal == SIGTSTP || signal == SIGTTIN || signal == SIGTTOU) return;
+      struct sigaction previous {};
+      if (::sigaction(signal, &action, &previous) == 0 && previous.sa_handler == SIG_IGN)
+        ::sigaction(signal, &previous, nullptr);
+    });
+  }
+
+  // Safe in a signal handler: the default action back, the signal let
+  // through and sent again.
+  [[noreturn]] void endBySignal(int signal) override {
+    struct sigaction action {};
+    action.sa_handler = SIG_DFL;
+    ::sigemptyset(&action.sa_mask);
+    ::sigaction(signal, &action, nullptr);
+    sigset_t only;
+    ::sigemptyset(&only);
+    ::sigaddset(&only, signal);
+    ::sigprocmask(SIG_UNBLOCK, &only, nullptr);
+    ::kill(::getpid(), signal);
+    ::_exit(255);  // a signal whose default action does not end the process
+  }
 
   bool fileIdentity(const char* name, FileIdentity& identity) override {
     struct stat st;
@@ -244,6 +313,23 @@ class PosixSystem final : public System {
   [[noreturn]] void exitProcess(int status) override { ::_exit(status); }
 
  private:
+  // Opens an existing file, or creates it and sets `created`.  A name that
+  // leads nowhere through a link is created through it, without `created`:
+  // that file is not one the name itself stands for.
+  static int openOrCreate(const std::string& path, int flags, bool& created) {
+    for (int tries = 0; tries < 4; ++tries) {
+      int fd = openRetrying(path.c_str(), flags);
+      if (fd >= 0 || errno != ENOENT) return fd;
+      fd = openRetrying(path.c_str(), flags | O_CREAT | O_EXCL, 0666);
+      if (fd >= 0) {
+        created = true;
+        return fd;
+      }
+      if (errno != EEXIST) return fd;
+    }
+    return openRetrying(path.c_str(), flags | O_CREAT, 0666);
+  }
+
   // Inputs must be regular files; an output may also be a character device.
   static bool acceptable(int fd, Access access) {
     struct stat st;

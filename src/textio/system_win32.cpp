@@ -52,11 +52,32 @@ DWORD stdHandleId(StdStream stream) {
   return STD_ERROR_HANDLE;
 }
 
+// OPEN_ALWAYS, with `created` told apart: an existing file is opened as
+// it is; a missing one is created with DELETE access besides, so that a
+// failed run can remove it through its handle.  A file made or removed by
+// another process in between is tried again.
+HANDLE openOrCreate(const char* name, DWORD access, bool& created) {
+  for (int tries = 0; tries < 4; ++tries) {
+    HANDLE file = CreateFileA(name, access, 0, nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+    if (file != INVALID_HANDLE_VALUE || GetLastError() != ERROR_FILE_NOT_FOUND) return file;
+    file = CreateFileA(name, access | DELETE, 0, nullptr, CREATE_NEW, FILE_ATTRIBUTE_NORMAL, nullptr);
+    if (file != INVALID_HANDLE_VALUE) {
+      created = true;
+      return file;
+    }
+    if (GetLastError() != ERROR_FILE_EXISTS) return file;
+  }
+  return INVALID_HANDLE_VALUE;
+}
+
 class Win32System final : public System {
  public:
-  Handle openFile(const char* name, Access access, Creation creation) override {
-    HANDLE file = CreateFileA(name, accessFor(access), 0, nullptr, creationFor(creation), FILE_ATTRIBUTE_NORMAL,
-                              nullptr);
+  Handle openFile(const char* name, Access access, Creation creation, bool& created) override {
+    created = false;
+    HANDLE file = creation == Creation::openAlways
+                      ? openOrCreate(name, accessFor(access), created)
+                      : CreateFileA(name, accessFor(access), 0, nullptr, creationFor(creation), FILE_ATTRIBUTE_NORMAL,
+                                    nullptr);
     if (file == INVALID_HANDLE_VALUE) return noHandle;
     // Inputs must be disk files; an output may also be a character device.
     DWORD type = GetFileType(file);
@@ -101,6 +122,34 @@ class Win32System final : public System {
 
   bool closeFile(Handle file) override { return CloseHandle(toWindows(file)) != FALSE; }
 
+  Handle duplicateFile(Handle file) override {
+    HANDLE copy = nullptr;
+    if (!DuplicateHandle(GetCurrentProcess(), toWindows(file), GetCurrentProcess(), &copy, 0, FALSE,
+                         DUPLICATE_SAME_ACCESS))
+      return noHandle;
+    return fromWindows(copy);
+  }
+
+  bool truncateFile(Handle file, std::uint64_t size) override {
+    if (GetFileType(toWindows(file)) != FILE_TYPE_DISK) return false;
+    LONG high = static_cast<LONG>(size >> 32);
+    SetLastError(NO_ERROR);
+    const DWORD low = SetFilePointer(toWindows(file), static_cast<LONG>(size & 0xFFFFFFFFu), &high, FILE_BEGIN);
+    if (low == INVALID_SET_FILE_POINTER && GetLastError() != NO_ERROR) return false;
+    return SetEndOfFile(toWindows(file)) != FALSE;
+  }
+
+  // Marked for deletion through the handle, which a created file was opened
+  // with DELETE access for: the file this program holds goes, and nothing
+  // that the name may lead to by then.  It goes when its last handle is
+  // closed, at the latest as the process ends, however it ends.
+  bool removeFile(Handle file, const char*) override {
+    FILE_DISPOSITION_INFO disposition{};
+    disposition.DeleteFile = TRUE;
+    return SetFileInformationByHandle(toWindows(file), FileDispositionInfo, &disposition, sizeof disposition) !=
+           FALSE;
+  }
+
   // Opened for no access at all, so that a file held without sharing (the
   // output, by this program) can still be looked at.
   bool fileIdentity(const char* name, FileIdentity& identity) override {
@@ -123,15 +172,17 @@ class Win32System final : public System {
   bool allocConsole() override { return AllocConsole() != FALSE; }
 
   // A windowed program attached to its starter's console may still have no
-  // standard output handle; the console's own output is then opened and
-  // made the standard output.
+  // standard output or error handle; the console's own output is then
+  // opened and made the stream that is missing.
   bool attachParentConsole() override {
     if (!AttachConsole(ATTACH_PARENT_PROCESS)) return false;
-    if (fromWindows(GetStdHandle(STD_OUTPUT_HANDLE)) == noHandle) {
+    const DWORD streams[] = {STD_OUTPUT_HANDLE, STD_ERROR_HANDLE};
+    for (DWORD stream : streams) {
+      if (fromWindows(GetStdHandle(stream)) != noHandle) continue;
       HANDLE output = CreateFileA("CONOUT$", GENERIC_READ | GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE,
                                   nullptr, OPEN_EXISTING, 0, nullptr);
       if (output == INVALID_HANDLE_VALUE) return false;
-      SetStdHandle(STD_OUTPUT_HANDLE, output);
+      SetStdHandle(stream, output);
     }
     return true;
   }
@@ -161,6 +212,8 @@ class Win32System final : public System {
   }
 
   [[noreturn]] void exitProcess(int status) override { ExitProcess(static_cast<UINT>(status)); }
+  // Not called: no signal is caught here (see catchEndingSignals).
+  [[noreturn]] void endBySignal(int) override { ExitProcess(0xFFFFFFFFu); }
 
  private:
   static BOOL WINAPI endOnControl(DWORD) {

@@ -4,6 +4,7 @@
 #include <cstring>
 
 #include "textio/console.h"
+#include "textio/output_guard.h"
 
 namespace textio {
 
@@ -75,8 +76,11 @@ bool empty(TextFile& file) {
   if (file.failed) return false;
   if (waiting == 0) return true;
   std::uint32_t put = 0;
+  const bool guarded = isGuardedOutput(file.handle);
+  if (guarded) outputTransferStarts();
   bool ok = sys().writeFile(file.handle, file.buffer, waiting, put);
   put = std::min(put, waiting);
+  if (guarded) outputTransferEnded(put);
   file.write.landsAt += put;
   file.write.size = std::max(file.write.size, file.write.landsAt);
   if (ok && put == waiting) return true;
@@ -128,9 +132,17 @@ TextFile* openText(std::string_view name, int mode) {
   if (entry == nullptr) ioFatal("fopen: too many open files");
 
   bool reader = mode == modeReadText;
+  if (!reader) prepareOutputGuard();
+  bool created = false;
   Handle handle = sys().openFile(nameCopy, reader ? Access::read : Access::append,
-                                 reader ? Creation::openExisting : Creation::openAlways);
+                                 reader ? Creation::openExisting : Creation::openAlways, created);
   if (handle == noHandle) {
+    sys().release(nameCopy);
+    return nullptr;
+  }
+  // From here on a fatal stop undoes what this run appends.
+  if (!reader && !guardOutput(handle, name, created)) {
+    sys().closeFile(handle);
     sys().release(nameCopy);
     return nullptr;
   }
@@ -143,6 +155,8 @@ TextFile* openText(std::string_view name, int mode) {
     if (!sys().fileSize(handle, size)) abandonOpen(handle, nameCopy, buffer, "fopen: can't get eof");
   } else if (!sys().seekFile(handle, SeekFrom::end, size)) {
     abandonOpen(handle, nameCopy, buffer, "fopen: can't seek to eof");
+  } else {
+    keepOutput(handle, size);
   }
 
   *entry = TextFile{};
@@ -348,6 +362,9 @@ bool closeText(TextFile& file) {
   bool ok = !file.failed;
   if (isWriter(file)) ok = empty(file) && ok;
   ok = sys().closeFile(file.handle) && ok;
+  // A complete output is kept; one that failed is undone by the stop that
+  // follows, through the guard's own handle.
+  if (ok && isWriter(file) && isGuardedOutput(file.handle)) releaseOutput();
   sys().release(file.name);
   sys().release(file.buffer);
   file = TextFile{};

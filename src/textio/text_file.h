@@ -5,8 +5,9 @@
 // Each open file has one 4096-byte buffer.  Every transfer between a file
 // and its buffer stays inside one 4096-byte block of the file, so that a
 // writer's file always ends at a block boundary or at the end of a completed
-// close: after a fatal stop, an output holds its old bytes plus exactly the
-// transfers that completed.  A reader never asks for a byte past the size
+// close.  The first writer opened is the run's output: a fatal stop cuts
+// off again what this run appended to it (output_guard.h), so that a failed
+// run leaves it as it found it.  A reader never asks for a byte past the size
 // taken at open, so a source of at most 4096 bytes is read with one
 // transfer and rewound without any.  A writer's transfers land at the
 // file's end, and after its first failed or short transfer it writes

@@ -220,8 +220,8 @@ TEST_F(Explorer, AFailureShowsTheTitledWindowUntilOneKey) {
     }
     // The message went to the console window, not to any stream of Wine's.
     EXPECT_EQ(start.log().find("knitSources"), std::string::npos) << start.log();
-    EXPECT_TRUE(fs::exists(folder() / "gmp2.s"));
-    EXPECT_EQ(readBytes(folder() / "gmp2.s"), "");  // no window of output filled
+    // The gmp2.s that this run created went with the program.
+    EXPECT_FALSE(fs::exists(folder() / "gmp2.s"));
   }
 }
 

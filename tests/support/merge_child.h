@@ -28,6 +28,7 @@ struct ChildMerge {
   std::string report;        // what the hooks wrote
   std::string out, err;      // the child's standard output and error
   std::string output;        // gmp2.s as the run left it
+  bool outputExists = false;  // whether the run left one at all
 };
 
 inline ChildMerge mergeInChild(const fs::path& dir, const ChildHooks& hooks = {}) {
@@ -55,6 +56,7 @@ inline ChildMerge mergeInChild(const fs::path& dir, const ChildHooks& hooks = {}
   run.out = readBytes(logs / "stdout");
   run.err = readBytes(logs / "stderr");
   run.output = readBytes(dir / "gmp2.s");
+  run.outputExists = fs::exists(dir / "gmp2.s");
   return run;
 }
 
