@@ -335,6 +335,30 @@ TEST_F(NativeEndToEnd, OnATerminalTheMessageThePromptAndALineEndAfterTheKey) {
   }
 }
 
+// A standard stream missing at the start is held on /dev/null until the
+// console takes it: gmp2.s never gets its number, so the terminal that
+// replaces the stream for the message replaces no file of ours, and
+// gmp2.s is still held, its lock and all, while the key is awaited.
+TEST_F(NativeEndToEnd, AMissingStandardStreamOnATerminalLeavesTheOutputHeldThroughTheKeyWait) {
+  for (const int closed : {0, 1, 2}) {
+    SCOPED_TRACE("descriptor " + std::to_string(closed) + " missing");
+    fs::remove(dir / "gmp2.s");
+    OnTerminal t = startOnTerminal(dir.path(), closed);  // no sources: the first one is missing
+    ASSERT_GT(t.pid, 0);
+    ASSERT_TRUE(t.raw) << "the key wait must have begun";
+    const int output = ::open((dir / "gmp2.s").c_str(), O_RDONLY);
+    ASSERT_GE(output, 0);
+    const int locked = ::flock(output, LOCK_EX | LOCK_NB);
+    EXPECT_NE(locked, 0) << "gmp2.s must still be held";
+    if (locked != 0) {
+      EXPECT_EQ(errno, EWOULDBLOCK);
+    }
+    ::close(output);
+    ASSERT_EQ(::write(t.master, "k", 1), 1);
+    EXPECT_EQ(endOnTerminal(t).first, 255);
+  }
+}
+
 // A way of interrupting the key wait: keys typed on the terminal, or a
 // signal sent to the program.
 struct Interrupt {
