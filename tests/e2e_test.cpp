@@ -359,6 +359,37 @@ TEST_F(NativeEndToEnd, AMissingStandardStreamOnATerminalLeavesTheOutputHeldThrou
   }
 }
 
+// A terminal whose reads without line input would not wait for a byte
+// (stty min 0), or would give up after a while (time 5): the key wait
+// waits for one byte all the same, and the terminal gets its own
+// settings back afterwards.
+TEST_F(NativeEndToEnd, TheKeyWaitWaitsForAKeyWhateverTheTerminalsReadTimingSays) {
+  struct Timing {
+    const char* what;
+    void (*adjust)(termios&);
+  };
+  const std::vector<Timing> timings = {
+      {"min 0 time 0", [](termios& s) { s.c_cc[VMIN] = 0, s.c_cc[VTIME] = 0; }},
+      {"min 0 time 5", [](termios& s) { s.c_cc[VMIN] = 0, s.c_cc[VTIME] = 5; }},
+  };
+  for (const Timing& timing : timings) {
+    SCOPED_TRACE(timing.what);
+    termios asked{};
+    timing.adjust(asked);
+    OnTerminal t = startOnTerminal(dir.path(), -1, {}, -1, timing.adjust);
+    ASSERT_GT(t.pid, 0);
+    ASSERT_TRUE(t.raw) << "the key wait must have begun";
+    EXPECT_EQ(t.during.c_cc[VMIN], 1) << "a read of the wait must wait for one byte";
+    EXPECT_TRUE(stillRunning(t));
+    ASSERT_EQ(::write(t.master, "k", 1), 1);
+    auto [status, restored] = endOnTerminal(t);
+    EXPECT_EQ(status, 255);
+    EXPECT_TRUE(restored);
+    EXPECT_EQ(t.left.c_cc[VMIN], asked.c_cc[VMIN]);
+    EXPECT_EQ(t.left.c_cc[VTIME], asked.c_cc[VTIME]);
+  }
+}
+
 // A way of interrupting the key wait: keys typed on the terminal, or a
 // signal sent to the program.
 struct Interrupt {
