@@ -17,6 +17,7 @@
 #include <optional>
 #include <sstream>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "support/files.h"
@@ -61,6 +62,7 @@ struct RunOptions {
   bool unreadOutput = false;        // standard output a pipe that nobody reads
   std::optional<rlim_t> fileSizeLimit;
   std::optional<rlim_t> addressSpaceLimit;  // bytes of address space
+  std::vector<std::pair<std::string, std::string>> environment;  // set for the program
 };
 
 struct RunResult {
@@ -128,6 +130,7 @@ inline pid_t spawn(const fs::path& dir, const fs::path& logs, int inputFd, const
     rlimit limit{*options.addressSpaceLimit, *options.addressSpaceLimit};
     ::setrlimit(RLIMIT_AS, &limit);
   }
+  for (const auto& [name, value] : options.environment) ::setenv(name.c_str(), value.c_str(), 1);
   execProgram();
 }
 
