@@ -3,6 +3,7 @@
 #include <sys/file.h>
 #include <poll.h>
 #include <sys/stat.h>
+#include <sys/syscall.h>
 #include <termios.h>
 
 #include <chrono>
@@ -366,16 +367,16 @@ TEST_F(NativeEndToEnd, AMissingStandardStreamOnATerminalLeavesTheOutputHeldThrou
 TEST_F(NativeEndToEnd, TheKeyWaitWaitsForAKeyWhateverTheTerminalsReadTimingSays) {
   struct Timing {
     const char* what;
-    void (*adjust)(termios&);
+    void (*adjust)(int, termios&);
   };
   const std::vector<Timing> timings = {
-      {"min 0 time 0", [](termios& s) { s.c_cc[VMIN] = 0, s.c_cc[VTIME] = 0; }},
-      {"min 0 time 5", [](termios& s) { s.c_cc[VMIN] = 0, s.c_cc[VTIME] = 5; }},
+      {"min 0 time 0", [](int, termios& s) { s.c_cc[VMIN] = 0, s.c_cc[VTIME] = 0; }},
+      {"min 0 time 5", [](int, termios& s) { s.c_cc[VMIN] = 0, s.c_cc[VTIME] = 5; }},
   };
   for (const Timing& timing : timings) {
     SCOPED_TRACE(timing.what);
     termios asked{};
-    timing.adjust(asked);
+    timing.adjust(-1, asked);
     OnTerminal t = startOnTerminal(dir.path(), -1, {}, -1, timing.adjust);
     ASSERT_GT(t.pid, 0);
     ASSERT_TRUE(t.raw) << "the key wait must have begun";
@@ -388,6 +389,52 @@ TEST_F(NativeEndToEnd, TheKeyWaitWaitsForAKeyWhateverTheTerminalsReadTimingSays)
     EXPECT_EQ(t.left.c_cc[VMIN], asked.c_cc[VMIN]);
     EXPECT_EQ(t.left.c_cc[VTIME], asked.c_cc[VTIME]);
   }
+}
+
+// A terminal that its starter left non-blocking (O_NONBLOCK on the open
+// file that the streams share, as a program may leave it behind): the key
+// wait still waits for the key.
+TEST_F(NativeEndToEnd, TheKeyWaitWaitsOnATerminalLeftNonBlocking) {
+  OnTerminal t = startOnTerminal(dir.path(), -1, {}, -1, [](int terminal, termios&) {
+    ::fcntl(terminal, F_SETFL, ::fcntl(terminal, F_GETFL) | O_NONBLOCK);
+  });
+  ASSERT_GT(t.pid, 0);
+  ASSERT_TRUE(t.raw) << "the key wait must have begun";
+  EXPECT_TRUE(waitUntilWaitingIn(t.pid, readWaits)) << "the wait must wait for the key";
+  ASSERT_EQ(::write(t.master, "k", 1), 1);
+  auto [status, restored] = endOnTerminal(t);
+  EXPECT_EQ(status, 255);
+  EXPECT_TRUE(restored);
+}
+
+// The files the program holds are in blocking mode, as it opened them for
+// use (a FIFO is refused without waiting for a writer; what is accepted is
+// then read and written as any file): here gmp2.s, held through the key
+// wait of a failed run, as /proc shows its open file.
+TEST_F(NativeEndToEnd, TheOutputIsHeldInBlockingMode) {
+  TempDir logs;
+  int keyboard[2];
+  ASSERT_EQ(::pipe(keyboard), 0);
+  const pid_t pid = spawn(dir.path(), logs.path(), keyboard[0], {});  // no sources: the first one is missing
+  ::close(keyboard[0]);
+  ASSERT_TRUE(waitUntilWaitingIn(pid, readWaits)) << "the key wait must have begun";
+  const fs::path output = fs::canonical(dir / "gmp2.s");
+  int held = 0;
+  for (const auto& entry : fs::directory_iterator("/proc/" + std::to_string(pid) + "/fd")) {
+    std::error_code unreadable;
+    if (fs::read_symlink(entry.path(), unreadable) != output) continue;
+    ++held;
+    const std::string info = readBytes("/proc/" + std::to_string(pid) + "/fdinfo/" + entry.path().filename().string());
+    const std::size_t at = info.find("flags:");
+    ASSERT_NE(at, std::string::npos) << info;
+    const long flags = std::strtol(info.c_str() + at + 6, nullptr, 8);
+    EXPECT_EQ(flags & O_NONBLOCK, 0) << info;
+  }
+  EXPECT_EQ(held, 1) << "gmp2.s must be held once";
+  ASSERT_EQ(::write(keyboard[1], "k", 1), 1);
+  ::close(keyboard[1]);
+  EXPECT_EQ(waitFor(pid), 255);
+  EXPECT_EQ(readBytes(logs / "stdout"), cantOpen(literalInputPath(0)));
 }
 
 // A way of interrupting the key wait: keys typed on the terminal, or a

@@ -25,7 +25,7 @@ namespace testing_support {
 // `dir` (standard input: /dev/null); the signals `ignored` are ignored
 // when it starts.  The terminal does no output processing, so that the
 // bytes read are the bytes written; `adjust`, if given, changes its
-// settings further before the program starts.
+// settings, or the terminal's open file itself, before the program starts.
 struct OnTerminal {
   int master = -1;
   pid_t pid = -1;
@@ -53,7 +53,7 @@ void readTerminal(OnTerminal& t, std::string& into, Done done) {
 }
 
 inline OnTerminal startOnTerminal(const fs::path& dir, int closed, const std::vector<int>& ignored = {},
-                                  int redirected = -1, void (*adjust)(termios&) = nullptr) {
+                                  int redirected = -1, void (*adjust)(int terminal, termios&) = nullptr) {
   OnTerminal t;
   t.master = ::posix_openpt(O_RDWR | O_NOCTTY);
   if (t.master < 0 || ::grantpt(t.master) != 0 || ::unlockpt(t.master) != 0) return t;
@@ -66,7 +66,7 @@ inline OnTerminal startOnTerminal(const fs::path& dir, int closed, const std::ve
     termios settings{};
     ::tcgetattr(tty, &settings);
     settings.c_oflag &= ~static_cast<tcflag_t>(OPOST);
-    if (adjust != nullptr) adjust(settings);
+    if (adjust != nullptr) adjust(tty, settings);
     ::tcsetattr(tty, TCSANOW, &settings);
     for (int fd = 0; fd < 3; ++fd) ::dup2(tty, fd);
     if (tty > 2) ::close(tty);
