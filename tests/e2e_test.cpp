@@ -437,6 +437,32 @@ TEST_F(NativeEndToEnd, TheOutputIsHeldInBlockingMode) {
   EXPECT_EQ(readBytes(logs / "stdout"), cantOpen(literalInputPath(0)));
 }
 
+// The signals that end the key wait as the key does are caught only while
+// the terminal is changed.  Here the key comes after Ctrl-S, so that the
+// end of the wait, its line end and title, waits for the terminal's output
+// to go on: the settings are back by then, and so are the signals' actions.
+TEST_F(NativeEndToEnd, OnceTheTerminalHasItsSettingsBackNoSignalIsCaught) {
+  OnTerminal t = startOnTerminal(dir.path(), -1);
+  ASSERT_GT(t.pid, 0);
+  ASSERT_TRUE(t.raw);
+  ASSERT_EQ(::write(t.master, "\x13k", 2), 2);  // Ctrl-S, then the key
+  ASSERT_TRUE(waitUntilWaitingIn(t.pid, {SYS_write})) << "the end of the wait must wait for the output";
+  termios now{};
+  ASSERT_EQ(::tcgetattr(t.master, &now), 0);
+  EXPECT_TRUE((now.c_lflag & ICANON) && (now.c_lflag & ECHO)) << "the settings are back";
+  const std::string status = readBytes("/proc/" + std::to_string(t.pid) + "/status");
+  const std::size_t at = status.find("SigCgt:");
+  ASSERT_NE(at, std::string::npos);
+  const unsigned long long caught = std::strtoull(status.c_str() + at + 7, nullptr, 16);
+  for (int signal : {SIGHUP, SIGINT, SIGQUIT, SIGTERM, SIGTSTP, SIGUSR1, SIGALRM, SIGRTMIN})
+    EXPECT_EQ(caught >> (signal - 1) & 1, 0u) << "signal " << signal << " is still caught";
+  ASSERT_EQ(::write(t.master, "\x11", 1), 1);  // Ctrl-Q: the output goes on
+  auto [exitStatus, restored] = endOnTerminal(t);
+  EXPECT_EQ(exitStatus, 255);
+  EXPECT_TRUE(restored);
+  EXPECT_EQ(t.after, "\r\n\033[23;0t");
+}
+
 // A way of interrupting the key wait: keys typed on the terminal, or a
 // signal sent to the program.
 struct Interrupt {
