@@ -102,10 +102,9 @@ class PosixSystem final : public System {
   bool readFile(Handle file, void* into, std::uint32_t count, std::uint32_t& got) override {
     const int fd = static_cast<int>(file);
     ssize_t n;
-    for (;;) {
+    do {
       n = ::read(fd, into, count);
-      if (n >= 0 || (errno != EINTR && !((errno == EAGAIN || errno == EWOULDBLOCK) && readable(fd)))) break;
-    }
+    } while (n < 0 && (errno == EINTR || ((errno == EAGAIN || errno == EWOULDBLOCK) && readable(fd))));
     got = n > 0 ? static_cast<std::uint32_t>(n) : 0;
     return n >= 0;
   }
