@@ -9,10 +9,14 @@
 // output as it was found.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <array>
 #include <cstdlib>
 #include <cstring>
 #include <new>
 #include <regex>
+#include <string>
+#include <vector>
 
 #include "merge/knit_sources.h"
 #include "support/expected_merge.h"
@@ -71,9 +75,9 @@ struct AllocatingRun {
 // n-th allocation failed (n = 0: none, only counted).  A complete run comes
 // back to the harness and reports its count; a stopped one ends the process
 // from inside and reports nothing.
-AllocatingRun mergeFailingAllocation(long n) {
+AllocatingRun mergeFailingAllocation(const std::array<std::string, 7>& inputs, long n) {
   TempDir dir;
-  writeInputs(dir.path(), sampleInputs());
+  writeInputs(dir.path(), inputs);
   writeBytes(dir / "gmp2.s", "old\n");
   ChildMerge child = mergeInChild(dir.path(), {.afterStart =
                                                    [n](int) {
@@ -91,27 +95,49 @@ AllocatingRun mergeFailingAllocation(long n) {
   return run;
 }
 
-TEST(AllocationFailure, EveryAllocationOfAMergeOfTheSampleTreeFailedOnce) {
-  const std::string merged = "old\n" + expectedMerge(sampleInputs());
-  AllocatingRun clean = mergeFailingAllocation(0);
+// The sample tree, one of whose lines is decided on a path of its own that
+// takes memory for it (a piece of six 'L's), so that every step of the
+// merge allocates.
+std::array<std::string, 7> inputsOfEveryStep() {
+  std::array<std::string, 7> inputs = sampleInputs();
+  inputs[2] += "L.L:\n\tjmp L.L.L.L.L.L\n";
+  return inputs;
+}
+
+// Every allocation failed once: the run completes exactly or stops with an
+// out-of-memory message, and a stop of the merge names the step it came in,
+// each step in turn as the run meets it: the list of the inputs, the
+// merge's own set-up, the first pass, the numbering and the renaming.
+TEST(AllocationFailure, EveryAllocationOfAMergeFailedOnce) {
+  const std::array<std::string, 7> inputs = inputsOfEveryStep();
+  const std::string merged = "old\n" + expectedMerge(inputs);
+  AllocatingRun clean = mergeFailingAllocation(inputs, 0);
   ASSERT_EQ(clean.status, 0) << clean.out << clean.err;
   ASSERT_TRUE(clean.output == merged);
   ASSERT_GT(clean.allocations, 10);
 
   const std::regex mergeMessage("knitSources: ([A-Za-z]+: )?out of memory");
   const std::regex layerMessage("IO error: [A-Za-z]+: out of memory\r\n");
+  std::vector<std::string> steps;  // the merge's stops in the order of the allocations, each once
   for (long n = 1; n <= clean.allocations; ++n) {
     SCOPED_TRACE("allocation " + std::to_string(n));
-    AllocatingRun run = mergeFailingAllocation(n);
+    AllocatingRun run = mergeFailingAllocation(inputs, n);
     ASSERT_EQ(run.status, 255) << "the failed allocation must stop the run, not abort it";
     EXPECT_EQ(run.allocations, -1) << "the run went on past its stop";
     const bool ownMessage = (std::regex_match(run.out, mergeMessage) && run.err.empty()) ||
                             (run.out.empty() && std::regex_match(run.err, layerMessage));
     EXPECT_TRUE(ownMessage) << "stdout [" << run.out << "] stderr [" << run.err << "]";
+    if (!run.out.empty() && std::find(steps.begin(), steps.end(), run.out) == steps.end()) steps.push_back(run.out);
     // What the run appended, windows it completed too, is cut off again.
     EXPECT_TRUE(run.output == "old\n") << run.output.size() << " bytes";
   }
-  AllocatingRun past = mergeFailingAllocation(clean.allocations + 1);
+  const std::vector<std::string> named = {
+      "knitSources: inputPaths: out of memory",    "knitSources: out of memory",
+      "knitSources: collectLabels: out of memory", "knitSources: numberLabels: out of memory",
+      "knitSources: rewriteLine: out of memory",
+  };
+  EXPECT_EQ(steps, named);
+  AllocatingRun past = mergeFailingAllocation(inputs, clean.allocations + 1);
   EXPECT_EQ(past.status, 0);
   EXPECT_TRUE(past.output == merged);
 }

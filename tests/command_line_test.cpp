@@ -19,8 +19,9 @@ namespace {
 using namespace testing_support;
 
 // Runs the program in `dir` with `arguments`, standard input from
-// /dev/null, standard output and error into files.
-RunResult runWith(const fs::path& dir, const std::vector<std::string>& arguments) {
+// /dev/null, standard output and error into files; `name`, if given, is
+// the name it is started under (its argv[0], as exec -a sets it).
+RunResult runWith(const fs::path& dir, const std::vector<std::string>& arguments, const char* name = nullptr) {
   TempDir logs;
   const std::string out = (logs / "stdout").string(), err = (logs / "stderr").string();
   const pid_t pid = ::fork();
@@ -37,7 +38,9 @@ RunResult runWith(const fs::path& dir, const std::vector<std::string>& arguments
     std::vector<char*> argv;
     for (std::string& word : words) argv.push_back(word.data());
     argv.push_back(nullptr);
-    ::execvp(argv[0], argv.data());
+    std::string shownName = name != nullptr ? name : words.front();
+    argv.front() = shownName.data();
+    ::execvp(words.front().c_str(), argv.data());
     ::_exit(childCantExec);
   }
   RunResult result;
@@ -166,6 +169,24 @@ TEST(CommandLine, OtherArgumentsAreIgnored) {
   const RunResult failed = runWith(empty.path(), {"foo"});
   EXPECT_EQ(failed.status, 255);
   EXPECT_EQ(failed.out, "knitSources: can't open file gmp-2.0.2\\mpn\\tmp-add_n.s");
+}
+
+// The name the program is started under is not an argument: named
+// "--help" or "--version", it merges.
+TEST(CommandLine, TheProgramsOwnNameAsksForNothing) {
+  if (commandLine().size() > 1) GTEST_SKIP() << "the program's name is its runner's to give";
+  TempDir plain;
+  writeInputs(plain.path(), sampleInputs());
+  ASSERT_EQ(runWith(plain.path(), {}).status, 0);
+  for (const char* name : {"--help", "-h", "--version"}) {
+    SCOPED_TRACE(name);
+    TempDir dir;
+    writeInputs(dir.path(), sampleInputs());
+    const RunResult run = runWith(dir.path(), {}, name);
+    EXPECT_EQ(run.status, 0);
+    EXPECT_EQ(run.out.substr(0, 100), "");
+    EXPECT_TRUE(readBytes(dir / "gmp2.s") == readBytes(plain / "gmp2.s")) << "the merge, as without the name";
+  }
 }
 
 // Windows: a windowed program started from a console without its

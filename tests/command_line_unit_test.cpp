@@ -86,6 +86,45 @@ TEST(Answers, TheUsageGivesTheStatusAsTheShellShowsIt) {
   EXPECT_NE(merge::usageText(true, "\r\n").find("exits with status -1."), std::string::npos);
 }
 
+// The program's own name is whatever its starter chose (exec -a, a link
+// named so): it is never read as a request.
+TEST(RequestOf, TheProgramsNameIsNoArgument) {
+  for (const char* name : {"--help", "-h", "--version", "/?"}) {
+    const char* onlyName[] = {name};
+    EXPECT_EQ(merge::requestOf(onlyName, true), Request::merge) << name;
+    const char* nameAndVersion[] = {name, "--version"};
+    EXPECT_EQ(merge::requestOf(nameAndVersion, true), Request::version) << name;
+  }
+}
+
+// The usage, line by line; on Windows the status as cmd shows it and one
+// line more, for /?.
+TEST(Answers, TheUsageText) {
+  auto usage = [](const char* status, const char* windowsLine) {
+    return std::string(
+               "Usage: knitsources|"
+               "       knitsources --help | --version|"
+               "|"
+               "Reads the seven sources gmp-2.0.2\\mpn\\tmp-add_n.s, tmp-addmul_1.s,|"
+               "tmp-lshift.s, tmp-mul_1.s, tmp-rshift.s, tmp-sub_n.s and tmp-submul_1.s|"
+               "under the current directory, renames their local labels so that none|"
+               "collides, and appends the merged text to gmp2.s, which is created if|"
+               "missing.  A second run appends a second copy: start from no gmp2.s.|"
+               "Prints nothing on success; a failure leaves gmp2.s as it was, prints|"
+               "one message, waits for a key and exits with status ") +
+           status +
+           ".||"
+           "  -h, --help     show this text and exit|" +
+           windowsLine +
+           "      --version  show the version and exit|"
+           "      --         ends the options: the arguments after it are ignored|"
+           "|"
+           "Any other option is refused; other arguments are ignored.|";
+  };
+  EXPECT_EQ(merge::usageText(false, "|"), usage("255", ""));
+  EXPECT_EQ(merge::usageText(true, "|"), usage("-1", "  /?             the same as --help|"));
+}
+
 TEST(Answers, EveryLineEndsWithTheLineEndAskedFor) {
   for (const char* end : {"\n", "\r\n"}) {
     for (const std::string& text : {merge::usageText(false, end), merge::usageText(true, end), merge::versionText(end)}) {

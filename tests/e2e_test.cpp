@@ -3,6 +3,7 @@
 #include <sys/file.h>
 #include <poll.h>
 #include <sys/stat.h>
+#include <sys/syscall.h>
 #include <termios.h>
 
 #include <chrono>
@@ -387,6 +388,133 @@ TEST_F(NativeEndToEnd, OnATerminalTheMessageThePromptAndALineEndAfterTheKey) {
       EXPECT_EQ(readBytes(dir / "redirected"), message);
     }
   }
+}
+
+// A standard stream missing at the start is held on /dev/null until the
+// console takes it: gmp2.s never gets its number, so the terminal that
+// replaces the stream for the message replaces no file of ours, and
+// gmp2.s is still held, its lock and all, while the key is awaited.
+TEST_F(NativeEndToEnd, AMissingStandardStreamOnATerminalLeavesTheOutputHeldThroughTheKeyWait) {
+  for (const int closed : {0, 1, 2}) {
+    SCOPED_TRACE("descriptor " + std::to_string(closed) + " missing");
+    fs::remove(dir / "gmp2.s");
+    OnTerminal t = startOnTerminal(dir.path(), closed);  // no sources: the first one is missing
+    ASSERT_GT(t.pid, 0);
+    ASSERT_TRUE(t.raw) << "the key wait must have begun";
+    const int output = ::open((dir / "gmp2.s").c_str(), O_RDONLY);
+    ASSERT_GE(output, 0);
+    const int locked = ::flock(output, LOCK_EX | LOCK_NB);
+    EXPECT_NE(locked, 0) << "gmp2.s must still be held";
+    if (locked != 0) {
+      EXPECT_EQ(errno, EWOULDBLOCK);
+    }
+    ::close(output);
+    ASSERT_EQ(::write(t.master, "k", 1), 1);
+    EXPECT_EQ(endOnTerminal(t).first, 255);
+  }
+}
+
+// A terminal whose reads without line input would not wait for a byte
+// (stty min 0), or would give up after a while (time 5): the key wait
+// waits for one byte all the same, and the terminal gets its own
+// settings back afterwards.
+TEST_F(NativeEndToEnd, TheKeyWaitWaitsForAKeyWhateverTheTerminalsReadTimingSays) {
+  struct Timing {
+    const char* what;
+    void (*adjust)(int, termios&);
+  };
+  const std::vector<Timing> timings = {
+      {"min 0 time 0", [](int, termios& s) { s.c_cc[VMIN] = 0, s.c_cc[VTIME] = 0; }},
+      {"min 0 time 5", [](int, termios& s) { s.c_cc[VMIN] = 0, s.c_cc[VTIME] = 5; }},
+  };
+  for (const Timing& timing : timings) {
+    SCOPED_TRACE(timing.what);
+    termios asked{};
+    timing.adjust(-1, asked);
+    OnTerminal t = startOnTerminal(dir.path(), -1, {}, -1, timing.adjust);
+    ASSERT_GT(t.pid, 0);
+    ASSERT_TRUE(t.raw) << "the key wait must have begun";
+    EXPECT_EQ(t.during.c_cc[VMIN], 1) << "a read of the wait must wait for one byte";
+    EXPECT_TRUE(stillRunning(t));
+    ASSERT_EQ(::write(t.master, "k", 1), 1);
+    auto [status, restored] = endOnTerminal(t);
+    EXPECT_EQ(status, 255);
+    EXPECT_TRUE(restored);
+    EXPECT_EQ(t.left.c_cc[VMIN], asked.c_cc[VMIN]);
+    EXPECT_EQ(t.left.c_cc[VTIME], asked.c_cc[VTIME]);
+  }
+}
+
+// A terminal that its starter left non-blocking (O_NONBLOCK on the open
+// file that the streams share, as a program may leave it behind): the key
+// wait still waits for the key.
+TEST_F(NativeEndToEnd, TheKeyWaitWaitsOnATerminalLeftNonBlocking) {
+  OnTerminal t = startOnTerminal(dir.path(), -1, {}, -1, [](int terminal, termios&) {
+    ::fcntl(terminal, F_SETFL, ::fcntl(terminal, F_GETFL) | O_NONBLOCK);
+  });
+  ASSERT_GT(t.pid, 0);
+  ASSERT_TRUE(t.raw) << "the key wait must have begun";
+  EXPECT_TRUE(waitUntilWaitingIn(t.pid, readWaits)) << "the wait must wait for the key";
+  ASSERT_EQ(::write(t.master, "k", 1), 1);
+  auto [status, restored] = endOnTerminal(t);
+  EXPECT_EQ(status, 255);
+  EXPECT_TRUE(restored);
+}
+
+// The files the program holds are in blocking mode, as it opened them for
+// use (a FIFO is refused without waiting for a writer; what is accepted is
+// then read and written as any file): here gmp2.s, held through the key
+// wait of a failed run, as /proc shows its open file.
+TEST_F(NativeEndToEnd, TheOutputIsHeldInBlockingMode) {
+  TempDir logs;
+  int keyboard[2];
+  ASSERT_EQ(::pipe(keyboard), 0);
+  const pid_t pid = spawn(dir.path(), logs.path(), keyboard[0], {});  // no sources: the first one is missing
+  ::close(keyboard[0]);
+  ASSERT_TRUE(waitUntilWaitingIn(pid, readWaits)) << "the key wait must have begun";
+  const fs::path output = fs::canonical(dir / "gmp2.s");
+  int held = 0;
+  for (const auto& entry : fs::directory_iterator("/proc/" + std::to_string(pid) + "/fd")) {
+    std::error_code unreadable;
+    if (fs::read_symlink(entry.path(), unreadable) != output) continue;
+    ++held;
+    const std::string info = readBytes("/proc/" + std::to_string(pid) + "/fdinfo/" + entry.path().filename().string());
+    const std::size_t at = info.find("flags:");
+    ASSERT_NE(at, std::string::npos) << info;
+    const long flags = std::strtol(info.c_str() + at + 6, nullptr, 8);
+    EXPECT_EQ(flags & O_NONBLOCK, 0) << info;
+  }
+  EXPECT_EQ(held, 1) << "gmp2.s must be held once";
+  ASSERT_EQ(::write(keyboard[1], "k", 1), 1);
+  ::close(keyboard[1]);
+  EXPECT_EQ(waitFor(pid), 255);
+  EXPECT_EQ(readBytes(logs / "stdout"), cantOpen(literalInputPath(0)));
+}
+
+// The signals that end the key wait as the key does are caught only while
+// the terminal is changed.  Here the key comes after Ctrl-S, so that the
+// end of the wait, its line end and title, waits for the terminal's output
+// to go on: the settings are back by then, and so are the signals' actions.
+TEST_F(NativeEndToEnd, OnceTheTerminalHasItsSettingsBackNoSignalIsCaught) {
+  OnTerminal t = startOnTerminal(dir.path(), -1);
+  ASSERT_GT(t.pid, 0);
+  ASSERT_TRUE(t.raw);
+  ASSERT_EQ(::write(t.master, "\x13k", 2), 2);  // Ctrl-S, then the key
+  ASSERT_TRUE(waitUntilWaitingIn(t.pid, {SYS_write})) << "the end of the wait must wait for the output";
+  termios now{};
+  ASSERT_EQ(::tcgetattr(t.master, &now), 0);
+  EXPECT_TRUE((now.c_lflag & ICANON) && (now.c_lflag & ECHO)) << "the settings are back";
+  const std::string status = readBytes("/proc/" + std::to_string(t.pid) + "/status");
+  const std::size_t at = status.find("SigCgt:");
+  ASSERT_NE(at, std::string::npos);
+  const unsigned long long caught = std::strtoull(status.c_str() + at + 7, nullptr, 16);
+  for (int signal : {SIGHUP, SIGINT, SIGQUIT, SIGTERM, SIGTSTP, SIGUSR1, SIGALRM, SIGRTMIN})
+    EXPECT_EQ(caught >> (signal - 1) & 1, 0u) << "signal " << signal << " is still caught";
+  ASSERT_EQ(::write(t.master, "\x11", 1), 1);  // Ctrl-Q: the output goes on
+  auto [exitStatus, restored] = endOnTerminal(t);
+  EXPECT_EQ(exitStatus, 255);
+  EXPECT_TRUE(restored);
+  EXPECT_EQ(t.after, "\r\n\033[23;0t");
 }
 
 // A way of interrupting the key wait: keys typed on the terminal, or a

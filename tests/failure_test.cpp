@@ -91,6 +91,70 @@ TEST_F(Failures, AnOutputThatIsAFifoIsRefused) {
   EXPECT_EQ(run.out, "knitSources: can't open file gmp2.s");
 }
 
+// A system call interrupted by a signal before it did anything (EINTR) is
+// tried again: with every first attempt of an open, a read, a write and a
+// lock interrupted, the run is the same as without.
+class InterruptedCalls : public Failures {
+ protected:
+  void SetUp() override {
+    Failures::SetUp();
+#ifdef KNIT_SANITIZED
+    GTEST_SKIP() << "a sanitized program loads its runtime first of all";
+#endif
+  }
+  RunResult runInterrupting(const std::string& calls) {
+    return runIn(dir.path(), {.environment = {{"LD_PRELOAD", KNIT_INTERRUPTING_LIBRARY},
+                                              {"KNIT_INTERRUPT", calls},
+                                              {"KNIT_INTERRUPT_LOG", log.string()}}});
+  }
+  std::string interrupted() { return readBytes(log); }
+  TempDir logs;
+  fs::path log = logs / "interrupted";
+};
+
+TEST_F(InterruptedCalls, EachInterruptedCallIsTriedAgain) {
+  const std::string merged = expectedMerge(sampleInputs());
+  struct Interrupted {
+    const char* calls;
+    std::vector<std::string> logged;  // lines of the log that must be there
+  };
+  const std::vector<Interrupted> cases = {
+      {"open", {"open gmp2.s\n", "open gmp-2.0.2/mpn/tmp-add_n.s\n", "open gmp-2.0.2/mpn/tmp-submul_1.s\n"}},
+      {"write", {"write\n"}},
+      {"read", {"read\n"}},
+      {"flock", {"flock\n"}},
+  };
+  for (const Interrupted& c : cases) {
+    SCOPED_TRACE(c.calls);
+    fs::remove(dir / "gmp2.s");
+    fs::remove(log);
+    const RunResult run = runInterrupting(c.calls);
+    EXPECT_EQ(run.status, 0);
+    EXPECT_EQ(run.out, "");
+    EXPECT_TRUE(readBytes(dir / "gmp2.s") == merged) << "the merge, as without interruptions";
+    for (const std::string& line : c.logged) EXPECT_NE(interrupted().find(line), std::string::npos) << line;
+  }
+}
+
+// A failed run, its message's write and its key's read interrupted: the
+// message is written whole and one byte of standard input is read.
+TEST_F(InterruptedCalls, AFailedRunWritesItsMessageAndReadsItsKeyAllTheSame) {
+  fs::remove(inputPath(dir.path(), 0));
+  TempDir streams;
+  writeBytes(streams / "stdin", "xyz");
+  const int in = ::open((streams / "stdin").c_str(), O_RDONLY);
+  const int status = waitFor(spawn(dir.path(), streams.path(), in,
+                                   {.environment = {{"LD_PRELOAD", KNIT_INTERRUPTING_LIBRARY},
+                                                    {"KNIT_INTERRUPT", "read,write"},
+                                                    {"KNIT_INTERRUPT_LOG", log.string()}}}));
+  const off_t read = ::lseek(in, 0, SEEK_CUR);
+  ::close(in);
+  EXPECT_EQ(status, 255);
+  EXPECT_EQ(readBytes(streams / "stdout"), "knitSources: can't open file " + literalInputPath(0));
+  EXPECT_EQ(read, 1) << "the key";
+  EXPECT_EQ(interrupted(), "write\nread\n");
+}
+
 // Both builds: the sizes and offsets of files past 4 GiB are kept whole.
 class LargeFiles : public ::testing::Test {
  protected:

@@ -201,6 +201,38 @@ TEST_F(MergeDriverDeathTest, TheFirstFailedWriteOrReadOfTheSecondPassStopsTheRun
   }
 }
 
+// A read that fails in the first pass stops the run there: no rewind, no
+// second pass, no write; only the stop's message follows.  A small source
+// is read in one transfer (the third source's is the third read), a large
+// one block by block (its second block is the second read).
+TEST_F(MergeDriverDeathTest, AFailedReadOfTheFirstPassStopsTheRunBeforeTheRewind) {
+  struct FirstPassCase {
+    const char* what;
+    std::size_t bytes;
+    int failedRead;
+    const char* source;
+  };
+  const std::vector<FirstPassCase> cases = {
+      {"small sources: the third one's only read", 900, 3, "s2"},
+      {"large sources: the first one's second block", 9000, 2, "s0"},
+  };
+  for (const FirstPassCase& c : cases) {
+    EXPECT_EXIT(
+        {
+          const auto paths = sources(source(c.bytes));
+          fake.failOn[Call::read] = c.failedRead;
+          fake.after = [&](Call kind, int n) {
+            if (kind == Call::read ? n > c.failedRead : fake.calls[Call::read] >= c.failedRead)
+              fake.consoleOut += "[the run went on]";
+          };
+          merge::knitSources(paths, "out");
+        },
+        ::testing::ExitedWithCode(255),
+        std::string("^\\[stdout\\]knitSources: can't read file ") + c.source + "\\[stderr\\]\\[title\\]")
+        << c.what;
+  }
+}
+
 TEST_F(MergeDriverDeathTest, AnOutputThatIsOneOfTheInputsIsRefusedBeforeAnyWrite) {
   for (std::size_t k : {0, 4}) {
     EXPECT_EXIT(

@@ -23,6 +23,7 @@
 // and the name recorded at the open, from the fatal stop or from the
 // handler of a signal that would end the process during the merge.
 #include <fcntl.h>
+#include <poll.h>
 #include <signal.h>
 #include <sys/file.h>
 #include <sys/stat.h>
@@ -99,11 +100,15 @@ class PosixSystem final : public System {
     return true;
   }
 
+  // Like ReadFile: waits for bytes, also on a stream that its starter left
+  // non-blocking (a terminal or a pipe shared with others), whose flags are
+  // not ours to change.
   bool readFile(Handle file, void* into, std::uint32_t count, std::uint32_t& got) override {
+    const int fd = static_cast<int>(file);
     ssize_t n;
     do {
-      n = ::read(static_cast<int>(file), into, count);
-    } while (n < 0 && errno == EINTR);
+      n = ::read(fd, into, count);
+    } while (n < 0 && (errno == EINTR || ((errno == EAGAIN || errno == EWOULDBLOCK) && readable(fd))));
     got = n > 0 ? static_cast<std::uint32_t>(n) : 0;
     return n >= 0;
   }
@@ -336,6 +341,17 @@ class PosixSystem final : public System {
     if (::fstat(fd, &st) != 0) return false;
     if (S_ISREG(st.st_mode)) return true;
     return access != Access::read && S_ISCHR(st.st_mode);
+  }
+
+  // Waits until a read of `fd` would not have to: a byte, the end of the
+  // input or an error has come.
+  static bool readable(int fd) {
+    struct pollfd ready {fd, POLLIN, 0};
+    int r;
+    do {
+      r = ::poll(&ready, 1, -1);
+    } while (r < 0 && errno == EINTR);
+    return r > 0;
   }
 
   static bool lockExclusive(int fd) {

@@ -47,11 +47,12 @@ std::uint32_t roomInBlock(std::uint64_t offset) {
 // Brings the next bytes of a reader's file into its buffer.  False when none
 // came: at the size taken at open, where no system call is made and the
 // buffer keeps its bytes (so that a rewind can still find offset 0 in it),
-// or after a failed read.  A read never asks for a byte past that size, so
-// a read that brings fewer bytes than asked means the file was cut since
-// the open: it counts as a failed read, though the bytes that came are kept.
+// or after a failed read, which is the last read of the file: its reader
+// stops there.  A read never asks for a byte past that size, so a read that
+// brings fewer bytes than asked means the file was cut since the open: it
+// counts as a failed read, though the bytes that came are kept.
 bool fill(TextFile& file) {
-  if (file.read.offset >= file.read.size) return false;
+  if (file.read.offset >= file.read.size || file.failed) return false;
   file.read.cursor = file.read.end = 0;
   const std::uint32_t want =
       static_cast<std::uint32_t>(std::min<std::uint64_t>(roomInBlock(file.read.offset), file.read.size - file.read.offset));

@@ -10,13 +10,16 @@
 #include <fcntl.h>
 #include <signal.h>
 #include <sys/resource.h>
+#include <sys/syscall.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <cstdlib>
+#include <initializer_list>
 #include <optional>
 #include <sstream>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "support/files.h"
@@ -61,6 +64,7 @@ struct RunOptions {
   bool unreadOutput = false;        // standard output a pipe that nobody reads
   std::optional<rlim_t> fileSizeLimit;
   std::optional<rlim_t> addressSpaceLimit;  // bytes of address space
+  std::vector<std::pair<std::string, std::string>> environment;  // set for the program
 };
 
 struct RunResult {
@@ -128,6 +132,7 @@ inline pid_t spawn(const fs::path& dir, const fs::path& logs, int inputFd, const
     rlimit limit{*options.addressSpaceLimit, *options.addressSpaceLimit};
     ::setrlimit(RLIMIT_AS, &limit);
   }
+  for (const auto& [name, value] : options.environment) ::setenv(name.c_str(), value.c_str(), 1);
   execProgram();
 }
 
@@ -145,6 +150,41 @@ inline int waitFor(pid_t pid) {
   }
   return statusOf(raw);
 }
+
+// The number of the system call that the process `pid` waits in, as
+// /proc shows it, or -1 while it runs or when it cannot be looked at.
+inline long waitingIn(pid_t pid) {
+  const std::string shown = readBytes("/proc/" + std::to_string(pid) + "/syscall");
+  if (shown.empty() || shown[0] < '0' || shown[0] > '9') return -1;
+  return std::strtol(shown.c_str(), nullptr, 10);
+}
+
+// Waits until the child `pid` waits in one of the system calls `numbers`;
+// false if it ends first (it stays waitable) or has not got there in a
+// minute.
+inline bool waitUntilWaitingIn(pid_t pid, std::initializer_list<long> numbers) {
+  for (int tries = 0; tries < 6000; ++tries) {
+    siginfo_t info{};
+    if (::waitid(P_PID, static_cast<id_t>(pid), &info, WEXITED | WNOHANG | WNOWAIT) != 0 || info.si_pid != 0)
+      return false;
+    const long now = waitingIn(pid);
+    for (long number : numbers)
+      if (now == number) return true;
+    ::usleep(10000);
+  }
+  return false;
+}
+
+// The system calls a process may wait in for a byte to read.
+inline const std::initializer_list<long> readWaits = {
+    SYS_read, SYS_ppoll, SYS_pselect6,
+#ifdef SYS_poll
+    SYS_poll,
+#endif
+#ifdef SYS_select
+    SYS_select,
+#endif
+};
 
 // Runs to the end with standard input read from a file holding options.input.
 inline RunResult runIn(const fs::path& dir, const RunOptions& options = {}) {

@@ -24,13 +24,16 @@ namespace testing_support {
 // the start, and `redirected` (-1: none), which is a file "redirected" in
 // `dir` (standard input: /dev/null); the signals `ignored` are ignored
 // when it starts.  The terminal does no output processing, so that the
-// bytes read are the bytes written.
+// bytes read are the bytes written; `adjust`, if given, changes its
+// settings, or the terminal's open file itself, before the program starts.
 struct OnTerminal {
   int master = -1;
   pid_t pid = -1;
   std::string shown;  // what it wrote to the terminal up to the wait
   bool raw = false;   // the key wait turned off line input and echo
+  termios during{};   // the terminal's settings once the key wait had them
   std::string after;  // what it wrote to the terminal after the wait
+  termios left{};     // the terminal's settings once the program had ended
 };
 
 inline const std::string titleSequence = "\033]0;press any key to exit\007";
@@ -50,7 +53,7 @@ void readTerminal(OnTerminal& t, std::string& into, Done done) {
 }
 
 inline OnTerminal startOnTerminal(const fs::path& dir, int closed, const std::vector<int>& ignored = {},
-                                  int redirected = -1) {
+                                  int redirected = -1, void (*adjust)(int terminal, termios&) = nullptr) {
   OnTerminal t;
   t.master = ::posix_openpt(O_RDWR | O_NOCTTY);
   if (t.master < 0 || ::grantpt(t.master) != 0 || ::unlockpt(t.master) != 0) return t;
@@ -63,6 +66,7 @@ inline OnTerminal startOnTerminal(const fs::path& dir, int closed, const std::ve
     termios settings{};
     ::tcgetattr(tty, &settings);
     settings.c_oflag &= ~static_cast<tcflag_t>(OPOST);
+    if (adjust != nullptr) adjust(tty, settings);
     ::tcsetattr(tty, TCSANOW, &settings);
     for (int fd = 0; fd < 3; ++fd) ::dup2(tty, fd);
     if (tty > 2) ::close(tty);
@@ -85,7 +89,7 @@ inline OnTerminal startOnTerminal(const fs::path& dir, int closed, const std::ve
   });
   if (!prompting) return t;
   for (int tries = 0; tries < 200 && !t.raw; ++tries) {  // the wait sets the mode after the title
-    termios during{};
+    termios& during = t.during;
     if (::tcgetattr(t.master, &during) == 0 && !(during.c_lflag & ICANON) && !(during.c_lflag & ECHO)) t.raw = true;
     else ::usleep(10000);
   }
@@ -112,7 +116,7 @@ inline std::pair<int, bool> endOnTerminal(OnTerminal& t) {
   if (done == 0) ::kill(t.pid, SIGKILL), ::waitpid(t.pid, &raw, 0);
   EXPECT_NE(done, 0) << "the wait must end";
   readTerminal(t, t.after, [](const std::string&) { return false; });
-  termios after{};
+  termios& after = t.left;
   EXPECT_EQ(::tcgetattr(t.master, &after), 0);
   ::close(t.master);
   return {statusOf(raw), (after.c_lflag & ICANON) && (after.c_lflag & ECHO)};
