@@ -13,16 +13,19 @@ if(WIN32)
   # The resource script is compiled by the toolchain's windres.
   enable_language(RC)
   set(KNIT_MANIFEST ${PROJECT_BINARY_DIR}/knitsources.exe.manifest)
+  set(KNIT_ICON ${PROJECT_SOURCE_DIR}/src/resources/knitsources.ico)
   configure_file(src/resources/knitsources.exe.manifest.in ${KNIT_MANIFEST} @ONLY)
   configure_file(src/resources/knitsources.rc.in ${PROJECT_BINARY_DIR}/knitsources.rc @ONLY)
   target_sources(knitsources PRIVATE ${PROJECT_BINARY_DIR}/knitsources.rc)
-  set_property(SOURCE ${PROJECT_BINARY_DIR}/knitsources.rc APPEND PROPERTY OBJECT_DEPENDS ${KNIT_MANIFEST})
+  set_property(SOURCE ${PROJECT_BINARY_DIR}/knitsources.rc APPEND PROPERTY OBJECT_DEPENDS ${KNIT_MANIFEST} ${KNIT_ICON})
 
-  # The zip holds the program and its documents side by side; the license
-  # with an extension that Windows knows how to open.
+  # The zip holds the program and its documents side by side, as text
+  # files that Windows knows how to open.
+  include(cmake/windows_documents.cmake)
+  knit_windows_documents(${PROJECT_BINARY_DIR}/windows-documents)
   install(TARGETS knitsources RUNTIME DESTINATION .)
-  install(FILES README.md NEWS DESTINATION .)
-  install(FILES LICENSE DESTINATION . RENAME LICENSE.txt)
+  install(FILES ${PROJECT_BINARY_DIR}/windows-documents/README.txt ${PROJECT_BINARY_DIR}/windows-documents/NEWS.txt
+                ${PROJECT_BINARY_DIR}/windows-documents/LICENSE.txt DESTINATION .)
 else()
   # The man page and the changelog compressed as Debian wants them: gzip
   # -9n, which keeps no name or time, so that the bytes are reproducible.
