@@ -130,6 +130,31 @@ TEST_F(WindowsRelease, TheZipHasAChecksumFile) {
   EXPECT_EQ(r.output, zip.filename().string() + ": OK\n");
 }
 
+// Packed under umask 022, 002, 027 and 077 with SOURCE_DATE_EPOCH, the zip
+// is the same, its files 0644 and the program 0755.
+TEST_F(WindowsRelease, TheZipIsTheSameUnderEveryUmask) {
+  ASSERT_EQ(packaged.status, 0) << packaged.output;
+  TempDir scratch;
+  std::map<std::string, std::string> zips;
+  for (const char* mask : {"022", "002", "027", "077"}) {
+    const fs::path into = scratch / mask;
+    CommandResult r = run("cd " + quoted(zip.parent_path().string()) + " && umask " + mask +
+                          " && SOURCE_DATE_EPOCH=1766361600 " + quoted(KNIT_CPACK_COMMAND) +
+                          " --config CPackConfig.cmake -B " + quoted(into.string()));
+    ASSERT_EQ(r.status, 0) << r.output;
+    zips[mask] = readBytes(into / zip.filename());
+    EXPECT_FALSE(zips[mask].empty()) << mask;
+  }
+  for (const auto& [mask, bytes] : zips) EXPECT_TRUE(bytes == zips["022"]) << "umask " << mask;
+  if (!haveTool("unzip")) return;
+  std::istringstream entries(run("unzip -Zl " + quoted((scratch / "077" / zip.filename()).string())).output);
+  for (std::string line; std::getline(entries, line);) {
+    if (line.find(" unx ") == std::string::npos) continue;  // not an entry
+    const std::string mode = line.substr(0, line.find(' '));
+    EXPECT_EQ(mode, line.find(".exe") != std::string::npos ? "-rwxr-xr-x" : "-rw-r--r--") << line;
+  }
+}
+
 TEST_F(WindowsRelease, TheZippedProgramMergesTheSampleTreeAsTheNativeBuild) {
   if (!haveTool("unzip")) GTEST_SKIP() << "unzip is not installed";
   ASSERT_EQ(packaged.status, 0) << packaged.output;
