@@ -6,23 +6,26 @@ include(cmake/debian_documents.cmake)
 
 # Directories that the install makes are 0755 whatever the umask of whoever
 # builds; the packages are made by the same install.
-set(CMAKE_INSTALL_DEFAULT_DIRECTORY_PERMISSIONS
-    OWNER_READ OWNER_WRITE OWNER_EXECUTE GROUP_READ GROUP_EXECUTE WORLD_READ WORLD_EXECUTE)
+include(cmake/install_modes.cmake)
 
 if(WIN32)
   # The resource script is compiled by the toolchain's windres.
   enable_language(RC)
   set(KNIT_MANIFEST ${PROJECT_BINARY_DIR}/knitsources.exe.manifest)
+  set(KNIT_ICON ${PROJECT_SOURCE_DIR}/src/resources/knitsources.ico)
   configure_file(src/resources/knitsources.exe.manifest.in ${KNIT_MANIFEST} @ONLY)
   configure_file(src/resources/knitsources.rc.in ${PROJECT_BINARY_DIR}/knitsources.rc @ONLY)
   target_sources(knitsources PRIVATE ${PROJECT_BINARY_DIR}/knitsources.rc)
-  set_property(SOURCE ${PROJECT_BINARY_DIR}/knitsources.rc APPEND PROPERTY OBJECT_DEPENDS ${KNIT_MANIFEST})
+  set_property(SOURCE ${PROJECT_BINARY_DIR}/knitsources.rc APPEND PROPERTY OBJECT_DEPENDS ${KNIT_MANIFEST} ${KNIT_ICON})
 
-  # The zip holds the program and its documents side by side; the license
-  # with an extension that Windows knows how to open.
+  # The zip holds the program and its documents side by side, as text
+  # files that Windows knows how to open.
+  include(cmake/windows_documents.cmake)
+  knit_windows_documents(${PROJECT_BINARY_DIR}/windows-documents)
+  knit_install_directories_begin()
   install(TARGETS knitsources RUNTIME DESTINATION .)
-  install(FILES README.md NEWS DESTINATION .)
-  install(FILES LICENSE DESTINATION . RENAME LICENSE.txt)
+  install(FILES ${PROJECT_BINARY_DIR}/windows-documents/README.txt ${PROJECT_BINARY_DIR}/windows-documents/NEWS.txt
+                ${PROJECT_BINARY_DIR}/windows-documents/LICENSE.txt DESTINATION .)
 else()
   # The man page and the changelog compressed as Debian wants them: gzip
   # -9n, which keeps no name or time, so that the bytes are reproducible.
@@ -39,11 +42,18 @@ else()
   endforeach()
   add_custom_target(knit_documents ALL DEPENDS ${PROJECT_BINARY_DIR}/knitsources.1.gz ${PROJECT_BINARY_DIR}/changelog.gz)
 
+  # The sample tree beside the documents, where Debian keeps examples, so
+  # that the demo can be tried from the package.
+  set(KNIT_EXAMPLES_DIR ${CMAKE_INSTALL_DOCDIR}/examples)
+  knit_install_directories_begin(${CMAKE_INSTALL_BINDIR} ${CMAKE_INSTALL_MANDIR}/man1
+                                 ${KNIT_EXAMPLES_DIR}/gmp-2.0.2/mpn)
   install(TARGETS knitsources RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
   install(FILES ${PROJECT_BINARY_DIR}/knitsources.1.gz DESTINATION ${CMAKE_INSTALL_MANDIR}/man1)
   install(FILES README.md NEWS ${PROJECT_BINARY_DIR}/copyright ${PROJECT_BINARY_DIR}/changelog.gz
           DESTINATION ${CMAKE_INSTALL_DOCDIR})
+  install(DIRECTORY examples/ DESTINATION ${KNIT_EXAMPLES_DIR})
 endif()
+knit_install_directories_end()
 
 set(CPACK_PACKAGE_NAME knitsources)
 set(CPACK_PACKAGE_VENDOR "the knitsources authors")
@@ -79,6 +89,11 @@ else()
   set(CPACK_DEBIAN_PACKAGE_PRIORITY optional)
   set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
 endif()
+
+# The same modes under any umask: the staged directories, and the members
+# of a Debian package.
+set(CPACK_PRE_BUILD_SCRIPTS ${PROJECT_SOURCE_DIR}/cmake/package_modes.cmake)
+set(CPACK_POST_BUILD_SCRIPTS ${PROJECT_SOURCE_DIR}/cmake/deb_member_modes.cmake)
 
 # The source package: the files git tracks, as the working tree has them,
 # staged at packing time by cmake/source_package.cmake; nothing of a build.

@@ -1,6 +1,7 @@
 // The native release: the install step, the tarball and the Debian package
-// each hold the program, its man page and its documents, and the program
-// they hold merges as the build's does; the man page renders cleanly.  The
+// each hold the program, its man page, its documents and the sample tree as
+// examples, and the program they hold merges as the build's does, the demo
+// from those examples too; the man page renders cleanly.  The
 // packages are made under a umask that would give group-writable
 // directories, pass lintian and hardening-check, carry checksums, and come
 // out the same twice under SOURCE_DATE_EPOCH; the source package holds the
@@ -75,7 +76,7 @@ std::string debianArchitecture() {
 
 fs::path debPackage() { return buildDir / ("knitsources_" + version + "_" + debianArchitecture() + ".deb"); }
 
-TEST_F(NativePackages, EachLayoutHoldsTheProgramItsManPageAndItsDocuments) {
+TEST_F(NativePackages, EachLayoutHoldsTheProgramItsManPageItsDocumentsAndTheExamples) {
   ASSERT_EQ(packaged.status, 0) << packaged.output;
   const std::vector<Layout> layouts = {
       {"cmake --install", {},
@@ -122,6 +123,12 @@ TEST_F(NativePackages, EachLayoutHoldsTheProgramItsManPageAndItsDocuments) {
     EXPECT_EQ(readBytes(doc / "NEWS"), readBytes(sourceDir / "NEWS"));
     EXPECT_EQ(readBytes(doc / "copyright"), readBytes(buildDir / "copyright"));
     EXPECT_EQ(gunzipped(doc / "changelog.gz"), readBytes(buildDir / "changelog"));
+    // The sample tree installed as the examples, and the demo run from them.
+    for (std::size_t k = 0; k < inputNames().size(); ++k)
+      EXPECT_EQ(readBytes(inputPath(doc / "examples", k)), readBytes(inputPath(KNIT_SAMPLE_TREE, k))) << k;
+    const Merge demo = mergeTree(program.string(), doc / "examples");
+    EXPECT_EQ(demo.status, 0) << demo.output;
+    EXPECT_EQ(demo.merged, reference.merged);
     EXPECT_EQ(oddModes(prefix), std::vector<std::string>{});
   }
 }

@@ -32,21 +32,26 @@ inline void copySampleTree(const fs::path& dir) {
   fs::copy(KNIT_SAMPLE_TREE, dir, fs::copy_options::recursive | fs::copy_options::overwrite_existing);
 }
 
-// What `program` (run through `runner`, if any) makes of the sample tree
-// in a fresh directory.
+// What a run of the program made of a tree.
 struct Merge {
   int status = -1;
   std::string output;  // what the run printed
   std::string merged;  // gmp2.s
 };
 
-inline Merge mergeSampleTree(const std::string& program, const std::string& runner = "") {
+// What `program` (run through `runner`, if any) makes of a copy of `tree`,
+// as a user tries it: `cp -r tree demo && cd demo && program`.
+inline Merge mergeTree(const std::string& program, const fs::path& tree, const std::string& runner = "") {
   TempDir dir;
-  copySampleTree(dir.path());
+  fs::copy(tree, dir.path(), fs::copy_options::recursive | fs::copy_options::overwrite_existing);
   std::string command = "cd " + quoted(dir.path().string()) + " && timeout -k 5 120 " +
                         (runner.empty() ? "" : runner + " ") + quoted(program) + " </dev/null";
   CommandResult result = run(command);
   return {result.status, result.output, readBytes(dir / "gmp2.s")};
+}
+
+inline Merge mergeSampleTree(const std::string& program, const std::string& runner = "") {
+  return mergeTree(program, KNIT_SAMPLE_TREE, runner);
 }
 
 // --- Windows executables --------------------------------------------------
