@@ -115,8 +115,8 @@ bench::TreePlan treePlan(const bench::Options& o, bool inProcess, bool withRefer
 void addRatios(std::vector<bench::RatioPoint>& ratios, const std::vector<bench::TreeFigures>& trees) {
   for (const bench::TreeFigures& f : trees) {
     if (!f.completed) continue;
-    const char* shape = f.spec.shape == TreeShape::Named ? "named: every other line names a label"
-                                                          : "mixed: a quarter of the other lines name one";
+    const char* shape = f.spec.shape == TreeShape::Named ? "named: every line but a definition names a label"
+                                                          : "mixed: one in four of those lines names one";
     ratios.push_back({shape, static_cast<double>(f.spec.labels), f.runs.toFloor.median, f.runs.toFloor.low,
                       f.runs.toFloor.high});
   }

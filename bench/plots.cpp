@@ -108,7 +108,8 @@ std::string ratioScript(const fs::path& svg, const std::vector<RatioPoint>& rati
       if (r.shape == shapes[i]) s << r.labels << " " << r.median << " " << r.low << " " << r.high << "\n";
     s << "EOD\n";
   }
-  s << "plot 1.5 with lines dt 2 lc '#2a9d3f' title 'aim, 1.5 x', 2 with lines dt 2 lc '#d08000' title 'bound, 2 x'";
+  s << "plot 1.5 with lines dt 2 lc '#2a9d3f' title 'aim, 1.5 x', 2 with lines dt 2 lc '#d08000' title 'bound, 2 x', "
+       "3 with lines dt 3 lc '#c03030' title 'bound past 320k (named), 3 x'";
   for (std::size_t i = 0; i < shapes.size(); ++i) {
     s << ", $shape" << i << " using 1:2:3:4 with yerrorlines lw 2 pt 7 title " << quoted(shapes[i]);
   }
