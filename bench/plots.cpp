@@ -44,7 +44,7 @@ bool plot(const fs::path& script) {
 }
 
 // A gnuplot string: single quotes, a quote doubled.
-std::string quoted(const std::string& text) {
+std::string gnuplotString(const std::string& text) {
   std::string q = "'";
   for (char c : text) q += c == '\'' ? std::string("''") : std::string(1, c);
   return q + "'";
@@ -76,23 +76,25 @@ std::string bytesName(double bytes) {
 
 const char* const header =
     "set terminal svg size 900,560 dynamic font 'sans,13' background '#ffffff'\n"
-    "set grid xtics ytics mxtics mytics lc '#dddddd'\n"
-    "set key outside right top\n";
+    "set grid xtics ytics lc '#dddddd'\n"
+    "set key inside left top box opaque\n";
 
 std::string ratioScript(const fs::path& svg, const std::vector<RatioPoint>& ratios) {
   std::ostringstream s;
-  s << header << "set output " << quoted(svg.filename().string()) << "\n"
-    << "set title 'knitsources over the design floor: median of paired runs on one core, bars the range'\n"
-    << "set logscale x\nset xlabel 'labels per source'\nset ylabel 'time / design floor'\n"
-    << "set yrange [0:*]\n";
+  s << header << "set output " << gnuplotString(svg.filename().string()) << "\n"
+    << "set title 'time over the design floor: median of paired runs on one core, bars the range'\n"
+    << "set logscale x\nset xlabel 'labels per source'\nset ylabel 'time / design floor'\n";
   std::vector<std::string> shapes;
   for (const RatioPoint& r : ratios)
     if (std::find(shapes.begin(), shapes.end(), r.shape) == shapes.end()) shapes.push_back(r.shape);
-  double least = 1e300, most = 0;
+  double least = 1e300, most = 0, highest = 0;
   for (const RatioPoint& r : ratios) {
     least = std::min(least, r.labels);
     most = std::max(most, r.labels);
+    highest = std::max(highest, r.high);
   }
+  // Room above the highest bar for the key.
+  s << "set yrange [0:" << std::max(highest, 3.0) * 1.45 << "]\n";
   s << "set xrange [" << least / 1.6 << ":" << most * 1.6 << "]\n";
   // A tic at each count measured.
   std::vector<double> counts;
@@ -100,7 +102,7 @@ std::string ratioScript(const fs::path& svg, const std::vector<RatioPoint>& rati
     if (std::find(counts.begin(), counts.end(), r.labels) == counts.end()) counts.push_back(r.labels);
   std::sort(counts.begin(), counts.end());
   s << "set xtics (";
-  for (std::size_t i = 0; i < counts.size(); ++i) s << (i ? ", " : "") << quoted(countName(counts[i])) << " " << counts[i];
+  for (std::size_t i = 0; i < counts.size(); ++i) s << (i ? ", " : "") << gnuplotString(countName(counts[i])) << " " << counts[i];
   s << ")\n";
   for (std::size_t i = 0; i < shapes.size(); ++i) {
     s << "$shape" << i << " << EOD\n";
@@ -111,7 +113,9 @@ std::string ratioScript(const fs::path& svg, const std::vector<RatioPoint>& rati
   s << "plot 1.5 with lines dt 2 lc '#2a9d3f' title 'aim, 1.5 x', 2 with lines dt 2 lc '#d08000' title 'bound, 2 x', "
        "3 with lines dt 3 lc '#c03030' title 'bound past 320k (named), 3 x'";
   for (std::size_t i = 0; i < shapes.size(); ++i) {
-    s << ", $shape" << i << " using 1:2:3:4 with yerrorlines lw 2 pt 7 title " << quoted(shapes[i]);
+    static const char* const colours[] = {"#1f5fbf", "#8e3ab0", "#3a8e8e", "#b05a1f"};
+    s << ", $shape" << i << " using 1:2:3:4 with yerrorlines lw 2 pt 7 lc '" << colours[i % 4] << "' title "
+      << gnuplotString(shapes[i]);
   }
   s << "\n";
   return s.str();
@@ -121,7 +125,7 @@ std::string familiesScript(const fs::path& svg, const std::vector<FamilySeries>&
   std::ostringstream s;
   s << "set terminal svg size 1000,640 dynamic font 'sans,12' background '#ffffff'\n"
     << "set grid xtics ytics lc '#dddddd'\nset key outside right top font ',10'\n"
-    << "set output " << quoted(svg.filename().string()) << "\n"
+    << "set output " << gnuplotString(svg.filename().string()) << "\n"
     << "set title 'the families: seconds against source bytes (a steeper line grows faster)'\n"
     << "set logscale xy\nset xlabel 'bytes of the sources'\nset ylabel 'seconds'\n";
   double least = 1e300, most = 0, fastest = 1e300, slowest = 0;
@@ -138,7 +142,7 @@ std::string familiesScript(const fs::path& svg, const std::vector<FamilySeries>&
   bool first = true;
   for (double tic = 1024; tic <= most * 1.5; tic *= 4) {
     if (tic < least / 1.5) continue;
-    s << (first ? "" : ", ") << quoted(bytesName(tic)) << " " << tic;
+    s << (first ? "" : ", ") << gnuplotString(bytesName(tic)) << " " << tic;
     first = false;
   }
   s << ")\n";
@@ -155,7 +159,7 @@ std::string familiesScript(const fs::path& svg, const std::vector<FamilySeries>&
   s << "plot linear(x) with lines dt 2 lc '#888888' title 'slope 1 (linear)', "
        "square(x) with lines dt 3 lc '#888888' title 'slope 2 (square)'";
   for (std::size_t i = 0; i < families.size(); ++i)
-    s << ", $family" << i << " using 1:2 with linespoints pt " << (i % 13 + 1) << " title " << quoted(families[i].name);
+    s << ", $family" << i << " using 1:2 with linespoints pt " << (i % 13 + 1) << " title " << gnuplotString(families[i].name);
   s << "\n";
   return s.str();
 }
