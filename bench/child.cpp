@@ -1,6 +1,7 @@
 #include "child.h"
 
 #include <fcntl.h>
+#include <sched.h>
 #include <malloc.h>
 #include <signal.h>
 #include <sys/prctl.h>
@@ -15,7 +16,23 @@
 
 namespace bench {
 
-ChildRun runChild(const char* program, const std::filesystem::path& dir, double timeoutSeconds) {
+int defaultCpu() {
+  cpu_set_t allowed;
+  CPU_ZERO(&allowed);
+  if (::sched_getaffinity(0, sizeof allowed, &allowed) != 0) return -1;
+  for (int cpu = CPU_SETSIZE - 1; cpu >= 0; --cpu)
+    if (CPU_ISSET(cpu, &allowed)) return cpu;
+  return -1;
+}
+
+bool cpuAllowed(int cpu) {
+  cpu_set_t allowed;
+  CPU_ZERO(&allowed);
+  return cpu >= 0 && cpu < CPU_SETSIZE && ::sched_getaffinity(0, sizeof allowed, &allowed) == 0 &&
+         CPU_ISSET(cpu, &allowed);
+}
+
+ChildRun runChild(const char* program, const std::filesystem::path& dir, double timeoutSeconds, int cpu) {
   // SIGCHLD stays blocked so that the end of the child can be waited for
   // with a deadline; one left pending by an earlier child is taken first.
   sigset_t childEnded;
@@ -41,6 +58,12 @@ ChildRun runChild(const char* program, const std::filesystem::path& dir, double 
     const rlimit memory{4ul << 30, 4ul << 30};
     if (null < 0 || ::dup2(null, 0) < 0 || ::chdir(where.c_str()) != 0 || ::setrlimit(RLIMIT_AS, &memory) != 0)
       ::_exit(126);
+    if (cpu >= 0) {
+      cpu_set_t one;
+      CPU_ZERO(&one);
+      CPU_SET(cpu, &one);
+      if (::sched_setaffinity(0, sizeof one, &one) != 0) ::_exit(126);
+    }
     ::execl(program, program, static_cast<char*>(nullptr));
     ::_exit(127);
   }

@@ -15,7 +15,16 @@ struct ChildRun {
 
 // Runs `program` without arguments in `dir`, standard input from
 // /dev/null, at most 4 GiB of address space, and kills it after
-// `timeoutSeconds`.
-ChildRun runChild(const char* program, const std::filesystem::path& dir, double timeoutSeconds);
+// `timeoutSeconds`.  With `cpu` at 0 or more the child runs on that
+// processor only, so that runs taken in turns share one core's caches and
+// load.
+ChildRun runChild(const char* program, const std::filesystem::path& dir, double timeoutSeconds, int cpu = -1);
+
+// The processor the paired runs are pinned to when none is chosen: the
+// last one this process may run on.
+int defaultCpu();
+
+// Whether this process may run on `cpu`.
+bool cpuAllowed(int cpu);
 
 }  // namespace bench

@@ -20,6 +20,7 @@ namespace {
 struct Point {
   std::size_t size;
   double sourceMiB;  // the family's largest source, the largest of the seven
+  double bytes;      // the family's sources, in all
   double boundMiB;   // the memory bound of its sources
   ChildRun run;
   ChildRun other;  // the program given with --against
@@ -107,8 +108,8 @@ void measure(Point& point, const fs::path& tree, double timeoutSeconds, const ch
 }  // namespace
 
 bool runFamilies(const fs::path& root, double timeoutSeconds, const std::vector<std::string>& names,
-                 const char* against) {
-  int flagged = 0, overBound = 0, incomplete = 0, differing = 0;
+                 const char* against, std::vector<FamilySeries>* series) {
+  int flagged = 0, overBound = 0, incomplete = 0, differing = 0, slower = 0;
   double worstMemory = 0;
   const char* worstFamily = "";
   std::printf("families: the whole program on each, killed after %.0f s; growth is per 4 x of source bytes\n"
@@ -121,6 +122,7 @@ bool runFamilies(const fs::path& root, double timeoutSeconds, const std::vector<
     if (against != nullptr) std::printf(" %9s %9s %8s", "other s", "other MiB", "x other");
     std::printf("\n");
     std::vector<Point> points;
+    FamilySeries drawn{family.name, {}, {}};
     bool slow = false;
     // The other program stops at its first run that does not complete;
     // the program goes on.
@@ -130,9 +132,13 @@ bool runFamilies(const fs::path& root, double timeoutSeconds, const std::vector<
       const fs::path tree = root / (std::string(family.name) + "-" + std::to_string(size));
       std::vector<std::string> sources = familySources(family, size);
       writeTree(tree, sources);
-      std::size_t largest = 0;
-      for (const std::string& source : sources) largest = std::max(largest, source.size());
-      Point point{size, static_cast<double>(largest) / (1 << 20), memoryBoundMiB(sources), {}, {}};
+      std::size_t largest = 0, bytes = 0;
+      for (const std::string& source : sources) {
+        largest = std::max(largest, source.size());
+        bytes += source.size();
+      }
+      Point point{size, static_cast<double>(largest) / (1 << 20), static_cast<double>(bytes), memoryBoundMiB(sources),
+                  {}, {}};
       // Freed before the fork: a child counts the pages it shares with this
       // process until its exec.
       std::vector<std::string>().swap(sources);
@@ -165,9 +171,11 @@ bool runFamilies(const fs::path& root, double timeoutSeconds, const std::vector<
       const bool over = peakMiB > point.boundMiB;
       std::printf(" %13.1f%s", ratio, over ? "!" : " ");
       if (other != nullptr && completed(point.other)) {
-        std::printf(" %9.3f %9.1f %8.2f%s", point.other.seconds, static_cast<double>(point.other.peakKiB) / 1024,
-                    point.run.seconds / point.other.seconds, point.sameOutput ? "" : "  OUTPUTS DIFFER");
+        const bool behind = point.run.seconds > point.other.seconds;
+        std::printf(" %9.3f %9.1f %8.2f%s%s", point.other.seconds, static_cast<double>(point.other.peakKiB) / 1024,
+                    point.run.seconds / point.other.seconds, behind ? "*" : "", point.sameOutput ? "" : "  OUTPUTS DIFFER");
         differing += !point.sameOutput;
+        slower += behind;
       } else if (other != nullptr) {
         std::printf("  other: %s", point.other.timedOut ? "timeout" : "FAILED");
         other = nullptr;
@@ -180,7 +188,10 @@ bool runFamilies(const fs::path& root, double timeoutSeconds, const std::vector<
       }
       std::fflush(stdout);
       points.push_back(point);
+      drawn.bytes.push_back(point.bytes);
+      drawn.seconds.push_back(point.run.seconds);
     }
+    if (series != nullptr) series->push_back(drawn);
     if (slow) {
       std::printf("  MISSED: time grows faster than 6 x per 4 x, or ran out of time: a square or worse\n");
       ++flagged;
@@ -189,7 +200,11 @@ bool runFamilies(const fs::path& root, double timeoutSeconds, const std::vector<
   std::printf("\nworst peak memory / source, sources of 1 MiB or more: %.1f (%s)\n", worstMemory, worstFamily);
   std::printf("runs over the memory bound of their sources (marked !): %d\n", overBound);
   std::printf("families over 6 x per 4 x or out of time: %d\n", flagged);
-  if (against != nullptr) std::printf("sizes where the two programs' outputs differ: %d\n", differing);
+  if (against != nullptr) {
+    std::printf("sizes where the two programs' outputs differ: %d\n", differing);
+    std::printf("sizes where the program is slower than the other one: %d%s\n", slower,
+                slower ? " (marked * after x other)" : "");
+  }
   std::printf("runs that did not complete: %d\n", incomplete);
   return incomplete == 0 && differing == 0;
 }

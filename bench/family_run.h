@@ -6,6 +6,8 @@
 #include <string>
 #include <vector>
 
+#include "plots.h"
+
 namespace bench {
 
 // Runs the families named (all when `names` is empty) in trees under
@@ -14,8 +16,9 @@ namespace bench {
 // same rounds at each size, its output compared with the program's.
 // Prints what misses an aim (time past 6 x per 4 x of input, memory over
 // the bound) and returns whether every run of the program completed, and
-// where there was another program, wrote the same bytes as it.
+// where there was another program, wrote the same bytes as it.  `series`,
+// when not null, gets each family's time at each size, for the plots.
 bool runFamilies(const std::filesystem::path& root, double timeoutSeconds, const std::vector<std::string>& names,
-                 const char* against);
+                 const char* against, std::vector<FamilySeries>* series = nullptr);
 
 }  // namespace bench

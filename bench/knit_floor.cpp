@@ -7,7 +7,8 @@
 // knit_bench compares the merge with this.
 //
 // Run it in the directory that holds gmp-2.0.2/mpn/tmp-*.s.  It exits 0, or
-// 1 after a message when a file cannot be opened or a transfer fails.
+// 1 after a message when a file cannot be opened or a transfer fails; it
+// takes no argument but --help (2 for any other).
 #include <fcntl.h>
 #include <sys/file.h>
 #include <sys/stat.h>
@@ -127,9 +128,27 @@ void copyLines(int fd, char* buffer, std::size_t size, bool buffered, Output& ou
 // At namespace scope, so that no guard of the C++ runtime is needed.
 Output out;
 
+const char usage[] =
+    "usage: knit_floor\n"
+    "The design floor that knit_bench times knitsources against: the I/O of a\n"
+    "merge and nothing more.  In the current directory it reads each of the seven\n"
+    "sources gmp-2.0.2/mpn/tmp-*.s twice in 4 KiB block-aligned transfers,\n"
+    "looking at every line start on the first pass, and appends its text to\n"
+    "gmp2.s with CR LF line ends in 4 KiB windows; no label is renamed.\n"
+    "It exits 0, or 1 after a message when a file can't be opened, read or\n"
+    "written.  -h, --help: print this and exit.\n";
+
 }  // namespace
 
-int main() {
+int main(int argc, char** argv) {
+  if (argc > 1) {
+    if (argc == 2 && (std::strcmp(argv[1], "--help") == 0 || std::strcmp(argv[1], "-h") == 0)) {
+      std::fputs(usage, stdout);
+      return 0;
+    }
+    std::fprintf(stderr, "knit_floor: takes no argument but --help, not '%s'\n", argv[1]);
+    return 2;
+  }
   out.fd = openLocked("gmp2.s", O_RDWR | O_CREAT);
   const off_t oldEnd = ::lseek(out.fd, 0, SEEK_END);
   if (oldEnd < 0) fail("can't seek to the end of", "gmp2.s");

@@ -1,0 +1,199 @@
+#include "plots.h"
+
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <fstream>
+#include <sstream>
+#include <string_view>
+
+namespace fs = std::filesystem;
+
+namespace bench {
+
+namespace {
+
+std::string findPlotter() {
+  const char* path = std::getenv("PATH");
+  std::string_view dirs = path != nullptr ? path : "/usr/bin:/bin";
+  while (!dirs.empty()) {
+    const std::size_t colon = dirs.find(':');
+    const std::string dir(dirs.substr(0, colon));
+    dirs = colon == std::string_view::npos ? std::string_view{} : dirs.substr(colon + 1);
+    const std::string candidate = (dir.empty() ? std::string(".") : dir) + "/gnuplot";
+    if (::access(candidate.c_str(), X_OK) == 0) return candidate;
+  }
+  return {};
+}
+
+// Runs gnuplot on `script` in its own directory; whether it succeeded.
+bool plot(const fs::path& script) {
+  const std::string plotter = findPlotter(), dir = script.parent_path().string(), file = script.filename().string();
+  const pid_t pid = ::fork();
+  if (pid == 0) {
+    if (::chdir(dir.c_str()) != 0) ::_exit(126);
+    ::execl(plotter.c_str(), plotter.c_str(), file.c_str(), static_cast<char*>(nullptr));
+    ::_exit(127);
+  }
+  int status = 0;
+  return pid > 0 && ::waitpid(pid, &status, 0) == pid && WIFEXITED(status) && WEXITSTATUS(status) == 0;
+}
+
+// A gnuplot string: single quotes, a quote doubled.
+std::string gnuplotString(const std::string& text) {
+  std::string q = "'";
+  for (char c : text) q += c == '\'' ? std::string("''") : std::string(1, c);
+  return q + "'";
+}
+
+// 1280000 as "1.28M", 20000 as "20k".
+std::string countName(double n) {
+  char text[32];
+  if (n >= 1e6) {
+    std::snprintf(text, sizeof text, "%gM", n / 1e6);
+  } else if (n >= 1e3) {
+    std::snprintf(text, sizeof text, "%gk", n / 1e3);
+  } else {
+    std::snprintf(text, sizeof text, "%g", n);
+  }
+  return text;
+}
+
+// 65536 as "64 KiB", in powers of 2.
+std::string bytesName(double bytes) {
+  char text[32];
+  if (bytes >= 1 << 20) {
+    std::snprintf(text, sizeof text, "%g MiB", bytes / (1 << 20));
+  } else {
+    std::snprintf(text, sizeof text, "%g KiB", bytes / 1024);
+  }
+  return text;
+}
+
+const char* const header =
+    "set terminal svg size 900,560 dynamic font 'sans,13' background '#ffffff'\n"
+    "set grid xtics ytics lc '#dddddd'\n"
+    "set key inside left top box opaque\n";
+
+std::string ratioScript(const fs::path& svg, const std::vector<RatioPoint>& ratios) {
+  std::ostringstream s;
+  s << header << "set output " << gnuplotString(svg.filename().string()) << "\n"
+    << "set title 'time over the design floor: median of paired runs on one core, bars the range'\n"
+    << "set logscale x\nset xlabel 'labels per source'\nset ylabel 'time / design floor'\n";
+  std::vector<std::string> shapes;
+  for (const RatioPoint& r : ratios)
+    if (std::find(shapes.begin(), shapes.end(), r.shape) == shapes.end()) shapes.push_back(r.shape);
+  double least = 1e300, most = 0, highest = 0;
+  for (const RatioPoint& r : ratios) {
+    least = std::min(least, r.labels);
+    most = std::max(most, r.labels);
+    highest = std::max(highest, r.high);
+  }
+  // Room above the highest bar for the key.
+  s << "set yrange [0:" << std::max(highest, 3.0) * 1.45 << "]\n";
+  s << "set xrange [" << least / 1.6 << ":" << most * 1.6 << "]\n";
+  // A tic at each count measured.
+  std::vector<double> counts;
+  for (const RatioPoint& r : ratios)
+    if (std::find(counts.begin(), counts.end(), r.labels) == counts.end()) counts.push_back(r.labels);
+  std::sort(counts.begin(), counts.end());
+  s << "set xtics (";
+  for (std::size_t i = 0; i < counts.size(); ++i) s << (i ? ", " : "") << gnuplotString(countName(counts[i])) << " " << counts[i];
+  s << ")\n";
+  for (std::size_t i = 0; i < shapes.size(); ++i) {
+    s << "$shape" << i << " << EOD\n";
+    for (const RatioPoint& r : ratios)
+      if (r.shape == shapes[i]) s << r.labels << " " << r.median << " " << r.low << " " << r.high << "\n";
+    s << "EOD\n";
+  }
+  s << "plot 1.5 with lines dt 2 lc '#2a9d3f' title 'aim, 1.5 x', 2 with lines dt 2 lc '#d08000' title 'bound, 2 x', "
+       "3 with lines dt 3 lc '#c03030' title 'bound past 320k (named), 3 x'";
+  for (std::size_t i = 0; i < shapes.size(); ++i) {
+    static const char* const colours[] = {"#1f5fbf", "#8e3ab0", "#3a8e8e", "#b05a1f"};
+    s << ", $shape" << i << " using 1:2:3:4 with yerrorlines lw 2 pt 7 lc '" << colours[i % 4] << "' title "
+      << gnuplotString(shapes[i]);
+  }
+  s << "\n";
+  return s.str();
+}
+
+std::string familiesScript(const fs::path& svg, const std::vector<FamilySeries>& families) {
+  std::ostringstream s;
+  s << "set terminal svg size 1000,640 dynamic font 'sans,12' background '#ffffff'\n"
+    << "set grid xtics ytics lc '#dddddd'\nset key outside right top font ',10'\n"
+    << "set output " << gnuplotString(svg.filename().string()) << "\n"
+    << "set title 'the families: seconds against source bytes (a steeper line grows faster)'\n"
+    << "set logscale xy\nset xlabel 'bytes of the sources'\nset ylabel 'seconds'\n";
+  double least = 1e300, most = 0, fastest = 1e300, slowest = 0;
+  for (const FamilySeries& f : families)
+    for (std::size_t i = 0; i < f.bytes.size(); ++i) {
+      least = std::min(least, f.bytes[i]);
+      most = std::max(most, f.bytes[i]);
+      fastest = std::min(fastest, f.seconds[i]);
+      slowest = std::max(slowest, f.seconds[i]);
+    }
+  s << "set xrange [" << least / 1.5 << ":" << most * 1.5 << "]\n";
+  // A tic at every power of 4 from 1 KiB that the sizes span.
+  s << "set xtics (";
+  bool first = true;
+  for (double tic = 1024; tic <= most * 1.5; tic *= 4) {
+    if (tic < least / 1.5) continue;
+    s << (first ? "" : ", ") << gnuplotString(bytesName(tic)) << " " << tic;
+    first = false;
+  }
+  s << ")\n";
+  // Guides through the fastest run: what linear and square growth look like.
+  s << "linear(x) = " << fastest << " * x / " << least << "\n"
+    << "square(x) = " << fastest << " * (x / " << least << ")**2\n"
+    << "set yrange [" << fastest / 2 << ":" << slowest * 2 << "]\n";
+  for (std::size_t i = 0; i < families.size(); ++i) {
+    s << "$family" << i << " << EOD\n";
+    for (std::size_t j = 0; j < families[i].bytes.size(); ++j)
+      s << families[i].bytes[j] << " " << families[i].seconds[j] << "\n";
+    s << "EOD\n";
+  }
+  s << "plot linear(x) with lines dt 2 lc '#888888' title 'slope 1 (linear)', "
+       "square(x) with lines dt 3 lc '#888888' title 'slope 2 (square)'";
+  for (std::size_t i = 0; i < families.size(); ++i)
+    s << ", $family" << i << " using 1:2 with linespoints pt " << (i % 13 + 1) << " title " << gnuplotString(families[i].name);
+  s << "\n";
+  return s.str();
+}
+
+bool draw(const fs::path& svg, const fs::path& script, const std::string& text) {
+  std::ofstream(script) << text;
+  if (plot(script)) {
+    std::printf("plot written: %s\n", svg.string().c_str());
+    return true;
+  }
+  std::printf("gnuplot could not draw %s\n", svg.string().c_str());
+  return false;
+}
+
+}  // namespace
+
+bool havePlotter() { return !findPlotter().empty(); }
+
+bool writePlots(const fs::path& dir, const std::vector<RatioPoint>& ratios, const std::vector<FamilySeries>& families) {
+  if (!havePlotter()) {
+    std::printf("gnuplot is not installed: the plots are left out\n");
+    return true;
+  }
+  std::error_code ignored;
+  fs::create_directories(dir, ignored);
+  bool drawn = true;
+  if (!ratios.empty())
+    drawn &= draw(dir / "bench-ratio.svg", dir / "bench-ratio.gp", ratioScript(dir / "bench-ratio.svg", ratios));
+  std::vector<FamilySeries> ran;
+  for (const FamilySeries& f : families)
+    if (!f.bytes.empty()) ran.push_back(f);
+  if (!ran.empty())
+    drawn &= draw(dir / "bench-families.svg", dir / "bench-families.gp", familiesScript(dir / "bench-families.svg", ran));
+  return drawn;
+}
+
+}  // namespace bench

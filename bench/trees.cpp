@@ -1,0 +1,73 @@
+#include "trees.h"
+
+#include <cstdint>
+#include <fstream>
+#include <string_view>
+
+#include "merge/knit_sources.h"
+
+namespace fs = std::filesystem;
+
+namespace bench {
+
+const char* shapeName(TreeShape shape) { return shape == TreeShape::Named ? "named" : "mixed"; }
+
+void generateTree(const fs::path& root, const TreeSpec& spec) {
+  const fs::path mpn = root / "gmp-2.0.2" / "mpn";
+  fs::create_directories(mpn);
+  std::uint64_t seed = 12345;
+  auto next = [&seed](std::uint64_t bound) {
+    seed = seed * 6364136223846793005ull + 1442695040888963407ull;
+    return (seed >> 33) % bound;
+  };
+  static const char* const stems[] = {"Loop", "L", "Lend", "Lcarry_", "Lx.", "LL"};
+  static const char* const plain[] = {"\tmovl\t(%esi),%eax\n", "\tadcl\t(%edx),%eax\n", "\tleal\t4(%esi),%esi\n",
+                                      "\tdecl\t%ecx\n", "# carry into the next limb\n", "\tmull\t%ebp\n"};
+  const bool named = spec.shape == TreeShape::Named && spec.labels > 0;
+  const std::size_t labels = spec.labels;
+  const std::size_t perLabel = labels ? spec.bytesPerFile / labels : spec.bytesPerFile;
+  auto name = [](std::size_t i) { return std::string(stems[i % 6]) + std::to_string(i); };
+  for (std::size_t k = 0; k < merge::InputNames.size(); ++k) {
+    std::string text;
+    text.reserve(spec.bytesPerFile + 256);
+    const bool crlf = k % 2 == 1;
+    std::size_t defined = 0;
+    bool afterDefinition = false;
+    // The mixed shape stops at its size, leaving out the definitions that
+    // do not fit; the named one goes on until every label is defined.
+    while (text.size() < spec.bytesPerFile || (named && defined < labels)) {
+      std::string line;
+      const bool due = defined < labels && text.size() >= defined * perLabel;
+      if (due && !(named && afterDefinition)) {
+        line = name(defined++) + ":\tmovl\t%eax,(%edi)\n";
+        afterDefinition = true;
+      } else if (named) {
+        line = "\tjnz\t" + name(next(labels)) + "\t# next\n";
+        afterDefinition = false;
+      } else if (labels && next(4) == 0) {
+        line = "\tjnz\t" + name(next(labels)) + "\n";
+      } else {
+        line = plain[next(6)];
+      }
+      if (crlf) {
+        line.pop_back();
+        line += "\r\n";
+      }
+      text += line;
+    }
+    std::ofstream out(mpn / ("tmp-" + std::string(merge::InputNames[k])), std::ios::binary);
+    out.write(text.data(), static_cast<std::streamsize>(text.size()));
+  }
+}
+
+std::size_t largestSource(const fs::path& root) {
+  std::size_t largest = 0;
+  for (std::string_view input : merge::InputNames) {
+    std::error_code ignored;
+    const auto size = fs::file_size(root / "gmp-2.0.2" / "mpn" / ("tmp-" + std::string(input)), ignored);
+    if (!ignored && size > largest) largest = size;
+  }
+  return largest;
+}
+
+}  // namespace bench
