@@ -393,11 +393,12 @@ TEST_F(NativeEndToEnd, OnATerminalTheMessageThePromptAndALineEndAfterTheKey) {
 // A standard stream missing at the start is held on /dev/null until the
 // console takes it: gmp2.s never gets its number, so the terminal that
 // replaces the stream for the message replaces no file of ours, and
-// gmp2.s is still held, its lock and all, while the key is awaited.
+// gmp2.s is still held, its lock and all, while the key is awaited.  (A
+// gmp2.s of old bytes, as one this run made is removed at the stop.)
 TEST_F(NativeEndToEnd, AMissingStandardStreamOnATerminalLeavesTheOutputHeldThroughTheKeyWait) {
   for (const int closed : {0, 1, 2}) {
     SCOPED_TRACE("descriptor " + std::to_string(closed) + " missing");
-    fs::remove(dir / "gmp2.s");
+    writeBytes(dir / "gmp2.s", "old\n");
     OnTerminal t = startOnTerminal(dir.path(), closed);  // no sources: the first one is missing
     ASSERT_GT(t.pid, 0);
     ASSERT_TRUE(t.raw) << "the key wait must have begun";
@@ -411,6 +412,7 @@ TEST_F(NativeEndToEnd, AMissingStandardStreamOnATerminalLeavesTheOutputHeldThrou
     ::close(output);
     ASSERT_EQ(::write(t.master, "k", 1), 1);
     EXPECT_EQ(endOnTerminal(t).first, 255);
+    EXPECT_EQ(readBytes(dir / "gmp2.s"), "old\n");
   }
 }
 
@@ -469,6 +471,7 @@ TEST_F(NativeEndToEnd, TheOutputIsHeldInBlockingMode) {
   TempDir logs;
   int keyboard[2];
   ASSERT_EQ(::pipe(keyboard), 0);
+  writeBytes(dir / "gmp2.s", "old\n");  // one this run made is removed at the stop
   const pid_t pid = spawn(dir.path(), logs.path(), keyboard[0], {});  // no sources: the first one is missing
   ::close(keyboard[0]);
   ASSERT_TRUE(waitUntilWaitingIn(pid, readWaits)) << "the key wait must have begun";
@@ -484,7 +487,7 @@ TEST_F(NativeEndToEnd, TheOutputIsHeldInBlockingMode) {
     const long flags = std::strtol(info.c_str() + at + 6, nullptr, 8);
     EXPECT_EQ(flags & O_NONBLOCK, 0) << info;
   }
-  EXPECT_EQ(held, 1) << "gmp2.s must be held once";
+  EXPECT_GE(held, 1) << "gmp2.s must be held (by the output, and by the undo's own handle)";
   ASSERT_EQ(::write(keyboard[1], "k", 1), 1);
   ::close(keyboard[1]);
   EXPECT_EQ(waitFor(pid), 255);

@@ -222,7 +222,10 @@ TEST_F(MergeDriverDeathTest, AFailedReadOfTheFirstPassStopsTheRunBeforeTheRewind
           const auto paths = sources(source(c.bytes));
           fake.failOn[Call::read] = c.failedRead;
           fake.after = [&](Call kind, int n) {
-            if (kind == Call::read ? n > c.failedRead : fake.calls[Call::read] >= c.failedRead)
+            // The stop's own undo of the output (its size, the cut) is not
+            // the run going on; a rewind, an open, a read or a write is.
+            const bool merging = kind == Call::seek || kind == Call::open || kind == Call::write;
+            if (kind == Call::read ? n > c.failedRead : merging && fake.calls[Call::read] >= c.failedRead)
               fake.consoleOut += "[the run went on]";
           };
           merge::knitSources(paths, "out");

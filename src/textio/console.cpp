@@ -110,6 +110,7 @@ void fatalStop() {
   state.runFailed = true;
   // Explicitly, before the wait: no destructor runs and nothing is flushed.
   undoOutput();
+  releaseOutputSignals();
   endOfRun();
 }
 

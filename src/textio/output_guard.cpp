@@ -49,6 +49,8 @@ void onEndingSignal(int signal) {
 
 void prepareOutputGuard() { sys().catchEndingSignals(onEndingSignal); }
 
+void releaseOutputSignals() { sys().releaseEndingSignals(onEndingSignal); }
+
 bool guardOutput(Handle handle, std::string_view name, bool created) {
   if (guard.primary != noHandle && guard.backend == &sys()) return true;  // another output is guarded
   guard.armed = 0;

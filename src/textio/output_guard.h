@@ -45,5 +45,8 @@ void releaseOutput();
 // The fatal stop's undo, and the ending signal's: cuts the output back, or
 // removes it, as above, once; later calls do nothing.
 void undoOutput();
+// After the fatal stop's undo: nothing is left to undo, so the ending
+// signals get their default actions back for the key wait and the exit.
+void releaseOutputSignals();
 
 }  // namespace textio

@@ -79,6 +79,9 @@ class System {
   // signal delivered later.  Nothing to do where the program can catch no
   // such signal while it merges (a windowed Windows program has no console).
   virtual void catchEndingSignals(void (*handler)(int signal)) { (void)handler; }
+  // The signals that catchEndingSignals gave to `handler` get their default
+  // action back.
+  virtual void releaseEndingSignals(void (*handler)(int signal)) { (void)handler; }
   // Ends the process as `signal` would, by its default action.
   [[noreturn]] virtual void endBySignal(int signal) = 0;
   // The identity of the file `name` leads to, without opening it for use:

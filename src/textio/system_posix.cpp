@@ -184,6 +184,17 @@ class PosixSystem final : public System {
     });
   }
 
+  void releaseEndingSignals(void (*handler)(int signal)) override {
+    forEachGuarded([&](int signal) {
+      struct sigaction current {};
+      if (::sigaction(signal, nullptr, &current) != 0 || current.sa_handler != handler) return;
+      struct sigaction action {};
+      action.sa_handler = SIG_DFL;
+      ::sigemptyset(&action.sa_mask);
+      ::sigaction(signal, &action, nullptr);
+    });
+  }
+
   // Safe in a signal handler: the default action back, the signal let
   // through and sent again.
   [[noreturn]] void endBySignal(int signal) override {
