@@ -1,7 +1,8 @@
 // An in-memory system behind the seam: files are byte strings, every
 // transfer is recorded with its offset and size, any call can be made to
-// fail, and a hook can change the files after any call.  Console output is collected; exitProcess writes it to the real
-// standard error (so that death tests can match it) and ends the process.
+// fail, and a hook can change the files after any call.  Console output is
+// collected; exitProcess writes it to the real standard error (so that death
+// tests can match it), with the size of a file chosen, and ends the process.
 #pragma once
 
 #include <unistd.h>
@@ -42,6 +43,9 @@ class FakeSystem : public textio::System {
   bool startedFromConsole = false;  // the starter has a console to attach to
   int attachParentCalls = 0;
   bool keyWaitEnded = false;
+  // A file whose size (or absence) the report at exit tells, as
+  // "[name: 12 bytes]" or "[name: none]".
+  std::string reportedFile;
   // Runs after each file call with its kind and its number among that kind
   // (1-based), so that a test can change a file between two calls.
   std::function<void(Call, int)> after;
@@ -197,6 +201,10 @@ class FakeSystem : public textio::System {
   [[noreturn]] void exitProcess(int status) override {
     std::string report = "[stdout]" + consoleOut + "[stderr]" + consoleErr + "[title]" +
                          (titles.empty() ? "" : titles.back()) + (keyWaitEnded ? "[wait ended]" : "");
+    if (!reportedFile.empty()) {
+      auto it = files.find(reportedFile);
+      report += "[" + reportedFile + ": " + (it == files.end() ? "none" : std::to_string(it->second.size()) + " bytes") + "]";
+    }
     [[maybe_unused]] auto written = ::write(2, report.data(), report.size());
     ::_exit(status & 0xff);
   }

@@ -120,6 +120,7 @@ TEST_F(MergeDriverDeathTest, ASourceChangedBetweenItsPassesStopsTheRun) {
     EXPECT_EXIT(
         {
           const auto paths = sources(source(c.bytes));
+          fake.reportedFile = "out";
           fake.after = [&](Call kind, int n) {
             // The third source, the first two having gone through whole:
             // its one read, or the seek of its rewind (the output's move to
@@ -129,7 +130,8 @@ TEST_F(MergeDriverDeathTest, ASourceChangedBetweenItsPassesStopsTheRun) {
           };
           merge::knitSources(paths, "out");
         },
-        ::testing::ExitedWithCode(255), "^\\[stdout\\]knitSources: can't read file s2\\[stderr\\]\\[title\\]")
+        ::testing::ExitedWithCode(255),
+        "^\\[stdout\\]knitSources: can't read file s2\\[stderr\\]\\[title\\].*\\[out: none\\]$")
         << c.what;
   }
 }
@@ -185,6 +187,8 @@ TEST_F(MergeDriverDeathTest, TheFirstFailedWriteOrReadOfTheSecondPassStopsTheRun
       EXPECT_EXIT(
           {
             const auto paths = sources(c.text);
+            fake.files["out"] = "old";
+            fake.reportedFile = "out";
             fake.failOn[f.kind] = f.n;
             fake.after = [&](Call kind, int n) {
               // Once the stop reports, the calls are its own: the undo of
@@ -195,7 +199,7 @@ TEST_F(MergeDriverDeathTest, TheFirstFailedWriteOrReadOfTheSecondPassStopsTheRun
             merge::knitSources(paths, "out");
           },
           ::testing::ExitedWithCode(255),
-          std::string("^\\[stdout\\]knitSources: ") + f.message + "\\[stderr\\]\\[title\\]")
+          std::string("^\\[stdout\\]knitSources: ") + f.message + "\\[stderr\\]\\[title\\].*\\[out: 3 bytes\\]$")
           << c.what << ", " << f.message;
     }
   }

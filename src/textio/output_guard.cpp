@@ -24,6 +24,7 @@ struct Guard {
   System* backend = nullptr;  // the system the handles belong to
   Handle primary = noHandle;  // the text layer's handle
   Handle own = noHandle;      // the guard's own, which the text layer never closes
+  bool primaryOpen = false;   // the text layer has not closed its handle
   bool created = false;
   std::uint64_t keep = 0;  // the bytes the file had at its open
   std::uint64_t end = 0;   // where this run's writes left the file's end
@@ -33,6 +34,15 @@ struct Guard {
 Guard guard;
 
 void fence() { std::atomic_signal_fence(std::memory_order_seq_cst); }
+
+// The removed output's handles, each once: on Windows the file goes with
+// the last of them.
+void closeHandles() {
+  if (guard.own != guard.primary) sys().closeFile(guard.own);
+  if (guard.primaryOpen) sys().closeFile(guard.primary);
+  guard.primaryOpen = false;
+  guard.own = guard.primary;
+}
 
 // An ending signal while the output is guarded: undo it and end as the
 // signal would; during a transfer, only once its count is known.
@@ -57,6 +67,7 @@ bool guardOutput(Handle handle, std::string_view name, bool created) {
   fence();
   guard.backend = &sys();
   guard.primary = guard.own = handle;
+  guard.primaryOpen = true;
   guard.created = created;
   guard.keep = guard.end = 0;
   guard.inTransfer = 0;
@@ -104,6 +115,10 @@ void outputTransferEnded(std::uint32_t put) {
   }
 }
 
+void outputClosed(Handle handle) {
+  if (isGuardedOutput(handle)) guard.primaryOpen = false;
+}
+
 void releaseOutput() {
   guard.armed = 0;
   fence();
@@ -118,7 +133,7 @@ void undoOutput() {
   // that changed its end keeps the file as it is.
   if (guard.sized != 0 && sys().fileSize(guard.own, now) && now == guard.end) {
     if (now != guard.keep && sys().truncateFile(guard.own, guard.keep)) guard.end = guard.keep;
-    if (guard.created) sys().removeFile(guard.own, guard.name);
+    if (guard.created && sys().removeFile(guard.own, guard.name)) closeHandles();
   }
   guard.armed = 0;
 }

@@ -39,11 +39,18 @@ bool isGuardedOutput(Handle handle);
 void outputTransferStarts();
 void outputTransferEnded(std::uint32_t put);
 
+// The text layer is about to close `handle`: if it is the guarded
+// output's, the undo no longer closes it.
+void outputClosed(Handle handle);
+
 // The guarded output is complete: nothing of it is undone any more.
 void releaseOutput();
 
 // The fatal stop's undo, and the ending signal's: cuts the output back, or
-// removes it, as above, once; later calls do nothing.
+// removes it, as above, once; later calls do nothing.  A removed file's
+// handles are closed, so that it is gone at once, before the key wait, on
+// Windows too (where it goes with its last handle); nothing is flushed,
+// and a file that is only cut back stays held, as during the whole run.
 void undoOutput();
 // After the fatal stop's undo: nothing is left to undo, so the ending
 // signals get their default actions back for the key wait and the exit.

@@ -38,6 +38,7 @@ std::uint32_t roomInBlock(std::uint64_t offset) {
 
 [[noreturn]] void abandonOpen(Handle handle, char* name, unsigned char* buffer,
                               std::string_view message) {
+  outputClosed(handle);
   sys().closeFile(handle);
   sys().release(name);
   if (buffer != nullptr) sys().release(buffer);
@@ -143,6 +144,7 @@ TextFile* openText(std::string_view name, int mode) {
   }
   // From here on a fatal stop undoes what this run appends.
   if (!reader && !guardOutput(handle, name, created)) {
+    outputClosed(handle);
     sys().closeFile(handle);
     sys().release(nameCopy);
     return nullptr;
@@ -362,6 +364,7 @@ bool closeText(TextFile& file) {
   if (file.mode < 0) ioFatal("fclose: file not open");
   bool ok = !file.failed;
   if (isWriter(file)) ok = empty(file) && ok;
+  if (isWriter(file)) outputClosed(file.handle);
   ok = sys().closeFile(file.handle) && ok;
   // A complete output is kept; one that failed is undone by the stop that
   // follows, through the guard's own handle.
