@@ -87,7 +87,7 @@ Release releaseUnder(mode_t mask, const fs::path& dir) {
   // As a distribution's packaging installs: into a staging folder.
   const fs::path staging = dir / "destdir";
   CommandResult staged = run("DESTDIR=" + quoted(staging.string()) + " " + quoted(KNIT_CMAKE_COMMAND) +
-                             " --install " + quoted(buildDir.string()) + " --prefix /usr");
+                             " --install " + quoted(buildDir.string()) + " --prefix /usr/local");
   EXPECT_EQ(staged.status, 0) << staged.output;
   release.stagedTree = treeListing(staging / "usr");
 
