@@ -11,8 +11,8 @@ set(CMAKE_INSTALL_DEFAULT_DIRECTORY_PERMISSIONS ${KNIT_DIRECTORY_PERMISSIONS})
 
 # knit_install_directories_begin(DIR...): before the first install(), with
 # every directory (relative to the prefix) that the install puts files in.
-# Notes which of them and of their parents, and whether the prefix itself,
-# are still to be made.
+# Notes which of them and of their parents, and whether the prefix itself
+# (and under DESTDIR its parents), are still to be made.
 function(knit_install_directories_begin)
   set(directories "")
   foreach(dir IN LISTS ARGN)
@@ -29,7 +29,17 @@ function(knit_install_directories_begin)
       if(NOT IS_DIRECTORY \"\${knit_root}/\${dir}\")
         list(APPEND knit_made_directories \"\${knit_root}/\${dir}\")
       endif()
-    endforeach()")
+    endforeach()
+    # Under DESTDIR, the prefix's own parents are made too.
+    if(NOT \"\$ENV{DESTDIR}\" STREQUAL \"\")
+      get_filename_component(dir \"\${CMAKE_INSTALL_PREFIX}\" DIRECTORY)
+      while(NOT dir STREQUAL \"/\" AND NOT dir STREQUAL \"\")
+        if(NOT IS_DIRECTORY \"\$ENV{DESTDIR}\${dir}\")
+          list(APPEND knit_made_directories \"\$ENV{DESTDIR}\${dir}\")
+        endif()
+        get_filename_component(dir \"\${dir}\" DIRECTORY)
+      endwhile()
+    endif()")
 endfunction()
 
 # knit_install_directories_end(): after the last install(), the

@@ -3,6 +3,15 @@
 # takes the prefix down afterwards.  TMPDIR points into the same scratch
 # folder, so that the wineserver's socket folder and every temporary file
 # of the command go with it.
+#
+# While the command runs, one idle Windows process stays in the prefix.
+# Without it, each time the last program of a test ends the wineserver
+# waits two seconds, then ends Wine's own services (rpcss, the desktop's
+# explorer.exe, ...) and itself: a program started in that moment, as the
+# next test starts one, finds them going away ("ShellExecuteEx failed:
+# Internal error" from `start`), and on a loaded machine that moment comes
+# often.  With a program always there, the wineserver and the services stay
+# up from the first test to the last.
 set -eu
 wine=${KNIT_RUNNER:-wine64}
 wineserver=$(dirname "$(command -v "$wine")")/wineserver
@@ -10,6 +19,7 @@ scratch=$(mktemp -d)
 mkdir "$scratch/prefix" "$scratch/tmp"
 export WINEPREFIX=$scratch/prefix WINEDEBUG=-all TMPDIR=$scratch/tmp
 cleanup() {
+  exec 9>&- || true
   "$wineserver" -k >/dev/null 2>&1 || true
   rm -rf "$scratch"
 }
@@ -19,4 +29,9 @@ timeout -k 5 300 "$wine" wineboot -i >/dev/null 2>&1 || true
 # them, or the first run tells on its standard error that the prefix was
 # updated.
 timeout -k 5 120 "$wineserver" -w >/dev/null 2>&1 || true
-"$@"
+# The idle program: cmd waiting for a line on a pipe whose writing end this
+# script holds, so that it ends with the script, however that ends.
+mkfifo "$scratch/hold"
+"$wine" cmd.exe /c "set /p line=" <"$scratch/hold" >/dev/null 2>&1 &
+exec 9>"$scratch/hold"
+"$@" 9>&-

@@ -69,6 +69,7 @@ std::vector<std::string> oddArchiveModes(const std::string& listing) {
 
 struct Release {
   std::string installTree;                        // treeListing of the install
+  std::string stagedTree;                         // and of one under DESTDIR, from its usr/ on
   std::map<std::string, std::string> packages;    // name: bytes
 };
 
@@ -83,6 +84,12 @@ Release releaseUnder(mode_t mask, const fs::path& dir) {
                                 " --prefix " + quoted(prefix.string()));
   EXPECT_EQ(installed.status, 0) << installed.output;
   release.installTree = treeListing(prefix);
+  // As a distribution's packaging installs: into a staging folder.
+  const fs::path staging = dir / "destdir";
+  CommandResult staged = run("DESTDIR=" + quoted(staging.string()) + " " + quoted(KNIT_CMAKE_COMMAND) +
+                             " --install " + quoted(buildDir.string()) + " --prefix /usr/local");
+  EXPECT_EQ(staged.status, 0) << staged.output;
+  release.stagedTree = treeListing(staging / "usr");
 
   const fs::path packages = dir / "packages";
   CommandResult packed = run("cd " + quoted(buildDir.string()) + " && " + epoch + quoted(KNIT_CPACK_COMMAND) +
@@ -122,7 +129,7 @@ TEST(Umask, TheInstallTreeAndEveryPackageAreTheSameUnderEveryUmask) {
   for (const std::string& name : expected) EXPECT_EQ(reference.packages.count(name), 1u) << name;
 
   // What the 022 release holds has the modes it should.
-  std::istringstream tree(reference.installTree);
+  std::istringstream tree(reference.installTree + reference.stagedTree);
   for (std::string line; std::getline(tree, line);) {
     std::istringstream fields(line);
     std::string path, mode, size;
@@ -144,6 +151,7 @@ TEST(Umask, TheInstallTreeAndEveryPackageAreTheSameUnderEveryUmask) {
     SCOPED_TRACE("umask " + octal(mask));
     const Release release = releaseUnder(mask, scratch / octal(mask));
     EXPECT_EQ(release.installTree, reference.installTree);
+    EXPECT_EQ(release.stagedTree, reference.stagedTree);
     EXPECT_EQ(release.packages.size(), reference.packages.size());
     for (const auto& [name, bytes] : reference.packages) {
       auto found = release.packages.find(name);
