@@ -147,7 +147,8 @@ bool runTrees(const fs::path& root, const bench::Options& o, std::vector<bench::
   for (const bench::TreeFigures& f : trees) {
     const double bound = bench::boundFor(f.spec), aim = bench::aimFor(f.spec);
     char tree[96];
-    std::snprintf(tree, sizeof tree, "%s, %zu labels a source", bench::shapeName(f.spec.shape), f.spec.labels);
+    std::snprintf(tree, sizeof tree, "%s, %s labels a source", bench::shapeName(f.spec.shape),
+                  bench::grouped(f.spec.labels).c_str());
     char target[160];
     if (bound > 0) {
       std::snprintf(target, sizeof target, "merge at most %.3g x the design floor (%s)", bound, tree);
@@ -166,8 +167,8 @@ bool runTrees(const fs::path& root, const bench::Options& o, std::vector<bench::
   if (!o.against.empty()) {
     for (const bench::TreeFigures& f : trees) {
       char target[128];
-      std::snprintf(target, sizeof target, "no slower than the other program (%s, %zu labels a source)",
-                    bench::shapeName(f.spec.shape), f.spec.labels);
+      std::snprintf(target, sizeof target, "no slower than the other program (%s, %s labels a source)",
+                    bench::shapeName(f.spec.shape), bench::grouped(f.spec.labels).c_str());
       report(target, f.runs.otherCompleted && f.runs.toOther.median <= 1);
     }
   }

@@ -90,7 +90,14 @@ long peakKiB(const fs::path& tree, const PairedPlan& plan) {
   return run.peakKiB;
 }
 
-// 1280000 as "1,280,000".
+std::string treeName(const TreeFigures& f) {
+  char mib[32];
+  std::snprintf(mib, sizeof mib, "%.4g", f.largestMiB);
+  return std::string(shapeName(f.spec.shape)) + ", 7 x " + mib + " MiB, " + grouped(f.spec.labels);
+}
+
+}  // namespace
+
 std::string grouped(std::size_t n) {
   std::string digits = std::to_string(n), out;
   for (std::size_t i = 0; i < digits.size(); ++i) {
@@ -99,14 +106,6 @@ std::string grouped(std::size_t n) {
   }
   return out;
 }
-
-std::string treeName(const TreeFigures& f) {
-  char mib[32];
-  std::snprintf(mib, sizeof mib, "%.4g", f.largestMiB);
-  return std::string(shapeName(f.spec.shape)) + ", 7 x " + mib + " MiB, " + grouped(f.spec.labels);
-}
-
-}  // namespace
 
 double boundFor(const TreeSpec& spec) {
   if (spec.shape == TreeShape::Named) return spec.labels > 320000 ? 3 : 2;

@@ -5,6 +5,7 @@
 #pragma once
 
 #include <filesystem>
+#include <string>
 #include <vector>
 
 #include "paired.h"
@@ -37,6 +38,9 @@ TreeFigures measureTree(const std::filesystem::path& root, const TreeSpec& spec,
 // more than 320,000 labels a source.
 double boundFor(const TreeSpec& spec);
 double aimFor(const TreeSpec& spec);
+
+// 1280000 as "1,280,000".
+std::string grouped(std::size_t n);
 
 // The trees side by side: each one's median ratio to the floor, its range,
 // and where it stands against its bound and aim; with another build, the
