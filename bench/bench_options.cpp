@@ -44,7 +44,7 @@ const char* const usage =
     "  --against PATH             also time another build of the program in the\n"
     "                             same rounds, and mark where this one is slower\n"
     "  --cpu N                    pin the paired runs to processor N (by default\n"
-    "                             the last one this process may use)\n"
+    "                             the idlest one this process may use)\n"
     "  --plot DIR                 draw the figures into DIR/bench-ratio.svg and\n"
     "                             DIR/bench-families.svg with gnuplot (left out,\n"
     "                             with a note, where gnuplot is not installed)\n"

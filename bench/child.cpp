@@ -10,19 +10,56 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <cstdio>
+#include <fstream>
+#include <string>
+#include <vector>
 #include <chrono>
 #include <cmath>
 #include <ctime>
 
 namespace bench {
 
+namespace {
+
+// Each processor's idle time so far, in clock ticks, from /proc/stat; empty
+// where it cannot be read.
+std::vector<unsigned long long> idleTicks() {
+  std::vector<unsigned long long> idle;
+  std::ifstream stat("/proc/stat");
+  for (std::string line; std::getline(stat, line);) {
+    unsigned cpu = 0;
+    unsigned long long user, nice, system, idleNow;
+    if (std::sscanf(line.c_str(), "cpu%u %llu %llu %llu %llu", &cpu, &user, &nice, &system, &idleNow) != 5) continue;
+    if (idle.size() <= cpu) idle.resize(cpu + 1, 0);
+    idle[cpu] = idleNow;
+  }
+  return idle;
+}
+
+}  // namespace
+
 int defaultCpu() {
   cpu_set_t allowed;
   CPU_ZERO(&allowed);
   if (::sched_getaffinity(0, sizeof allowed, &allowed) != 0) return -1;
-  for (int cpu = CPU_SETSIZE - 1; cpu >= 0; --cpu)
-    if (CPU_ISSET(cpu, &allowed)) return cpu;
-  return -1;
+  // The idlest over a short look, so that a benchmark keeps off a
+  // processor that another one is already pinned to; the last on a tie.
+  const std::vector<unsigned long long> before = idleTicks();
+  ::usleep(500000);
+  const std::vector<unsigned long long> after = idleTicks();
+  int chosen = -1;
+  unsigned long long most = 0;
+  for (int cpu = 0; cpu < CPU_SETSIZE; ++cpu) {
+    if (!CPU_ISSET(cpu, &allowed)) continue;
+    const auto at = static_cast<std::size_t>(cpu);
+    const unsigned long long idle = at < before.size() && at < after.size() ? after[at] - before[at] : 0;
+    if (chosen < 0 || idle >= most) {
+      chosen = cpu;
+      most = idle;
+    }
+  }
+  return chosen;
 }
 
 bool cpuAllowed(int cpu) {

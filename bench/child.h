@@ -20,8 +20,8 @@ struct ChildRun {
 // load.
 ChildRun runChild(const char* program, const std::filesystem::path& dir, double timeoutSeconds, int cpu = -1);
 
-// The processor the paired runs are pinned to when none is chosen: the
-// last one this process may run on.
+// The processor the paired runs are pinned to when none is chosen: of
+// those this process may run on, the one most idle over half a second.
 int defaultCpu();
 
 // Whether this process may run on `cpu`.

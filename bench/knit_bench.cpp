@@ -115,9 +115,9 @@ bench::TreePlan treePlan(const bench::Options& o, bool inProcess, bool withRefer
 void addRatios(std::vector<bench::RatioPoint>& ratios, const std::vector<bench::TreeFigures>& trees) {
   for (const bench::TreeFigures& f : trees) {
     if (!f.completed) continue;
-    const char* shape = f.spec.shape == TreeShape::Named ? "named: every line but a definition names a label"
+    const char* shape = f.layout.shape == TreeShape::Named ? "named: every line but a definition names a label"
                                                           : "mixed: one in four of those lines names one";
-    ratios.push_back({shape, static_cast<double>(f.spec.labels), f.runs.toFloor.median, f.runs.toFloor.low,
+    ratios.push_back({shape, static_cast<double>(f.layout.labels), f.runs.toFloor.median, f.runs.toFloor.low,
                       f.runs.toFloor.high});
   }
 }
@@ -145,9 +145,10 @@ bool runTrees(const fs::path& root, const bench::Options& o, std::vector<bench::
   std::printf("\naims (a missed aim is reported here, not in the exit status):\n");
   report("start-up at most 1.2 x the design floor (sample tree)", start <= 1.2);
   for (const bench::TreeFigures& f : trees) {
-    const double bound = bench::boundFor(f.spec), aim = bench::aimFor(f.spec);
+    const double bound = bench::boundFor(f.layout), aim = bench::aimFor(f.layout);
     char tree[96];
-    std::snprintf(tree, sizeof tree, "%s, %zu labels a source", bench::shapeName(f.spec.shape), f.spec.labels);
+    std::snprintf(tree, sizeof tree, "%s, %s labels a source", bench::shapeName(f.layout.shape),
+                  bench::grouped(f.layout.labels).c_str());
     char target[160];
     if (bound > 0) {
       std::snprintf(target, sizeof target, "merge at most %.3g x the design floor (%s)", bound, tree);
@@ -166,8 +167,8 @@ bool runTrees(const fs::path& root, const bench::Options& o, std::vector<bench::
   if (!o.against.empty()) {
     for (const bench::TreeFigures& f : trees) {
       char target[128];
-      std::snprintf(target, sizeof target, "no slower than the other program (%s, %zu labels a source)",
-                    bench::shapeName(f.spec.shape), f.spec.labels);
+      std::snprintf(target, sizeof target, "no slower than the other program (%s, %s labels a source)",
+                    bench::shapeName(f.layout.shape), bench::grouped(f.layout.labels).c_str());
       report(target, f.runs.otherCompleted && f.runs.toOther.median <= 1);
     }
   }

@@ -90,7 +90,14 @@ long peakKiB(const fs::path& tree, const PairedPlan& plan) {
   return run.peakKiB;
 }
 
-// 1280000 as "1,280,000".
+std::string treeName(const TreeFigures& f) {
+  char mib[32];
+  std::snprintf(mib, sizeof mib, "%.4g", f.largestMiB);
+  return std::string(shapeName(f.layout.shape)) + ", 7 x " + mib + " MiB, " + grouped(f.layout.labels);
+}
+
+}  // namespace
+
 std::string grouped(std::size_t n) {
   std::string digits = std::to_string(n), out;
   for (std::size_t i = 0; i < digits.size(); ++i) {
@@ -100,30 +107,22 @@ std::string grouped(std::size_t n) {
   return out;
 }
 
-std::string treeName(const TreeFigures& f) {
-  char mib[32];
-  std::snprintf(mib, sizeof mib, "%.4g", f.largestMiB);
-  return std::string(shapeName(f.spec.shape)) + ", 7 x " + mib + " MiB, " + grouped(f.spec.labels);
+double boundFor(const TreeLayout& layout) {
+  if (layout.shape == TreeShape::Named) return layout.labels > 320000 ? 3 : 2;
+  return layout.labels >= 20000 ? 2 : 0;
 }
 
-}  // namespace
-
-double boundFor(const TreeSpec& spec) {
-  if (spec.shape == TreeShape::Named) return spec.labels > 320000 ? 3 : 2;
-  return spec.labels >= 20000 ? 2 : 0;
+double aimFor(const TreeLayout& layout) {
+  if (layout.shape == TreeShape::Named) return layout.labels > 320000 ? 0 : 1.5;
+  return layout.labels >= 20000 ? 1.5 : 0;
 }
 
-double aimFor(const TreeSpec& spec) {
-  if (spec.shape == TreeShape::Named) return spec.labels > 320000 ? 0 : 1.5;
-  return spec.labels >= 20000 ? 1.5 : 0;
-}
-
-TreeFigures measureTree(const fs::path& root, const TreeSpec& spec, const TreePlan& plan) {
+TreeFigures measureTree(const fs::path& root, const TreeLayout& layout, const TreePlan& plan) {
   const fs::path tree =
-      root / (std::string(shapeName(spec.shape)) + "-" + std::to_string(spec.bytesPerFile) + "-" + std::to_string(spec.labels));
-  generateTree(tree, spec);
+      root / (std::string(shapeName(layout.shape)) + "-" + std::to_string(layout.bytesPerFile) + "-" + std::to_string(layout.labels));
+  generateTree(tree, layout);
   TreeFigures f;
-  f.spec = spec;
+  f.layout = layout;
   f.largestMiB = static_cast<double>(largestSource(tree)) / (1 << 20);
   f.peakKiB = peakKiB(tree, plan.paired);
   if (plan.inProcess) {
@@ -184,7 +183,7 @@ void printTrees(const std::vector<TreeFigures>& trees, bool withAgainst) {
       std::snprintf(range, sizeof range, "%.2f to %.2f", r.toOther.low, r.toOther.high);
       std::printf(" %9.3f %7.2f%s %13s", r.otherSeconds.median, r.toOther.median, slower ? "!" : " ", range);
     }
-    const double bound = boundFor(f.spec), aim = aimFor(f.spec), ratio = r.toFloor.median;
+    const double bound = boundFor(f.layout), aim = aimFor(f.layout), ratio = r.toFloor.median;
     char verdict[64];
     if (!f.completed) {
       std::snprintf(verdict, sizeof verdict, "FAILED RUN");

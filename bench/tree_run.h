@@ -5,6 +5,7 @@
 #pragma once
 
 #include <filesystem>
+#include <string>
 #include <vector>
 
 #include "paired.h"
@@ -13,7 +14,7 @@
 namespace bench {
 
 struct TreeFigures {
-  TreeSpec spec;
+  TreeLayout layout;
   double largestMiB = 0;  // the largest source as generated
   double merge = 0, copy = 0, twoPasses = 0, reference = 0;  // in-process, 0 when not measured
   PairedRuns runs;
@@ -30,13 +31,16 @@ struct TreePlan {
 
 // Generates the tree in a directory under `root`, measures it, prints its
 // figures and removes it.
-TreeFigures measureTree(const std::filesystem::path& root, const TreeSpec& spec, const TreePlan& plan);
+TreeFigures measureTree(const std::filesystem::path& root, const TreeLayout& layout, const TreePlan& plan);
 
 // The bound and the aim a tree's ratio to the floor is held to, 0 for
 // none: 2 x and 1.5 x on the label-dense trees, 3 x on the named tree of
 // more than 320,000 labels a source.
-double boundFor(const TreeSpec& spec);
-double aimFor(const TreeSpec& spec);
+double boundFor(const TreeLayout& layout);
+double aimFor(const TreeLayout& layout);
+
+// 1280000 as "1,280,000".
+std::string grouped(std::size_t n);
 
 // The trees side by side: each one's median ratio to the floor, its range,
 // and where it stands against its bound and aim; with another build, the

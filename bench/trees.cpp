@@ -12,7 +12,7 @@ namespace bench {
 
 const char* shapeName(TreeShape shape) { return shape == TreeShape::Named ? "named" : "mixed"; }
 
-void generateTree(const fs::path& root, const TreeSpec& spec) {
+void generateTree(const fs::path& root, const TreeLayout& layout) {
   const fs::path mpn = root / "gmp-2.0.2" / "mpn";
   fs::create_directories(mpn);
   std::uint64_t seed = 12345;
@@ -23,19 +23,19 @@ void generateTree(const fs::path& root, const TreeSpec& spec) {
   static const char* const stems[] = {"Loop", "L", "Lend", "Lcarry_", "Lx.", "LL"};
   static const char* const plain[] = {"\tmovl\t(%esi),%eax\n", "\tadcl\t(%edx),%eax\n", "\tleal\t4(%esi),%esi\n",
                                       "\tdecl\t%ecx\n", "# carry into the next limb\n", "\tmull\t%ebp\n"};
-  const bool named = spec.shape == TreeShape::Named && spec.labels > 0;
-  const std::size_t labels = spec.labels;
-  const std::size_t perLabel = labels ? spec.bytesPerFile / labels : spec.bytesPerFile;
+  const bool named = layout.shape == TreeShape::Named && layout.labels > 0;
+  const std::size_t labels = layout.labels;
+  const std::size_t perLabel = labels ? layout.bytesPerFile / labels : layout.bytesPerFile;
   auto name = [](std::size_t i) { return std::string(stems[i % 6]) + std::to_string(i); };
   for (std::size_t k = 0; k < merge::InputNames.size(); ++k) {
     std::string text;
-    text.reserve(spec.bytesPerFile + 256);
+    text.reserve(layout.bytesPerFile + 256);
     const bool crlf = k % 2 == 1;
     std::size_t defined = 0;
     bool afterDefinition = false;
     // The mixed shape stops at its size, leaving out the definitions that
     // do not fit; the named one goes on until every label is defined.
-    while (text.size() < spec.bytesPerFile || (named && defined < labels)) {
+    while (text.size() < layout.bytesPerFile || (named && defined < labels)) {
       std::string line;
       const bool due = defined < labels && text.size() >= defined * perLabel;
       if (due && !(named && afterDefinition)) {

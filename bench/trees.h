@@ -17,7 +17,7 @@ enum class TreeShape {
   Named,
 };
 
-struct TreeSpec {
+struct TreeLayout {
   TreeShape shape;
   std::size_t bytesPerFile;
   std::size_t labels;  // distinct labels defined in each source
@@ -32,7 +32,7 @@ const char* shapeName(TreeShape shape);
 // except in the named shape when the definitions and one naming line for
 // each need more: then it is as long as they are, a definition every other
 // line.
-void generateTree(const std::filesystem::path& root, const TreeSpec& spec);
+void generateTree(const std::filesystem::path& root, const TreeLayout& layout);
 
 // How the tree's sources came out: the bytes of the largest one.
 std::size_t largestSource(const std::filesystem::path& root);

@@ -21,7 +21,7 @@ TEST(Spread, MedianAndRangeOfOddAndEvenCounts) {
 
 bench::TreeFigures tree(std::size_t labels, double toOther) {
   bench::TreeFigures f;
-  f.spec = {bench::TreeShape::Named, 8 << 20, labels};
+  f.layout = {bench::TreeShape::Named, 8 << 20, labels};
   f.largestMiB = 8;
   f.completed = true;
   f.peakKiB = 4096;

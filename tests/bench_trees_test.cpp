@@ -40,9 +40,9 @@ std::vector<Line> linesOf(const std::string& text, bool crlf) {
   return lines;
 }
 
-void expectNamedShape(const bench::TreeSpec& spec) {
+void expectNamedShape(const bench::TreeLayout& layout) {
   TempDir dir;
-  bench::generateTree(dir.path(), spec);
+  bench::generateTree(dir.path(), layout);
   for (std::size_t k = 0; k < 7; ++k) {
     const std::string text = readBytes(inputPath(dir.path(), k));
     const std::vector<Line> lines = linesOf(text, k % 2 == 1);
@@ -61,10 +61,10 @@ void expectNamedShape(const bench::TreeSpec& spec) {
         named.push_back(line.substr(reference.size(), line.size() - reference.size() - referenceTail.size()));
       }
     }
-    ASSERT_EQ(defined.size(), spec.labels) << "source " << k;
+    ASSERT_EQ(defined.size(), layout.labels) << "source " << k;
     for (const std::string& label : named) ASSERT_TRUE(defined.count(label)) << "names no label of its source: " << label;
-    const std::size_t spacing = spec.bytesPerFile / spec.labels;
-    if (text.size() < spec.bytesPerFile + 64) {
+    const std::size_t spacing = layout.bytesPerFile / layout.labels;
+    if (text.size() < layout.bytesPerFile + 64) {
       // Room for them all: the i-th definition is the first line at or
       // past i times the spacing.
       for (std::size_t i = 0; i < definitionOffsets.size(); ++i) {
