@@ -250,14 +250,17 @@ std::string sixteenByteTops(std::size_t count) {
 }
 
 // 16-byte labels of the same shape as sixteenByteTops, drawn at random:
-// the 8th and 16th bytes from the same 252, the others letters and digits.
+// the 8th and 16th bytes from the same 252, the others letters and digits
+// but 'L', as the skeleton holds no second 'L' either, so that the lines
+// are decided by the same routes.
 std::string sixteenByteRandom(std::size_t count) {
+  static constexpr std::string_view noL = "0123456789ABCDEFGHIJKMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz";
   Random random;
   std::vector<std::string> labels;
   std::string label(16, 'L');
   for (std::size_t n = 0; n < count; ++n) {
     for (std::size_t i = 1; i < 16; ++i)
-      label[i] = i == 7 || i == 15 ? labelBytes()[random.below(labelBytes().size())] : alnum[random.below(alnum.size())];
+      label[i] = i == 7 || i == 15 ? labelBytes()[random.below(labelBytes().size())] : noL[random.below(noL.size())];
     labels.push_back(label);
   }
   return definedAndNamed(labels);
