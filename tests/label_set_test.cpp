@@ -35,6 +35,8 @@ TEST(LabelSet, LabelsThatShareTheirHashAreToldApartByTheirBytes) {
   for (std::uint32_t id = 0; id < anagrams.size(); ++id) {
     EXPECT_EQ(set.label(id), anagrams[id]);
     EXPECT_EQ(set.find(anagrams[id]), id);
+    // Placed one after another from their common home, in the order defined.
+    EXPECT_EQ(set.probes(anagrams[id]), id + 1u);
   }
   EXPECT_EQ(set.find("Lbcadefghij"), LabelSet::none);  // an anagram never defined
   EXPECT_EQ(set.find("Labcdefghi"), LabelSet::none);   // a prefix
