@@ -25,8 +25,9 @@ std::string numbered(std::uint32_t n) {
 }
 
 TEST(LabelSet, LabelsThatShareTheirHashAreToldApartByTheirBytes) {
-  // With base 1 a hash is the sum of the bytes, so anagrams of more than 8
-  // bytes share hash, tag and home slot: one probe chain holds them all.
+  // With base 1 every label of 9 to 16 bytes has the key 0 (and a longer
+  // one the sum of its bytes), so anagrams of more than 8 bytes share key,
+  // tag and home slot: one probe chain holds them all.
   LabelSet set(1);
   const std::vector<std::string> anagrams = {"Labcdefghij", "Lbacdefghij", "Lcbadefghij", "Ljihgfedcba"};
   ASSERT_EQ(set.hash().of(anagrams[0]), set.hash().of(anagrams[1]));
