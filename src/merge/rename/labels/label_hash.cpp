@@ -1,5 +1,6 @@
 #include "merge/rename/labels/label_hash.h"
 
+#include <cassert>
 #include <chrono>
 #include <random>
 
@@ -24,6 +25,7 @@ std::uint64_t LabelHash::randomBase() {
 }
 
 LabelHash::LabelHash(std::uint64_t base) {
+  assert(base >= 1 && base < prime);
   // The other keys follow from the base by SplitMix64, so that one number
   // names the whole hash (and a test can give it).
   std::uint64_t state = base;

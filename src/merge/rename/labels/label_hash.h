@@ -21,7 +21,9 @@
 //              of the bases, probability below n / 2^61.  The hash of a
 //              stretch follows from two prefix hashes, hash(x[j..p)) =
 //              H(p) - H(j) B^(p-j), so a stretch of more than 32 bytes of a
-//              line is keyed in O(1) (LineHashes), equal to its direct key.
+//              line is keyed from prefix hashes kept every 64 bytes, without
+//              hashing its bytes anew (LineHashes), and equals its direct
+//              key.
 //
 // Placement (placed).  x = key + n R mod 2^64 with R random, then h, the
 // top 64 bits of A x + C mod 2^128 with A and C random 128-bit numbers, then
