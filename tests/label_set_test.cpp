@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <cstdint>
 #include <functional>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -207,13 +208,16 @@ TEST(LabelSet, LabelsThatDifferOnlyWhereAWeakKeyingLosesThemProbeAsRandomOnesDo)
   constexpr double meanBound = 1.6;
   constexpr std::size_t longestBound = 80, sharedTagsBound = 8;
   for (const std::uint64_t base : {std::uint64_t{2}, std::uint64_t{0x5eed5eed}, LabelHash::prime - 2}) {
+    std::set<std::size_t> randomCounts;  // each count's random set checked once
     for (const Shape& shape : shapes) {
       SCOPED_TRACE(testing::Message() << shape.what << ", base " << base);
       const std::vector<std::string> labels = shape.make();
-      const Spread random = spreadOf(randomLabels(labels.size(), 16, base), base);
-      EXPECT_LE(random.meanProbes, meanBound);
-      EXPECT_LE(random.longestProbes, longestBound);
-      EXPECT_LE(random.sharedTags, sharedTagsBound);
+      if (randomCounts.insert(labels.size()).second) {
+        const Spread random = spreadOf(randomLabels(labels.size(), 16, base), base);
+        EXPECT_LE(random.meanProbes, meanBound);
+        EXPECT_LE(random.longestProbes, longestBound);
+        EXPECT_LE(random.sharedTags, sharedTagsBound);
+      }
       const Spread spread = spreadOf(labels, base);
       EXPECT_LE(spread.meanProbes, meanBound);
       EXPECT_LE(spread.longestProbes, longestBound);
