@@ -164,8 +164,10 @@ std::string overlappingLabels(std::size_t bytes) {
   return text;
 }
 
-// The label index's current hash of an 8-byte label (one little-endian
-// word), mirrored here so that labels can be chosen to collide in it.
+// An unkeyed hash of an 8-byte label (one little-endian word), the one the
+// label index once placed such labels by, mirrored here so that labels can
+// be chosen to collide in it.  The keyed placement of today does not see
+// them collide: what the family keeps is a set chosen against a fixed hash.
 std::uint64_t indexHash(const std::string& label) {
   std::uint64_t word = 0;
   for (int i = 7; i >= 0; --i) word = (word << 8) | static_cast<unsigned char>(label[static_cast<std::size_t>(i)]);
@@ -176,9 +178,9 @@ std::uint64_t indexHash(const std::string& label) {
 }
 
 // `count` labels "L" + 7 letters or digits, each defined and named once in
-// another order.  Colliding ones have the top 6 bits of the hash clear, so
-// their home slots all lie in the first 64th of any table, and the index
-// holds one long run of full slots; the others are random.
+// another order.  Colliding ones have the top 6 bits of that hash clear, so
+// that an index placing them by it would hold one long run of full slots in
+// the first 64th of any table; the others are random.
 std::string eightByteLabels(std::size_t count, bool colliding) {
   Random random;
   std::vector<std::string> labels;
@@ -420,7 +422,7 @@ const std::vector<Family>& families() {
       {"continuation", "bytes", 256 * KiB, 64 * MiB, "L7, L7_, L7_., ...: '_' and '.' continuations"},
       {"completes", "bytes", 16 * KiB, 64 * MiB, "each new name completes the next label"},
       {"overlaps", "bytes", 1 * MiB, 64 * MiB, "new names overlapping a further occurrence"},
-      {"collide", "labels", 10000, 2560000, "8-byte labels colliding in the index's hash"},
+      {"collide", "labels", 10000, 2560000, "8-byte labels colliding in an unkeyed hash"},
       {"random8", "labels", 10000, 2560000, "8-byte random labels (to compare with collide)"},
       {"tops16", "labels", 15876, 1016064, "16-byte labels differing only in the top bytes of their halves"},
       {"random16", "labels", 15876, 1016064, "16-byte random labels (to compare with tops16)"},
