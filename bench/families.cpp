@@ -164,8 +164,10 @@ std::string overlappingLabels(std::size_t bytes) {
   return text;
 }
 
-// The label index's current hash of an 8-byte label (one little-endian
-// word), mirrored here so that labels can be chosen to collide in it.
+// An unkeyed hash of an 8-byte label (one little-endian word), the one the
+// label index once placed such labels by, mirrored here so that labels can
+// be chosen to collide in it.  The keyed placement of today does not see
+// them collide: what the family keeps is a set chosen against a fixed hash.
 std::uint64_t indexHash(const std::string& label) {
   std::uint64_t word = 0;
   for (int i = 7; i >= 0; --i) word = (word << 8) | static_cast<unsigned char>(label[static_cast<std::size_t>(i)]);
@@ -176,9 +178,9 @@ std::uint64_t indexHash(const std::string& label) {
 }
 
 // `count` labels "L" + 7 letters or digits, each defined and named once in
-// another order.  Colliding ones have the top 6 bits of the hash clear, so
-// their home slots all lie in the first 64th of any table, and the index
-// holds one long run of full slots; the others are random.
+// another order.  Colliding ones have the top 6 bits of that hash clear, so
+// that an index placing them by it would hold one long run of full slots in
+// the first 64th of any table; the others are random.
 std::string eightByteLabels(std::size_t count, bool colliding) {
   Random random;
   std::vector<std::string> labels;
@@ -200,6 +202,78 @@ std::string eightByteLabels(std::size_t count, bool colliding) {
 
 std::string collidingLabels(std::size_t count) { return eightByteLabels(count, true); }
 std::string randomLabels(std::size_t count) { return eightByteLabels(count, false); }
+
+// The bytes a label may hold past its 'L' besides letters and digits: all
+// but the line end, the colon that would end the label, and CR and NUL,
+// which other tools take for ends of their own.  252 of them.
+const std::string& labelBytes() {
+  static const std::string bytes = [] {
+    std::string all;
+    for (int b = 1; b < 256; ++b)
+      if (b != '\n' && b != '\r' && b != ':') all += static_cast<char>(b);
+    return all;
+  }();
+  return bytes;
+}
+
+// Definitions of `labels`, then one line naming each once, in another order.
+std::string definedAndNamed(const std::vector<std::string>& labels) {
+  std::string text;
+  for (const std::string& l : labels) text += l + ":\n";
+  for (std::size_t i = 0; i < labels.size(); ++i) text += "\tjnz\t" + labels[(i * 7919) % labels.size()] + "\n";
+  return text;
+}
+
+// `count` labels of one skeleton that differ only at `places`: the number
+// of each label, in base 252, spelt by labelBytes() at those places, the
+// lowest digit at the first place.
+std::vector<std::string> differingOnlyAt(std::size_t count, std::string skeleton,
+                                         std::initializer_list<std::size_t> places) {
+  const std::string& bytes = labelBytes();
+  std::vector<std::string> labels;
+  for (std::size_t n = 0; n < count; ++n) {
+    std::size_t rest = n;
+    for (std::size_t place : places) {
+      skeleton[place] = bytes[rest % bytes.size()];
+      rest /= bytes.size();
+    }
+    labels.push_back(skeleton);
+  }
+  return labels;
+}
+
+// 16-byte labels that differ only in their 8th and 16th bytes, the top
+// bytes of their two halves as little-endian words (then in the 7th and
+// 15th, and so on, past 252 x 252 labels): a keying that weighs each half
+// by a multiplication mod 2^64 lets such a difference reach only the top
+// bits of the key, so 63,504 of them share at most 256 keys.
+std::string sixteenByteTops(std::size_t count) {
+  return definedAndNamed(differingOnlyAt(count, "Labcdef_hijklmn_", {15, 7, 14, 6, 13, 5}));
+}
+
+// 16-byte labels of the same shape as sixteenByteTops, drawn at random:
+// the 8th and 16th bytes from the same 252, the others letters and digits
+// but 'L', as the skeleton holds no second 'L' either, so that the lines
+// are decided by the same routes.
+std::string sixteenByteRandom(std::size_t count) {
+  static constexpr std::string_view noL = "0123456789ABCDEFGHIJKMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz";
+  Random random;
+  std::vector<std::string> labels;
+  std::string label(16, 'L');
+  for (std::size_t n = 0; n < count; ++n) {
+    for (std::size_t i = 1; i < 16; ++i)
+      label[i] = i == 7 || i == 15 ? labelBytes()[random.below(labelBytes().size())] : noL[random.below(noL.size())];
+    labels.push_back(label);
+  }
+  return definedAndNamed(labels);
+}
+
+// 8-byte labels that differ only in their last two bytes, the top bits of
+// the key, a little-endian word of the bytes (then in the 6th, past 252 x
+// 252 labels): to compare with random8.
+std::string eightByteTops(std::size_t count) {
+  return definedAndNamed(differingOnlyAt(count, "Labcde__", {7, 6, 5}));
+}
 
 // "L.L.L...": `count` 'L's with a '.' between each two.
 std::string dottedLs(std::size_t count) {
@@ -316,6 +390,9 @@ const Generator generators[] = {
     {"overlaps", alone<overlappingLabels>},
     {"collide", alone<collidingLabels>},
     {"random8", alone<randomLabels>},
+    {"tops16", alone<sixteenByteTops>},
+    {"random16", alone<sixteenByteRandom>},
+    {"tops8", alone<eightByteTops>},
     {"longcompletable", alone<longCompletable>},
     {"dotz", alone<dottedZOneLine>},
     {"dotzlines", alone<dottedZInLines>},
@@ -345,8 +422,11 @@ const std::vector<Family>& families() {
       {"continuation", "bytes", 256 * KiB, 64 * MiB, "L7, L7_, L7_., ...: '_' and '.' continuations"},
       {"completes", "bytes", 16 * KiB, 64 * MiB, "each new name completes the next label"},
       {"overlaps", "bytes", 1 * MiB, 64 * MiB, "new names overlapping a further occurrence"},
-      {"collide", "labels", 10000, 2560000, "8-byte labels colliding in the index's hash"},
+      {"collide", "labels", 10000, 2560000, "8-byte labels colliding in an unkeyed hash"},
       {"random8", "labels", 10000, 2560000, "8-byte random labels (to compare with collide)"},
+      {"tops16", "labels", 15876, 1016064, "16-byte labels differing only in the top bytes of their halves"},
+      {"random16", "labels", 15876, 1016064, "16-byte random labels (to compare with tops16)"},
+      {"tops8", "labels", 15876, 1016064, "8-byte labels differing only in their top bytes"},
       {"longcompletable", "bytes", 16 * KiB, 64 * MiB, "a jump table and one unnamed label LR1,,,... of size/4"},
       {"dotz", "bytes", 32 * KiB, 64 * MiB, "L.Z, L.L.Z, ... and one line L.L.L... that none matches"},
       {"dotzlines", "bytes", 32 * KiB, 64 * MiB, "dotz with its line cut into 4 KiB lines"},

@@ -1,5 +1,6 @@
 #include "merge/rename/labels/label_hash.h"
 
+#include <cassert>
 #include <chrono>
 #include <random>
 
@@ -24,11 +25,26 @@ std::uint64_t LabelHash::randomBase() {
 }
 
 LabelHash::LabelHash(std::uint64_t base) {
+  assert(base >= 1 && base < prime);
+  // The other keys follow from the base by SplitMix64, so that one number
+  // names the whole hash (and a test can give it).
+  std::uint64_t state = base;
+  const auto next = [&state] {
+    std::uint64_t z = (state += 0x9e3779b97f4a7c15ull);
+    z = (z ^ (z >> 30)) * 0xbf58476d1ce4e5b9ull;
+    z = (z ^ (z >> 27)) * 0x94d049bb133111ebull;
+    return z ^ (z >> 31);
+  };
+  for (std::uint32_t& k : nh_) k = static_cast<std::uint32_t>(next() >> 32);
   // Base 1 makes a weak hash on purpose, for tests whose labels must
   // collide: the polynomial sums the bytes, and every string of 9 to 16
   // bytes gets the key 0.
-  headWeight_ = base == 1 ? 0 : (base * 0x9e3779b97f4a7c15ull) | 1;
-  tailWeight_ = base == 1 ? 0 : ((base ^ 0x5851f42d4c957f2dull) * 0xd6e8feb86659fd93ull) | 1;
+  nhMask_ = base == 1 ? 0 : ~std::uint64_t{0};
+  lengthKey_ = next();
+  aHigh_ = next();
+  aLow_ = next();
+  cHigh_ = next();
+  cLow_ = next();
   power_[0] = 1;
   for (int k = 1; k <= 8; ++k) power_[k] = mulMod(power_[k - 1], base % prime);
   for (int k = 0; k < 8; ++k)

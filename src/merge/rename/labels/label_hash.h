@@ -1,22 +1,61 @@
-// A keyed polynomial hash of byte strings, modulo the prime 2^61 - 1:
+// The keyed hashing of labels and of the stretches of a line: from a
+// string's bytes to its key, and from its key and length to where the label
+// set places it.  The keys are drawn at random when the hash is made (once a
+// run); nothing the program writes depends on them, as every hit is checked
+// byte for byte.
 //
-//   hash(b[0] .. b[n-1]) = b[0] * B^(n-1) + ... + b[n-1]   (mod 2^61 - 1)
+// Keys, by length n.  "Collide" means: over the draw of the keys, for two
+// different strings fixed before it.
+//   n <= 8     the bytes themselves, read as one little-endian number:
+//              strings of one length never share a key, and a short
+//              stretch of a line is keyed by one load.
+//   9 .. 16    NH over the four 32-bit halves of the first and the last
+//              eight bytes (which overlap below 16): (h0 + k0)(h1 + k1) +
+//              (t0 + k2)(t1 + k3) mod 2^64, each sum mod 2^32.  The two
+//              words determine a string of a given length, and NH is
+//              2^-32-almost-delta-universal on inputs of four words (Black
+//              et al., UMAC, 1999): two of one length collide with
+//              probability at most 2^-32.
+//   n > 16     the polynomial b[0] B^(n-1) + ... + b[n-1] mod 2^61 - 1 with
+//              a random base B: two of one length collide for at most n - 1
+//              of the bases, probability below n / 2^61.  The hash of a
+//              stretch follows from two prefix hashes, hash(x[j..p)) =
+//              H(p) - H(j) B^(p-j), so a stretch of more than 32 bytes of a
+//              line is keyed from prefix hashes kept every 64 bytes, without
+//              hashing its bytes anew (LineHashes), and equals its direct
+//              key.
 //
-// with a base B drawn at random for each run.  Two different strings of
-// length n collide for at most n of the 2^61 - 1 bases, so an input cannot
-// be made to collide without knowing B; and the hash of any stretch of a
-// line follows from two prefix hashes, hash(x[j..p)) = H(p) - H(j) * B^(p-j),
-// which lets long lines be searched without hashing each stretch anew.
-// Nothing the program writes depends on B: every hit is checked byte for
-// byte.
+// Placement (placed).  x = key + n R mod 2^64 with R random, then h, the
+// top 64 bits of A x + C mod 2^128 with A and C random 128-bit numbers, then
+// a fixed bijection of h.  Multiply-add-shift is strongly universal when
+// the product has at least 64 + 64 - 1 bits (Dietzfelbinger, 1996): for
+// x != y the two values of h are independent and uniform, and a bijection
+// keeps them so.  Two strings share x with probability at most e: the key's
+// bound above if they have one length (0 up to 8 bytes), 2^-32 if not (R
+// times a difference of lengths below 2^32).  So two different strings get
+// the same top l bits, the home among 2^l slots, with probability at most
+// 2^-l + e, and the same home and low 32 bits, the tag, with at most
+// 2^-(l+32) + e: a set built without the keys shares homes and tags no
+// more than a random placement does, up to e a pair.
 //
-// A string of at most 8 bytes is keyed by its bytes themselves, read as one
-// number: distinct strings of one length never share a key, and a short
-// stretch of a line is keyed by one load.  One of 9 to 16 bytes, the usual
-// length of a long label, is keyed by its first and last eight bytes times
-// two odd weights drawn with the base, which spares the products of the
-// polynomial.  Strings of more than 16 bytes are keyed by the polynomial;
-// a stretch of more than 32 bytes from two prefix hashes.
+// What is not proven.  The bounds are for pairs, and the label set probes
+// linearly: pairwise independence does not bound the expected length of a
+// run of full slots (some four-wise independent families give runs of
+// logarithmic length; five-wise independence, or simple tabulation, is
+// known to suffice).  For this family run lengths are measured, not proven:
+// tests/label_set_test.cpp holds adversarial shapes to what random labels
+// give.  The bijection is there for them: multiply-add-shift alone is
+// affine, and turns labels that differ in a few bytes into a lattice of
+// homes; on 63,504 8-byte labels differing in their last two bytes, one
+// draw in 60 made a look-up visit 274 slots on average.  Nor are the keys
+// independent draws: all follow by SplitMix64 from one number of 61 bits,
+// taken from the system's random source, the clock and an address (only the
+// last two when there is no such source); the bounds are those of the ideal
+// draw that this stands in for.
+//
+// Base 1 is a weak hash on purpose, for tests whose labels must collide:
+// the polynomial sums the bytes, and every string of 9 to 16 bytes gets the
+// key 0.
 #pragma once
 
 #include <bit>
@@ -32,7 +71,8 @@ class LabelHash {
  public:
   static constexpr std::uint64_t prime = (std::uint64_t{1} << 61) - 1;
 
-  // `base` in [1, prime); a base drawn at random when none is given.
+  // `base` in [1, prime), the polynomial's base and the seed of the other
+  // keys; drawn at random when none is given.
   explicit LabelHash(std::uint64_t base = randomBase());
 
   static std::uint64_t randomBase();
@@ -80,12 +120,16 @@ class LabelHash {
     const std::size_t count = to - from;
     if (count > 16) return extend(0, data + from, count);
     if (count > 8) {
-      // Its first and its last eight bytes, which overlap, weighted by two
-      // odd numbers drawn with the base: two loads and two products.
+      // NH over the halves of its first and its last eight bytes, which
+      // overlap: two loads and two products.
       std::uint64_t head, tail;
       std::memcpy(&head, data + from, 8);
       std::memcpy(&tail, data + to - 8, 8);
-      return head * headWeight_ + tail * tailWeight_;
+      const auto half = [](std::uint64_t word, int shift, std::uint32_t k) {
+        return static_cast<std::uint64_t>(static_cast<std::uint32_t>(word >> shift) + k);
+      };
+      return (half(head, 0, nh_[0]) * half(head, 32, nh_[1]) + half(tail, 0, nh_[2]) * half(tail, 32, nh_[3])) &
+             nhMask_;
     }
     std::uint64_t word = 0;
     if constexpr (std::endian::native == std::endian::little) {
@@ -103,6 +147,20 @@ class LabelHash {
   }
   std::uint64_t of(std::string_view text) const {
     return key(reinterpret_cast<const unsigned char*>(text.data()), text.size(), 0, text.size());
+  }
+
+  // Where a string of `count` bytes with key `key` is placed: the top bits
+  // pick its home slot among a power of two, the low 32 are its tag.
+  std::uint64_t placed(std::uint64_t key, std::size_t count) const {
+    const std::uint64_t x = key + count * lengthKey_;
+    // The top half of (A x + C) mod 2^128, A = (aHigh_, aLow_), C likewise.
+    std::uint64_t high, low;
+    multiply(aLow_, x, high, low);
+    const std::uint64_t sum = low + cLow_;
+    const std::uint64_t h = high + aHigh_ * x + cHigh_ + (sum < low ? 1 : 0);
+    // A fixed bijection, which keeps the bounds of h and breaks up the
+    // lattices that an affine map makes of labels differing in a few bytes.
+    return (h ^ (h >> 32)) * 0xd6e8feb86659fd93ull;
   }
 
   // B^n.  Lengths up to the one given to reachPowers cost one
@@ -128,7 +186,10 @@ class LabelHash {
 #endif
   }
 
-  std::uint64_t headWeight_, tailWeight_;
+  std::uint32_t nh_[4];      // NH's keys, one a half
+  std::uint64_t nhMask_;     // all ones; 0 for the weak hash
+  std::uint64_t lengthKey_;  // R, and the placement's A and C
+  std::uint64_t aHigh_, aLow_, cHigh_, cLow_;
   // weight_[k][b] = b * B^k for k = 0 .. 7: a byte's share at its place.
   std::uint64_t weight_[8][256];
   std::uint64_t power_[9];              // B^0 .. B^8

@@ -15,11 +15,21 @@ void LabelSet::clear() {
 }
 
 void LabelSet::place(std::uint32_t id, std::uint64_t key) {
-  const std::uint64_t h = mix(key, length(id));
+  const std::uint64_t h = placed(key, length(id));
   std::size_t s = home(h);
   while (slots_[s].ref != 0)
     if (++s == slots_.size()) s = 0;
   slots_[s] = Slot{id + 1, static_cast<std::uint32_t>(h)};
+}
+
+std::size_t LabelSet::probes(std::string_view text) const {
+  if (slots_.empty()) return 0;
+  const std::uint64_t key = hash_.of(text);
+  std::uint32_t tag = 0;
+  const std::size_t last = slotOf(text.data(), text.size(), key, tag);
+  const std::size_t first = home(placed(key, text.size()));
+  // The run wraps around the end of the table.
+  return (last + slots_.size() - first) % slots_.size() + 1;
 }
 
 void LabelSet::grow() {

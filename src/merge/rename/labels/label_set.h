@@ -1,12 +1,14 @@
 // The labels one source defines: a plain set of distinct labels, each once
-// in one block of bytes and found by its hash in an open-addressing table,
-// and the list of the source's definitions in file order.  What the
+// in one block of bytes and found by its placed key in a table probed
+// linearly, and the list of the source's definitions in file order.  What the
 // renaming derives from them lives in its index (index/source_index.h).
 //
 // Memory: the label bytes, 4 bytes per distinct label for where it begins,
 // up to 24 for its slots, and 4 per definition.
 #pragma once
 
+#include <bit>
+#include <cassert>
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
@@ -23,8 +25,7 @@ class LabelSet {
  public:
   static constexpr std::uint32_t none = 0xffffffffu;
 
-  explicit LabelSet(std::uint64_t hashBase = LabelHash::randomBase())
-      : hash_(hashBase), seed_(hashBase * 0x9e3779b97f4a7c15ull) {}
+  explicit LabelSet(std::uint64_t hashBase = LabelHash::randomBase()) : hash_(hashBase) {}
 
   // Empties the set for the next source, keeping the blocks it holds.
   void clear();
@@ -55,7 +56,7 @@ class LabelSet {
   template <typename Accept>
   std::uint32_t findIf(std::size_t count, std::uint64_t key, Accept&& accept) const {
     if (slots_.empty()) return none;
-    const std::uint64_t h = mix(key, count);
+    const std::uint64_t h = placed(key, count);
     const auto tag = static_cast<std::uint32_t>(h);
     for (std::size_t s = home(h);;) {
       const Slot& slot = slots_[s];
@@ -65,9 +66,14 @@ class LabelSet {
     }
   }
 
-  // The key mixed with this run's seed, as the set places it: its low half
-  // a tag, its high half the home slot.
-  std::uint64_t placed(std::uint64_t key, std::size_t count) const { return mix(key, count); }
+  // Where the set places a key of a string of `count` bytes: its low half
+  // is the tag, its top bits pick the home slot (LabelHash::placed, whose
+  // bounds label_hash.h states).
+  std::uint64_t placed(std::uint64_t key, std::size_t count) const { return hash_.placed(key, count); }
+
+  // How many slots a look-up of `text` visits, the last one included: what
+  // the placement makes it cost.
+  std::size_t probes(std::string_view text) const;
 
   const LabelHash& hash() const { return hash_; }
   LabelHash& hash() { return hash_; }
@@ -75,17 +81,14 @@ class LabelSet {
  private:
   struct Slot {
     std::uint32_t ref = 0;  // id + 1; 0 for a free slot
-    std::uint32_t tag = 0;  // the hash's low bits
+    std::uint32_t tag = 0;  // the placed key's low 32 bits
   };
-  // A key mixed with this run's seed: its low half is the tag, its high
-  // half picks the home slot.
-  std::uint64_t mix(std::uint64_t key, std::size_t count) const {
-    std::uint64_t h = (key ^ seed_) + count * 0xd6e8feb86659fd93ull;
-    h = (h ^ (h >> 32)) * 0xbf58476d1ce4e5b9ull;
-    h = (h ^ (h >> 29)) * 0x94d049bb133111ebull;
-    return h ^ (h >> 32);
+  // The top log2(slots) bits of h, as the slot count is a power of two of
+  // at most 2^32: disjoint from the tag's bits.
+  std::size_t home(std::uint64_t h) const {
+    assert(std::has_single_bit(slots_.size()) && slots_.size() <= (std::uint64_t{1} << 32));
+    return static_cast<std::size_t>(((h >> 32) * slots_.size()) >> 32);
   }
-  std::size_t home(std::uint64_t h) const { return static_cast<std::size_t>(((h >> 32) * slots_.size()) >> 32); }
   bool holds(std::uint32_t id, const char* text, std::size_t count, std::uint64_t key) const {
     if (length(id) != count) return false;
     // Up to 8 bytes the key is the bytes themselves.
@@ -99,7 +102,7 @@ class LabelSet {
   // The slot of the label that is text[0 .. count) with key `key`, or the
   // free slot where it would go, with the placed key's tag.
   std::size_t slotOf(const char* text, std::size_t count, std::uint64_t key, std::uint32_t& tag) const {
-    const std::uint64_t h = mix(key, count);
+    const std::uint64_t h = placed(key, count);
     tag = static_cast<std::uint32_t>(h);
     for (std::size_t s = home(h);;) {
       const Slot& slot = slots_[s];
@@ -109,7 +112,6 @@ class LabelSet {
   }
 
   LabelHash hash_;
-  std::uint64_t seed_;
   std::string bytes_;                       // the distinct labels, one after another
   std::vector<std::uint32_t> starts_{0};    // where each label's bytes begin, and one past the last
   std::vector<Slot> slots_;                 // at most two thirds full
