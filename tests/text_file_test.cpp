@@ -763,3 +763,21 @@ TEST_F(OutputUndoTest, ASignalDuringAWriteIsHeldUntilItsCountIsKnown) {
       },
       ::testing::ExitedWithCode(115), "^\\[stdout\\]\\[cut to 3\\]\\[stderr\\]");
 }
+
+// A second signal while the write has still not come back ends the process
+// at once: the file's end is not yet the one the undo expects, so the file
+// is left as it is.
+TEST_F(OutputUndoTest, ASecondSignalDuringAWriteEndsTheProcessAtOnce) {
+  EXPECT_EXIT(
+      {
+        fake.after = [&](Call kind, int n) {
+          if (kind == Call::write && n == 2) {
+            fake.endingSignalHandler(15);
+            fake.endingSignalHandler(2);
+          }
+          if (kind == Call::truncate) fake.consoleOut += "[cut]";
+        };
+        openAndWrite("old");
+      },
+      ::testing::ExitedWithCode(102), "^\\[stdout\\]\\[stderr\\]");
+}

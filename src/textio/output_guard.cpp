@@ -45,9 +45,12 @@ void closeHandles() {
 }
 
 // An ending signal while the output is guarded: undo it and end as the
-// signal would; during a transfer, only once its count is known.
+// signal would; during a transfer, only once its count is known.  A second
+// one while the transfer still has not come back (a write to a terminal
+// held by flow control, say) ends the process at once, with what can be
+// undone without the count.
 void onEndingSignal(int signal) {
-  if (guard.inTransfer != 0) {
+  if (guard.inTransfer != 0 && guard.heldSignal == 0) {
     guard.heldSignal = signal;
     return;
   }
