@@ -12,7 +12,7 @@ namespace {
 
 // Three entries stand for the console streams and for "no file".
 constexpr int reservedEntries = 3;
-TextFile fileTable[reservedEntries + maxOpenFiles];
+TextFile openFiles[reservedEntries + maxOpenFiles];
 
 bool isReader(const TextFile& file) { return file.mode == modeReadText; }
 bool isWriter(const TextFile& file) { return file.mode == modeAppendText; }
@@ -27,7 +27,7 @@ void requireWriter(const TextFile& file, std::string_view operation) {
 
 TextFile* freeEntry() {
   for (int i = reservedEntries; i < reservedEntries + maxOpenFiles; ++i)
-    if (fileTable[i].mode < 0) return &fileTable[i];
+    if (openFiles[i].mode < 0) return &openFiles[i];
   return nullptr;
 }
 
