@@ -18,6 +18,7 @@
 namespace {
 
 using testing_support::expectedMerge;
+using testing_support::mergeOnEveryRoute;
 using Sources = std::array<std::string, 7>;
 
 // Generated sources whose labels nest, end in shorter labels, hold 'R' and
@@ -205,57 +206,30 @@ Sources cutInSeven(const std::string& merged, SourceGenerator& gen) {
   return pieces;
 }
 
-std::string merged(const Sources& sources, std::uint32_t seed) {
-  // Every fourth tree with colliding hashes, so that look-ups meet other
-  // labels and must tell them apart by their bytes.
-  return seed % 4 == 0 ? testing_support::mergeOnFakeWithHashBase(sources, 1) : testing_support::mergeOnFake(sources);
-}
-
-// Bytes as a C string literal would spell them, one source line a line.
-std::string escaped(const std::string& bytes) {
-  static constexpr char hex[] = "0123456789abcdef";
-  std::string text;
-  for (char c : bytes) {
-    const auto byte = static_cast<unsigned char>(c);
-    if (c == '\n') text += "\\n\n";
-    else if (c == '\r') text += "\\r";
-    else if (c == '\t') text += "\\t";
-    else if (c == '\\') text += "\\\\";
-    else if (byte < 0x20 || byte >= 0x7f) text.append("\\x").append(1, hex[byte >> 4]).append(1, hex[byte & 15]);
-    else text += c;
-  }
-  return text;
-}
+// Every fourth tree with colliding hashes, so that look-ups meet other
+// labels and must tell them apart by their bytes.
+std::uint64_t hashBaseFor(std::uint32_t seed) { return seed % 4 == 0 ? 1 : merge::LabelHash::randomBase(); }
 
 std::string shown(const Sources& sources) {
   std::string text;
   for (std::size_t k = 0; k < sources.size(); ++k)
-    text.append("--- source ").append(std::to_string(k)).append("\n").append(escaped(sources[k])).append("\n");
+    text.append("--- source ").append(std::to_string(k)).append("\n").append(testing_support::escaped(sources[k])).append("\n");
   return text;
 }
 
-// The first line where the merge and the plain rule part.
-std::string firstDifference(const std::string& got, const std::string& expected) {
-  std::size_t at = 0;
-  while (at < got.size() && at < expected.size() && got[at] == expected[at]) ++at;
-  std::size_t start = at;
-  while (start > 0 && got[start - 1] != '\n') --start;
-  auto lineOf = [&](const std::string& text) { return escaped(text.substr(start, text.find('\n', start) - start)); };
-  return "merged:   " + lineOf(got) + "\nexpected: " + lineOf(expected) + "\n";
-}
-
-TEST(MergeGenerator, GeneratedTreesMergeAsThePlainRuleSays) {
+TEST(MergeGenerator, GeneratedTreesMergeAsThePlainRuleSaysOnEveryRoute) {
+  testing_support::RouteReach reach;
   for (std::uint32_t seed = 1; seed <= 2000; ++seed) {
     SourceGenerator gen(seed);
     const Sources sources = gen.sources();
     const std::string expected = expectedMerge(sources);
-    const std::string got = merged(sources, seed);
-    ASSERT_TRUE(got == expected) << "seed " << seed << "\n" << firstDifference(got, expected) << shown(sources);
+    ASSERT_EQ(mergeOnEveryRoute(sources, expected, hashBaseFor(seed), &reach), "") << "seed " << seed << "\n"
+                                                                                  << shown(sources);
     const Sources again = cutInSeven(expected, gen);
-    const std::string gotAgain = merged(again, seed), expectedAgain = expectedMerge(again);
-    ASSERT_TRUE(gotAgain == expectedAgain)
-        << "seed " << seed << ", merged again\n" << firstDifference(gotAgain, expectedAgain) << shown(again);
+    ASSERT_EQ(mergeOnEveryRoute(again, expectedMerge(again), hashBaseFor(seed), &reach), "")
+        << "seed " << seed << ", merged again\n" << shown(again);
   }
+  EXPECT_EQ(reach.unreached(), "") << "routes that decided no piece while forced";
 }
 
 }  // namespace
