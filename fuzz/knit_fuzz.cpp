@@ -5,7 +5,9 @@
 // - cut at line ends into seven sources, the bytes merge on the fake system
 //   through knitSources, its definition scan, numbering and rewriting, into
 //   what the plain rule gives; and so does that output, cut into seven
-//   sources and merged once more.
+//   sources and merged once more; each merge runs on every route of the
+//   renaming, the facade's own choice and each route forced in turn, with
+//   the merge's assertions on.
 // Besides libFuzzer's own changes to the bytes, the mutator adds lines that
 // random changes seldom make: a label that a new name completes (from an
 // 'L' of a defined label to its end, 'R', a number it may get, and perhaps
@@ -30,6 +32,11 @@
 #include "support/fake_merge.h"
 #include "support/renaming.h"
 #include "textio/console.h"
+
+// The fuzzer links the checked merge, whose assertions hold in any build type.
+#if defined(NDEBUG) || !defined(_GLIBCXX_ASSERTIONS)
+#error "the fuzzer is built with assertions and the standard library's checks on"
+#endif
 
 namespace {
 
@@ -93,15 +100,17 @@ std::array<std::string, 7> cutInSeven(const std::string& bytes) {
   return sources;
 }
 
-// A whole merge against the plain rule; now and then with hash base 1,
-// which hashes a stretch by the sum of its bytes, so that labels made of
-// the same bytes collide in the label set.
+// A whole merge on every route against the plain rule; now and then with
+// hash base 1, which hashes a stretch by the sum of its bytes, so that
+// labels made of the same bytes collide in the label set.  A route that
+// parts from the rule is named, with the line where it does.
 std::string checkMerge(const std::array<std::string, 7>& sources, bool colliding) {
   const std::string expected = testing_support::expectedMerge(sources);
-  const std::string merged = colliding ? testing_support::mergeOnFakeWithHashBase(sources, 1)
-                                       : testing_support::mergeOnFake(sources);
-  require(merged == expected);
-  return merged;
+  const std::string differences =
+      testing_support::mergeOnEveryRoute(sources, expected, colliding ? 1 : merge::LabelHash::randomBase());
+  if (!differences.empty()) std::fprintf(stderr, "knit_fuzz: %s", differences.c_str());
+  require(differences.empty());
+  return expected;
 }
 
 

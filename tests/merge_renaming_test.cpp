@@ -27,14 +27,14 @@ struct MergeCase {
   std::string line;  // a line the merge must write, its CR LF left out
 };
 
-// Each case merged as the plain rule merges it, with a hash base drawn at
-// random and with colliding hashes.
+// Each case merged on every route as the plain rule merges it, with a hash
+// base drawn at random and with colliding hashes.
 void expectMerges(const std::vector<MergeCase>& cases) {
   for (const MergeCase& c : cases) {
     const std::string expected = testing_support::expectedMerge(c.sources);
     ASSERT_NE(expected.find(c.line + "\r\n"), std::string::npos) << c.what << ": the case names a line of its tree";
-    EXPECT_EQ(testing_support::mergeOnFake(c.sources), expected) << c.what;
-    EXPECT_EQ(testing_support::mergeOnFakeWithHashBase(c.sources, 1), expected) << c.what << " (colliding hashes)";
+    EXPECT_EQ(testing_support::mergeOnEveryRoute(c.sources, expected, merge::LabelHash::randomBase()), "") << c.what;
+    EXPECT_EQ(testing_support::mergeOnEveryRoute(c.sources, expected, 1), "") << c.what << " (colliding hashes)";
   }
 }
 
