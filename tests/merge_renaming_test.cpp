@@ -57,6 +57,42 @@ TEST(MergeRenaming, NewNamesThatCompleteOtherLabels) {
   expectMerges(cases);
 }
 
+TEST(MergeRenaming, CompletionsOnOccurrencesThatHoldRuns) {
+  // In each, the second source is numbered from 10, and a run written on an
+  // occurrence that already holds runs completes a label whose bytes span
+  // them.
+  const std::vector<MergeCase> cases = {
+      // LcccccLb's run R10 lies in the pile at the end of LaaaaaaaaLcccccLb,
+      // under the run R11 that LcccccLbR10 gets there: the pile keeps both,
+      // in order, and LbR10R11_z reads them.
+      {"a pile of two runs read by a later label",
+       {plainLabels(10), "LaaaaaaaaLcccccLb:\nLcccccLbR10:\nLbR10R11_z:\n\tjmp LaaaaaaaaLcccccLb_z\n"},
+       "\tjmp LaaaaaaaaLcccccLbR10R11_zR12"},
+      // LbR10.Lc, renamed where LxxxxxLb's run R10 lies inside it, makes
+      // LcR11 at its end: where LcR11 begins is found by walking past the
+      // bytes of that run.
+      {"a completion that ends the occurrence, past a pile inside it",
+       {plainLabels(10), "LbR10.Lc:\nLxxxxxLb:\nLcR11:\n\tjmp LxxxxxLb.Lc\n"}, "\tjmp LxxxxxLbR10.LcR11R12"},
+      // LbR10_q reaches back into the occurrence and LcccccLbR10_z past its
+      // end: the text looked at reaches as far as the farthest of them.
+      {"completions reaching before the run and past it",
+       {plainLabels(10), "LaaaaaaaaLcccccLb:\nLcccccLbR10_z:\nLbR10_q:\n\tjmp LaaaaaaaaLcccccLb_z\n"},
+       "\tjmp LaaaaaaaaLcccccLbR10_zR11"},
+  };
+  expectMerges(cases);
+}
+
+TEST(MergeRenaming, SourcesThatBeginWithALabelHoldingAColon) {
+  // The definition line of Lx:y is a piece that runs past its colon; every
+  // definition after it is still renamed, on every route.
+  const std::string source = "Lx:y:\nL1:\n\tjmp L1\nL2:\tjmp Lx:y\nLoop:\n\tjnz Loop\n";
+  const std::vector<MergeCase> cases = {
+      {"one source", {source}, "L2R2:\tjmp Lx:yR1"},
+      {"each source", {source, source, source, source, source, source, source}, "L2R26:\tjmp Lx:yR25"},
+  };
+  expectMerges(cases);
+}
+
 TEST(MergeRenaming, LabelsALookUpMustFind) {
   const std::vector<MergeCase> cases = {
       // The label set's longest label is Lloop, defined before the shorter L1.

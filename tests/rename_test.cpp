@@ -163,6 +163,20 @@ TEST(RewriteLine, AppliesEveryPairLongestFirst) {
       {"a run held by a label, in a piece of one 'L'", {"LxR1_z", "Lx"}, 0, "jmp Lx_z Lx\n", "jmp LxR1_z LxR1\n"},
       {"labels whose bytes add up alike", {"Lab_cdefghi", "Lba_cdefghi"}, 0, "jmp Lba_cdefghi, Lab_cdefghi\n",
        "jmp Lba_cdefghiR1, Lab_cdefghiR0\n"},
+      // Labels with a second 'L' of nine lengths, so that the longest at a
+      // boundary comes from the automaton and the rest down its chain of
+      // suffixes, found by jump pointers: the jumps must be made shorter
+      // labels first, or LL.LL's run at the end of the line is lost.
+      {"a chain's jump pointers",
+       {"L.xLxL.LLxx.LL", "L.LLxLx..xLLx", "LxxLLx..xxx.", "LxLx.LxxxLL", "L.x.xLLx.x", "LxxLLLxxx", "LLLL.x.", "Lx.x.",
+        "LL.LL", "L.L.", "L."},
+       0, "\t.long L.LL.LL.L.", "\t.long L.LL.LLR8.L.R10"},
+      // Labels with a second 'L' of exactly as many lengths as are looked up
+      // one by one: no automaton, and nothing read past those lengths.
+      {"labels with a second 'L' of as many lengths as are looked up by length",
+       {"LxxxxxxxL", "LxxxxxxL", "LxxxxxL", "LxxxxL", "LxxxL", "LxxL", "LxL", "L.", "LL"}, 0,
+       "LL.LxL.LxxL.LxxxL.LxxxxL.LxxxxxL.LxxxxxxL.LxxxxxxxL",
+       "LLR8.LxLR6.LxxLR5.LxxxLR4.LxxxxLR3.LxxxxxLR2.LxxxxxxLR1.LxxxxxxxLR0"},
   };
   // Where a run is held by a label, the first scan of the completion path
   // finds the labels ending at each boundary through the automaton (made as
@@ -316,6 +330,39 @@ TEST(RewriteLine, LabelsWithManyLsOfManyLengthsMatchTheReference) {
     }
   }
   EXPECT_EQ(reach.unreached(), "") << "routes that decided no piece while forced";
+}
+
+TEST(RewriteLine, APieceWithMoreRunsThanABatchWhereRunsMayBeCompleted) {
+  // LzR0 holds a run, so a piece's runs are held back until it is decided;
+  // the one piece of ".long L0.L1. ... .L1099" gets 1,100 runs, more than
+  // the sink hands on at once, and none of them may go out early.
+  List definitions;
+  for (int i = 0; i < 1100; ++i) definitions.push_back(std::string("L").append(std::to_string(i)));
+  definitions.push_back("L.x");
+  definitions.push_back("LzR0");
+  std::string line = "\t.long ";
+  for (int i = 0; i < 1100; ++i) line.append(i ? ".L" : "L").append(std::to_string(i));
+  const List ordered = orderLabels(List(definitions.rbegin(), definitions.rend()));
+  RenameTable table = numberLabels(ordered, 0);
+  RouteReach reach;
+  EXPECT_EQ(lineOnEveryRoute(line, table, plain::rewriteLine(line, plain::numberLabels(ordered, 0)), &reach), "");
+  EXPECT_GT(reach.pieces(merge::Route::manyL) + reach.pieces(merge::Route::completing), 0u);
+}
+
+TEST(RewriteLine, TheDefinitionHintMovesOnPastADefinitionOfALabelHoldingAColon) {
+  // Lx:y's definition line is a piece that runs past its colon, so the hint
+  // does not serve it; it still passes that definition, and serves the
+  // lines that define the labels after it.
+  RenameTable table;
+  for (const char* label : {"Lx:y", "L1", "L2"}) table.labels().define(label);
+  table.number(0);
+  const std::vector<RenamePair> pairs = pairsOf(table);
+  const std::vector<std::pair<std::string, std::size_t>> lines = {
+      {"Lx:y:", 1}, {"\tjmp L1", 1}, {"L1:", 2}, {"\tjmp Lx:y", 2}, {"L2: jmp L2", 3}};
+  for (const auto& [line, passed] : lines) {
+    EXPECT_EQ(rewritten(line, table), plain::rewriteLine(line, pairs)) << line;
+    EXPECT_EQ(table.hint().place(), passed) << "definitions passed after [" << line << "]";
+  }
 }
 
 TEST(RewriteLine, LongLinesWithManyOccurrences) {
