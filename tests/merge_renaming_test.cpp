@@ -91,6 +91,11 @@ TEST(MergeRenaming, SourcesThatBeginWithALabelHoldingAColon) {
       {"each source", {source, source, source, source, source, source, source}, "L2R26:\tjmp Lx:yR25"},
   };
   expectMerges(cases);
+  // And the definition lines after it are still met as the label pass
+  // recorded them: the last source's second pass passed every definition.
+  merge::SourceWork work;
+  testing_support::mergeOnFakeIn({source, source, source, source, source, source, source}, work);
+  EXPECT_EQ(work.table.hint().place(), work.table.labels().definitions().size());
 }
 
 TEST(MergeRenaming, LabelsALookUpMustFind) {

@@ -20,16 +20,26 @@ namespace testing_support {
 // labels of more than 8 bytes few keys, so that they collide); `pieces`,
 // if given, gets what each route decided.
 inline std::string mergeOnFakeOnRoute(const std::array<std::string, 7>& sources, std::uint64_t hashBase,
-                                      merge::Route route, RoutePieces* pieces = nullptr) {
+                                      merge::Route route, RoutePieces* pieces = nullptr);
+
+// The same in the work space given, which holds the last source's table
+// after the merge.
+inline std::string mergeOnFakeIn(const std::array<std::string, 7>& sources, merge::SourceWork& work) {
   ScopedFake scope;
   textio::startRun(merge::mergeDriver);
   const auto paths = merge::inputPaths();
   for (std::size_t k = 0; k < paths.size(); ++k) scope.fake.files[paths[k]] = sources[k];
+  merge::knitSources(paths, merge::OutputName, work);
+  return scope.fake.files[std::string(merge::OutputName)];
+}
+
+inline std::string mergeOnFakeOnRoute(const std::array<std::string, 7>& sources, std::uint64_t hashBase,
+                                      merge::Route route, RoutePieces* pieces) {
   merge::SourceWork work{merge::RenameTable(hashBase)};
   work.table.force(route);
-  merge::knitSources(paths, merge::OutputName, work);
+  std::string merged = mergeOnFakeIn(sources, work);
   if (pieces != nullptr) *pieces = work.table.forcedPieces();
-  return scope.fake.files[std::string(merge::OutputName)];
+  return merged;
 }
 
 // The seven sources merged as the program merges them.
