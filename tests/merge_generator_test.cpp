@@ -8,6 +8,7 @@
 
 #include <array>
 #include <cstdint>
+#include <map>
 #include <random>
 #include <string>
 #include <vector>
@@ -18,6 +19,7 @@
 namespace {
 
 using testing_support::expectedMerge;
+using testing_support::mergeOnEveryRoute;
 using Sources = std::array<std::string, 7>;
 
 // Generated sources whose labels nest, end in shorter labels, hold 'R' and
@@ -140,9 +142,88 @@ class SourceGenerator {
     }
   }
 
+  // Labels that new names complete in chains, with their numbers right:
+  // each holder is the end of an earlier label from one of its 'L's, the
+  // run of that label's number and perhaps more, so that a reference to the
+  // earlier label followed by the holder's rest is completed, its new name
+  // perhaps completing a holder of its own (whose start lies past the runs
+  // already inside the occurrence).  The numbers follow from the table
+  // order, which the holders' lengths change: worked out again until they
+  // hold.
+  std::string completingSource(std::int64_t counter) {
+    struct Definition {
+      std::string text;
+      int target = -1;      // the label whose run it holds, or none
+      std::size_t ell = 0;  // from which of the target's 'L's
+      std::string rest;     // what follows the run
+    };
+    std::vector<Definition> definitions;
+    for (int n = pick(2, 8), i = 0; i < n; ++i) {
+      Definition d;
+      if (i > 0 && chance(70)) {
+        static constexpr const char* rests[] = {"", "", "_L", ".L", ".Lq", "_x", ":x"};
+        d.target = pick(0, i - 1);
+        d.ell = static_cast<std::size_t>(pick(0, 3));
+        d.rest = rests[pick(0, 6)];
+      } else {
+        do d.text = label();
+        while (testing_support::definedLabels({d.text + ":\n"}) != std::vector<std::string>{d.text});
+      }
+      definitions.push_back(d);
+    }
+    for (int round = 0; round < 8; ++round) {
+      // The first number of each label, as the table order gives it.
+      std::vector<std::string> texts;
+      for (auto d = definitions.rbegin(); d != definitions.rend(); ++d) texts.push_back(d->text);
+      std::stable_sort(texts.begin(), texts.end(),
+                       [](const std::string& a, const std::string& b) { return a.size() > b.size(); });
+      std::map<std::string, std::int64_t> numbers;
+      for (std::size_t k = 0; k < texts.size(); ++k) numbers.emplace(texts[k], counter + static_cast<std::int64_t>(k));
+      bool changed = false;
+      for (Definition& d : definitions) {
+        if (d.target < 0) continue;
+        const std::string& target = definitions[static_cast<std::size_t>(d.target)].text;
+        std::vector<std::size_t> ls;
+        for (std::size_t j = 0; j < target.size(); ++j)
+          if (target[j] == 'L') ls.push_back(j);
+        const std::string text =
+            target.substr(ls[d.ell % ls.size()]) + "R" + std::to_string(numbers[target]) + d.rest;
+        changed |= text != d.text;
+        d.text = text;
+      }
+      if (!changed) break;
+    }
+    // A reference to a label, followed by the rest of a holder of its run,
+    // and of a holder of that one's, and so on.
+    auto reference = [&](int j) {
+      std::string text = definitions[static_cast<std::size_t>(j)].text;
+      for (;;) {
+        std::vector<int> holders;
+        for (std::size_t h = 0; h < definitions.size(); ++h)
+          if (definitions[h].target == j) holders.push_back(static_cast<int>(h));
+        if (holders.empty() || chance(20)) return text;
+        j = holders[static_cast<std::size_t>(pick(0, static_cast<int>(holders.size()) - 1))];
+        text += definitions[static_cast<std::size_t>(j)].rest;
+      }
+    };
+    std::vector<std::string> lines;
+    for (const Definition& d : definitions) lines.push_back(d.text + ":" + lineEnd());
+    for (int n = pick(1, 8); n > 0; --n) {
+      const int j = pick(0, static_cast<int>(definitions.size()) - 1);
+      const std::string line = chance(50) ? "\tjmp " + reference(j) + std::string(1, ";, "[pick(0, 2)])
+                                          : "\t.long " + reference(j) + "," + reference(j);
+      // Among the definitions, which keep their order.
+      lines.insert(lines.begin() + pick(0, static_cast<int>(lines.size())), line + lineEnd());
+    }
+    std::string text;
+    for (const std::string& l : lines) text += l;
+    return text;
+  }
+
   std::string source(std::int64_t counter) {
     if (chance(10)) return "";
     if (chance(15)) return familySource(counter);
+    if (chance(20)) return completingSource(counter);
     std::vector<std::string> lines;
     // Plain labels first, to carry the counter into numbers of two and
     // three digits.
@@ -205,57 +286,30 @@ Sources cutInSeven(const std::string& merged, SourceGenerator& gen) {
   return pieces;
 }
 
-std::string merged(const Sources& sources, std::uint32_t seed) {
-  // Every fourth tree with colliding hashes, so that look-ups meet other
-  // labels and must tell them apart by their bytes.
-  return seed % 4 == 0 ? testing_support::mergeOnFakeWithHashBase(sources, 1) : testing_support::mergeOnFake(sources);
-}
-
-// Bytes as a C string literal would spell them, one source line a line.
-std::string escaped(const std::string& bytes) {
-  static constexpr char hex[] = "0123456789abcdef";
-  std::string text;
-  for (char c : bytes) {
-    const auto byte = static_cast<unsigned char>(c);
-    if (c == '\n') text += "\\n\n";
-    else if (c == '\r') text += "\\r";
-    else if (c == '\t') text += "\\t";
-    else if (c == '\\') text += "\\\\";
-    else if (byte < 0x20 || byte >= 0x7f) text.append("\\x").append(1, hex[byte >> 4]).append(1, hex[byte & 15]);
-    else text += c;
-  }
-  return text;
-}
+// Every fourth tree with colliding hashes, so that look-ups meet other
+// labels and must tell them apart by their bytes.
+std::uint64_t hashBaseFor(std::uint32_t seed) { return seed % 4 == 0 ? 1 : merge::LabelHash::randomBase(); }
 
 std::string shown(const Sources& sources) {
   std::string text;
   for (std::size_t k = 0; k < sources.size(); ++k)
-    text.append("--- source ").append(std::to_string(k)).append("\n").append(escaped(sources[k])).append("\n");
+    text.append("--- source ").append(std::to_string(k)).append("\n").append(testing_support::escaped(sources[k])).append("\n");
   return text;
 }
 
-// The first line where the merge and the plain rule part.
-std::string firstDifference(const std::string& got, const std::string& expected) {
-  std::size_t at = 0;
-  while (at < got.size() && at < expected.size() && got[at] == expected[at]) ++at;
-  std::size_t start = at;
-  while (start > 0 && got[start - 1] != '\n') --start;
-  auto lineOf = [&](const std::string& text) { return escaped(text.substr(start, text.find('\n', start) - start)); };
-  return "merged:   " + lineOf(got) + "\nexpected: " + lineOf(expected) + "\n";
-}
-
-TEST(MergeGenerator, GeneratedTreesMergeAsThePlainRuleSays) {
+TEST(MergeGenerator, GeneratedTreesMergeAsThePlainRuleSaysOnEveryRoute) {
+  testing_support::RouteReach reach;
   for (std::uint32_t seed = 1; seed <= 2000; ++seed) {
     SourceGenerator gen(seed);
     const Sources sources = gen.sources();
     const std::string expected = expectedMerge(sources);
-    const std::string got = merged(sources, seed);
-    ASSERT_TRUE(got == expected) << "seed " << seed << "\n" << firstDifference(got, expected) << shown(sources);
+    ASSERT_EQ(mergeOnEveryRoute(sources, expected, hashBaseFor(seed), &reach), "") << "seed " << seed << "\n"
+                                                                                  << shown(sources);
     const Sources again = cutInSeven(expected, gen);
-    const std::string gotAgain = merged(again, seed), expectedAgain = expectedMerge(again);
-    ASSERT_TRUE(gotAgain == expectedAgain)
-        << "seed " << seed << ", merged again\n" << firstDifference(gotAgain, expectedAgain) << shown(again);
+    ASSERT_EQ(mergeOnEveryRoute(again, expectedMerge(again), hashBaseFor(seed), &reach), "")
+        << "seed " << seed << ", merged again\n" << shown(again);
   }
+  EXPECT_EQ(reach.unreached(), "") << "routes that decided no piece while forced";
 }
 
 }  // namespace

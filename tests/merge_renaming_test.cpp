@@ -27,14 +27,14 @@ struct MergeCase {
   std::string line;  // a line the merge must write, its CR LF left out
 };
 
-// Each case merged as the plain rule merges it, with a hash base drawn at
-// random and with colliding hashes.
+// Each case merged on every route as the plain rule merges it, with a hash
+// base drawn at random and with colliding hashes.
 void expectMerges(const std::vector<MergeCase>& cases) {
   for (const MergeCase& c : cases) {
     const std::string expected = testing_support::expectedMerge(c.sources);
     ASSERT_NE(expected.find(c.line + "\r\n"), std::string::npos) << c.what << ": the case names a line of its tree";
-    EXPECT_EQ(testing_support::mergeOnFake(c.sources), expected) << c.what;
-    EXPECT_EQ(testing_support::mergeOnFakeWithHashBase(c.sources, 1), expected) << c.what << " (colliding hashes)";
+    EXPECT_EQ(testing_support::mergeOnEveryRoute(c.sources, expected, merge::LabelHash::randomBase()), "") << c.what;
+    EXPECT_EQ(testing_support::mergeOnEveryRoute(c.sources, expected, 1), "") << c.what << " (colliding hashes)";
   }
 }
 
@@ -55,6 +55,47 @@ TEST(MergeRenaming, NewNamesThatCompleteOtherLabels) {
       {"a completion as long as the window", {plainLabels(4), "LR4:\nLxL:\nLq:\nL:\nLxL;\n"}, "LxLR4R5;"},
   };
   expectMerges(cases);
+}
+
+TEST(MergeRenaming, CompletionsOnOccurrencesThatHoldRuns) {
+  // In each, the second source is numbered from 10, and a run written on an
+  // occurrence that already holds runs completes a label whose bytes span
+  // them.
+  const std::vector<MergeCase> cases = {
+      // LcccccLb's run R10 lies in the pile at the end of LaaaaaaaaLcccccLb,
+      // under the run R11 that LcccccLbR10 gets there: the pile keeps both,
+      // in order, and LbR10R11_z reads them.
+      {"a pile of two runs read by a later label",
+       {plainLabels(10), "LaaaaaaaaLcccccLb:\nLcccccLbR10:\nLbR10R11_z:\n\tjmp LaaaaaaaaLcccccLb_z\n"},
+       "\tjmp LaaaaaaaaLcccccLbR10R11_zR12"},
+      // LbR10.Lc, renamed where LxxxxxLb's run R10 lies inside it, makes
+      // LcR11 at its end: where LcR11 begins is found by walking past the
+      // bytes of that run.
+      {"a completion that ends the occurrence, past a pile inside it",
+       {plainLabels(10), "LbR10.Lc:\nLxxxxxLb:\nLcR11:\n\tjmp LxxxxxLb.Lc\n"}, "\tjmp LxxxxxLbR10.LcR11R12"},
+      // LbR10_q reaches back into the occurrence and LcccccLbR10_z past its
+      // end: the text looked at reaches as far as the farthest of them.
+      {"completions reaching before the run and past it",
+       {plainLabels(10), "LaaaaaaaaLcccccLb:\nLcccccLbR10_z:\nLbR10_q:\n\tjmp LaaaaaaaaLcccccLb_z\n"},
+       "\tjmp LaaaaaaaaLcccccLbR10_zR11"},
+  };
+  expectMerges(cases);
+}
+
+TEST(MergeRenaming, SourcesThatBeginWithALabelHoldingAColon) {
+  // The definition line of Lx:y is a piece that runs past its colon; every
+  // definition after it is still renamed, on every route.
+  const std::string source = "Lx:y:\nL1:\n\tjmp L1\nL2:\tjmp Lx:y\nLoop:\n\tjnz Loop\n";
+  const std::vector<MergeCase> cases = {
+      {"one source", {source}, "L2R2:\tjmp Lx:yR1"},
+      {"each source", {source, source, source, source, source, source, source}, "L2R26:\tjmp Lx:yR25"},
+  };
+  expectMerges(cases);
+  // And the definition lines after it are still met as the label pass
+  // recorded them: the last source's second pass passed every definition.
+  merge::SourceWork work;
+  testing_support::mergeOnFakeIn({source, source, source, source, source, source, source}, work);
+  EXPECT_EQ(work.table.hint().place(), work.table.labels().definitions().size());
 }
 
 TEST(MergeRenaming, LabelsALookUpMustFind) {

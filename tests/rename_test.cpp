@@ -8,6 +8,7 @@
 
 #include "support/plain_renaming.h"
 #include "support/renaming.h"
+#include "support/routes.h"
 
 namespace {
 
@@ -17,7 +18,9 @@ using plain::orderLabels;
 using plain::RenamePair;
 using testing_support::numberLabels;
 using testing_support::pairsOf;
+using testing_support::lineOnEveryRoute;
 using testing_support::rewritten;
+using testing_support::RouteReach;
 using List = std::vector<std::string>;
 
 TEST(OrderLabels, LongestFirstAndStable) {
@@ -66,7 +69,7 @@ TEST(RewriteLine, AShorterLabelInsideALongerOneIsFoundWhateverTheOrderOfDefiniti
   for (const char* label : {"La_L", "L", "LxLa"}) table.labels().define(label);
   table.number(0);
   ASSERT_EQ(pairsOf(table), (std::vector<RenamePair>{{"LxLa", "LxLaR0"}, {"La_L", "La_LR1"}, {"L", "LR2"}}));
-  EXPECT_EQ(rewritten("LxLa_L\n", table), "LxLaR0_LR2\n");
+  EXPECT_EQ(lineOnEveryRoute("LxLa_L\n", table, "LxLaR0_LR2\n"), "");
   EXPECT_EQ(plain::rewriteLine("LxLa_L\n", pairsOf(table)), "LxLaR0_LR2\n");
 }
 
@@ -79,7 +82,7 @@ TEST(RewriteLine, OneTableRewritesLineAfterLineAsEachOnItsOwn) {
   for (int round = 0; round < 2; ++round)
     for (auto label = ordered.rbegin(); label != ordered.rend(); ++label) {
       const std::string line = *label + ":\n";
-      EXPECT_EQ(rewritten(line, table), plain::rewriteLine(line, pairs)) << line;
+      EXPECT_EQ(lineOnEveryRoute(line, table, plain::rewriteLine(line, pairs)), "") << line;
     }
   EXPECT_EQ(rewritten("LLLLLLLL:\n", table), "LLLLLLLLR0R1R2R3:\n");
 }
@@ -160,6 +163,20 @@ TEST(RewriteLine, AppliesEveryPairLongestFirst) {
       {"a run held by a label, in a piece of one 'L'", {"LxR1_z", "Lx"}, 0, "jmp Lx_z Lx\n", "jmp LxR1_z LxR1\n"},
       {"labels whose bytes add up alike", {"Lab_cdefghi", "Lba_cdefghi"}, 0, "jmp Lba_cdefghi, Lab_cdefghi\n",
        "jmp Lba_cdefghiR1, Lab_cdefghiR0\n"},
+      // Labels with a second 'L' of nine lengths, so that the longest at a
+      // boundary comes from the automaton and the rest down its chain of
+      // suffixes, found by jump pointers: the jumps must be made shorter
+      // labels first, or LL.LL's run at the end of the line is lost.
+      {"a chain's jump pointers",
+       {"L.xLxL.LLxx.LL", "L.LLxLx..xLLx", "LxxLLx..xxx.", "LxLx.LxxxLL", "L.x.xLLx.x", "LxxLLLxxx", "LLLL.x.", "Lx.x.",
+        "LL.LL", "L.L.", "L."},
+       0, "\t.long L.LL.LL.L.", "\t.long L.LL.LLR8.L.R10"},
+      // Labels with a second 'L' of exactly as many lengths as are looked up
+      // one by one: no automaton, and nothing read past those lengths.
+      {"labels with a second 'L' of as many lengths as are looked up by length",
+       {"LxxxxxxxL", "LxxxxxxL", "LxxxxxL", "LxxxxL", "LxxxL", "LxxL", "LxL", "L.", "LL"}, 0,
+       "LL.LxL.LxxL.LxxxL.LxxxxL.LxxxxxL.LxxxxxxL.LxxxxxxxL",
+       "LLR8.LxLR6.LxxLR5.LxxxLR4.LxxxxLR3.LxxxxxLR2.LxxxxxxLR1.LxxxxxxxLR0"},
   };
   // Where a run is held by a label, the first scan of the completion path
   // finds the labels ending at each boundary through the automaton (made as
@@ -173,15 +190,17 @@ TEST(RewriteLine, AppliesEveryPairLongestFirst) {
     cases.push_back({"a label from the chain of the longest, where a run is held", ordered, 0, "Lzzzzz.Lb.LxL\n",
                      "Lzzzzz.LbR9.LxLR12\n"});
   }
+  RouteReach reach;
   for (const RewriteCase& c : cases) {
     RenameTable table = numberLabels(c.ordered, c.first);
-    EXPECT_EQ(rewritten(c.line, table), c.expected) << c.what;
+    EXPECT_EQ(lineOnEveryRoute(c.line, table, c.expected, &reach), "") << c.what;
     // The same with every stretch of more than 8 bytes hashed alike, so that
     // look-ups meet other labels and must tell them apart by their bytes.
     RenameTable colliding = numberLabels(c.ordered, c.first, 1);
-    EXPECT_EQ(rewritten(c.line, colliding), c.expected) << c.what << " (colliding hashes)";
+    EXPECT_EQ(lineOnEveryRoute(c.line, colliding, c.expected, &reach), "") << c.what << " (colliding hashes)";
     EXPECT_EQ(plain::rewriteLine(c.line, pairsOf(table)), c.expected) << c.what << " (reference)";
   }
+  EXPECT_EQ(reach.unreached(), "") << "routes that decided no piece while forced";
 }
 
 // Generated labels and lines from a small alphabet, so that labels nest,
@@ -224,6 +243,7 @@ class Generator {
 };
 
 TEST(RewriteLine, MatchesTheReferenceOnGeneratedInput) {
+  RouteReach reach;
   for (unsigned seed = 1; seed <= 600; ++seed) {
     Generator gen(seed);
     List labels;
@@ -235,16 +255,18 @@ TEST(RewriteLine, MatchesTheReferenceOnGeneratedInput) {
     std::vector<RenamePair> pairs = plain::numberLabels(ordered, first);
     for (int n = 0; n < 40; ++n) {
       std::string line = gen.line(labels, gen.pick(0, 16));
-      ASSERT_EQ(rewritten(line, table), plain::rewriteLine(line, pairs))
+      ASSERT_EQ(lineOnEveryRoute(line, table, plain::rewriteLine(line, pairs), &reach), "")
           << "seed " << seed << " line [" << line << "]";
     }
   }
+  EXPECT_EQ(reach.unreached(), "") << "routes that decided no piece while forced";
 }
 
 TEST(RewriteLine, ATableResetForAnotherSourceMatchesTheReference) {
   // One table, rebuilt for each label set in the blocks it holds already,
   // as the merge does from one source to the next.
   RenameTable table;
+  RouteReach reach;
   for (unsigned seed = 1; seed <= 200; ++seed) {
     Generator gen(seed);
     List labels;
@@ -261,9 +283,11 @@ TEST(RewriteLine, ATableResetForAnotherSourceMatchesTheReference) {
     ASSERT_EQ(pairsOf(table), pairs) << "seed " << seed;
     for (int n = 0; n < 20; ++n) {
       std::string line = gen.line(labels, gen.pick(0, 16));
-      ASSERT_EQ(rewritten(line, table), plain::rewriteLine(line, pairs)) << "seed " << seed << " line [" << line << "]";
+      ASSERT_EQ(lineOnEveryRoute(line, table, plain::rewriteLine(line, pairs), &reach), "")
+          << "seed " << seed << " line [" << line << "]";
     }
   }
+  EXPECT_EQ(reach.unreached(), "") << "routes that decided no piece while forced";
 }
 
 TEST(RewriteLine, LabelsWithManyLsOfManyLengthsMatchTheReference) {
@@ -272,6 +296,7 @@ TEST(RewriteLine, LabelsWithManyLsOfManyLengthsMatchTheReference) {
   // automaton and the shorter ones from its chain of suffixes, with runs
   // shutting out stretches across many 'L's; some labels are suffixes and
   // prefixes of others, as in L, L.L, L.L.L.
+  RouteReach reach;
   for (unsigned seed = 1; seed <= 300; ++seed) {
     std::mt19937 random(seed);
     auto pick = [&](int low, int high) { return std::uniform_int_distribution<int>(low, high)(random); };
@@ -300,8 +325,43 @@ TEST(RewriteLine, LabelsWithManyLsOfManyLengthsMatchTheReference) {
       for (int i = 0; i < pieces; ++i)
         line += pick(0, 3) ? labels[static_cast<std::size_t>(pick(0, count - 1))] : std::string(1, "L._ a"[pick(0, 4)]);
       line += '\n';
-      ASSERT_EQ(rewritten(line, table), plain::rewriteLine(line, pairs)) << "seed " << seed << " line [" << line << "]";
+      ASSERT_EQ(lineOnEveryRoute(line, table, plain::rewriteLine(line, pairs), &reach), "")
+          << "seed " << seed << " line [" << line << "]";
     }
+  }
+  EXPECT_EQ(reach.unreached(), "") << "routes that decided no piece while forced";
+}
+
+TEST(RewriteLine, APieceWithMoreRunsThanABatchWhereRunsMayBeCompleted) {
+  // LzR0 holds a run, so a piece's runs are held back until it is decided;
+  // the one piece of ".long L0.L1. ... .L1099" gets 1,100 runs, more than
+  // the sink hands on at once, and none of them may go out early.
+  List definitions;
+  for (int i = 0; i < 1100; ++i) definitions.push_back(std::string("L").append(std::to_string(i)));
+  definitions.push_back("L.x");
+  definitions.push_back("LzR0");
+  std::string line = "\t.long ";
+  for (int i = 0; i < 1100; ++i) line.append(i ? ".L" : "L").append(std::to_string(i));
+  const List ordered = orderLabels(List(definitions.rbegin(), definitions.rend()));
+  RenameTable table = numberLabels(ordered, 0);
+  RouteReach reach;
+  EXPECT_EQ(lineOnEveryRoute(line, table, plain::rewriteLine(line, plain::numberLabels(ordered, 0)), &reach), "");
+  EXPECT_GT(reach.pieces(merge::Route::manyL) + reach.pieces(merge::Route::completing), 0u);
+}
+
+TEST(RewriteLine, TheDefinitionHintMovesOnPastADefinitionOfALabelHoldingAColon) {
+  // Lx:y's definition line is a piece that runs past its colon, so the hint
+  // does not serve it; it still passes that definition, and serves the
+  // lines that define the labels after it.
+  RenameTable table;
+  for (const char* label : {"Lx:y", "L1", "L2"}) table.labels().define(label);
+  table.number(0);
+  const std::vector<RenamePair> pairs = pairsOf(table);
+  const std::vector<std::pair<std::string, std::size_t>> lines = {
+      {"Lx:y:", 1}, {"\tjmp L1", 1}, {"L1:", 2}, {"\tjmp Lx:y", 2}, {"L2: jmp L2", 3}};
+  for (const auto& [line, passed] : lines) {
+    EXPECT_EQ(rewritten(line, table), plain::rewriteLine(line, pairs)) << line;
+    EXPECT_EQ(table.hint().place(), passed) << "definitions passed after [" << line << "]";
   }
 }
 
@@ -311,7 +371,7 @@ TEST(RewriteLine, LongLinesWithManyOccurrences) {
   RenameTable table = numberLabels(orderLabels(labels), 0);
   std::vector<RenamePair> pairs = plain::numberLabels(orderLabels(labels), 0);
   std::string line = gen.line(labels, 20000);
-  EXPECT_EQ(rewritten(line, table), plain::rewriteLine(line, pairs));
+  EXPECT_EQ(lineOnEveryRoute(line, table, plain::rewriteLine(line, pairs)), "");
 }
 
 }  // namespace

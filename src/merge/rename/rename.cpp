@@ -12,6 +12,7 @@ void RenameTable::number(std::int64_t first) {
 void RenameTable::decidePiece(std::string_view text, std::size_t from, std::size_t to, std::size_t ls, Route sweep,
                               RunSink& sink) {
   if (sweep == Route::completing) {
+    decided_ = Route::completing;
     completing_.decide(labels_, index_, longest_, text, from, to, sink);
     return;
   }
@@ -19,8 +20,10 @@ void RenameTable::decidePiece(std::string_view text, std::size_t from, std::size
   sink.hold(completable);
   const std::size_t mark = sink.mark();
   if (sweep != Route::manyL && ls <= FewLPiece::mostLs) {
+    decided_ = Route::fewL;
     fewL_.decide(labels_, index_, text, from, to, sink);
   } else {
+    decided_ = Route::manyL;
     manyL_.decide(labels_, index_, longest_, text, from, to, sink);
   }
   if (!completable) return;
@@ -30,6 +33,7 @@ void RenameTable::decidePiece(std::string_view text, std::size_t from, std::size
   for (std::size_t r = mark; r < held.size(); ++r)
     if (!index_.holders.of(held[r].pair).empty()) {
       sink.dropFrom(mark);
+      decided_ = Route::completing;
       completing_.decide(labels_, index_, longest_, text, from, to, sink);
       break;
     }

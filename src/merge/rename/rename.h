@@ -16,6 +16,7 @@
 #pragma once
 
 #include <algorithm>
+#include <array>
 #include <stdexcept>
 #include <cstddef>
 #include <cstdint>
@@ -67,6 +68,7 @@ inline constexpr std::size_t longestPiece = 0xfffffffeu;
 // A piece the forced route does not apply to takes the chosen one, without
 // the definition hint.
 enum class Route : std::uint8_t { chosen, usual, oneBoundary, fewL, manyL, completing };
+inline constexpr std::size_t routeCount = 6;
 
 class RenameTable {
  public:
@@ -82,6 +84,7 @@ class RenameTable {
   // routes for the second pass.
   void number(std::int64_t first);
   const SourceIndex& index() const { return index_; }
+  const DefinitionHint& hint() const { return hint_; }
 
   // Hands the rewritten `text` (a line, with or without its LF) to
   // emit(bytes) in pieces, in order.  No 'L' of the text comes before
@@ -92,6 +95,11 @@ class RenameTable {
 
   // Forces `route` wherever it applies (Route above).
   void force(Route route) { forced_ = route; }
+  // The pieces each route decided while a route was forced, by Route (a
+  // piece a sweep began and the completing piece decided again counts as
+  // the completing piece's): what shows a test that the route it forces
+  // is taken, and which route a piece that came out wrong took.
+  const std::array<std::uint64_t, routeCount>& forcedPieces() const { return forcedPieces_; }
 
  private:
   // Decides the piece text[from .. to) that begins at an 'L' and holds
@@ -121,6 +129,8 @@ class RenameTable {
   CompletingPiece completing_;
   std::vector<PieceRun> runs_;  // the sink's work space
   Route forced_ = Route::chosen;
+  Route decided_ = Route::chosen;  // the route that decided the last piece decidePiece took
+  std::array<std::uint64_t, routeCount> forcedPieces_{};
 };
 
 template <typename Emit>
@@ -209,7 +219,9 @@ void RenameTable::rewrite(std::string_view text, Emit&& emit, std::size_t firstL
         oneBoundary_.decide(labels_, index_, text, from, to, writeRun);
       } else {
         done = decideWriting(text, from, to, done, route, emit);
+        route = decided_;
       }
+      ++forcedPieces_[static_cast<std::size_t>(route)];
       continue;
     }
     // A piece whose end is its only boundary takes the run of the longest

@@ -23,6 +23,8 @@ class DefinitionHint {
  public:
   // Back to the first definition, for the second pass of a source.
   void restart() { next_ = 0; }
+  // How many definitions the lines so far have passed.
+  std::size_t place() const { return next_; }
 
   // Whether `line` (without its line end) defines the next definition's
   // label: it begins with the label, then ':' and a non-word byte or the
