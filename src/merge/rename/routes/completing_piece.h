@@ -82,10 +82,9 @@ class CompletingPiece {
   std::size_t firstBoundaryAfter(std::size_t x) const {
     return static_cast<std::size_t>(std::upper_bound(boundaries_.begin(), boundaries_.end(), x) - boundaries_.begin());
   }
-  // The text around a new run as it reads now, and where the boundaries
-  // from the run on land in it.
+  // The text after a new run as it reads now, and where the boundaries
+  // with piles in it land: the top of each pile, and the boundary.
   std::string nearby_;
-  std::vector<std::pair<std::uint32_t, std::uint32_t>> segments_;  // (place in the text, place in nearby_)
   std::vector<std::uint32_t> endsAt_, endOrigin_;
 };
 
