@@ -18,10 +18,7 @@ void CompletingPiece::decide(const LabelSet& labels, SourceIndex& index, Longest
   next_.clear();
   events_.clear();
   boundaries_.clear();
-  auto schedule = [&](const Event& event) {
-    events_.push_back(event);
-    std::push_heap(events_.begin(), events_.end(), std::greater<>());
-  };
+  auto schedule = [&](const Event& event) { events_.push(event); };
 
   // The first scan: the labels that end at each boundary of the piece, as
   // events at their first pairs, found by LongestLabels.  Of
@@ -33,15 +30,14 @@ void CompletingPiece::decide(const LabelSet& labels, SourceIndex& index, Longest
         schedule({index.order.firstPair(id), static_cast<std::uint32_t>(p), static_cast<std::uint32_t>(start), 0, id, chained});
       });
 
+  countBoundaries(to);
   piles_.assign(boundaries_.size(), Pile{});
   writeTimes_.assign(boundaries_.size());
   const std::size_t boundaryCount = boundaries_.size();
   RunText runText;
   std::uint32_t writtenCount = 0;
   while (!events_.empty()) {
-    std::pop_heap(events_.begin(), events_.end(), std::greater<>());
-    const Event event = events_.back();
-    events_.pop_back();
+    const Event event = events_.pop();
     // An event whose stretch got a run since it was found is dropped: its
     // bytes changed.  The last boundary of the stretch that got one tells
     // how far the chain below it is shut out.
@@ -163,6 +159,23 @@ void CompletingPiece::decide(const LabelSet& labels, SourceIndex& index, Longest
   // Runs of one pile stay in the order written.
   std::stable_sort(written_.begin(), written_.end(), [](const PieceRun& a, const PieceRun& b) { return a.at < b.at; });
   for (const PieceRun& run : written_) runs.add(run.at, run.pair);
+}
+
+void CompletingPiece::countBoundaries(std::size_t to) {
+  const std::size_t words = to / 64 + 1;
+  boundaryBits_.assign(words, 0);
+  boundariesBefore_.resize(words);
+  for (const std::uint32_t p : boundaries_) boundaryBits_[p / 64] |= std::uint64_t{1} << (p % 64);
+  std::uint32_t before = 0;
+  for (std::size_t w = 0; w < words; ++w) {
+    boundariesBefore_[w] = before;
+    before += static_cast<std::uint32_t>(std::popcount(boundaryBits_[w]));
+  }
+#ifndef NDEBUG
+  for (std::size_t x : {std::size_t{0}, to / 2, to})
+    assert(firstBoundaryAfter(x) ==
+           static_cast<std::size_t>(std::upper_bound(boundaries_.begin(), boundaries_.end(), x) - boundaries_.begin()));
+#endif
 }
 
 }  // namespace merge

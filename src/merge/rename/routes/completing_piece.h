@@ -26,12 +26,14 @@
 #include <cstddef>
 #include <cstdint>
 #include <algorithm>
+#include <bit>
 #include <string>
 #include <string_view>
 #include <vector>
 
 #include "merge/rename/index/source_index.h"
 #include "merge/rename/labels/label_set.h"
+#include "merge/rename/routes/event_queue.h"
 #include "merge/rename/routes/longest_labels.h"
 #include "merge/rename/routes/max_tree.h"
 #include "merge/rename/run_sink.h"
@@ -59,7 +61,8 @@ class CompletingPiece {
     // Found by the first scan: the labels of its chain end at `at` too,
     // waiting for it.
     bool chained;
-    bool operator>(const Event& other) const { return pair != other.pair ? pair > other.pair : at > other.at; }
+    // Taken in (pair, boundary) order.
+    std::uint64_t key() const { return static_cast<std::uint64_t>(pair) << 32 | at; }
   };
   // The runs at one boundary, bottom to top (linked by next_).
   struct Pile {
@@ -68,7 +71,7 @@ class CompletingPiece {
     std::uint32_t bytes = 0;  // of all its runs
   };
 
-  std::vector<Event> events_;
+  EventQueue<Event> events_;
   std::vector<PieceRun> written_;
   std::vector<std::uint32_t> next_;
   // The piece's boundaries in order, and the pile of each (most empty):
@@ -78,10 +81,18 @@ class CompletingPiece {
   std::vector<Pile> piles_;
   // When the top run of each pile was written (0: never).
   MaxTree writeTimes_;
-  // The first boundary after x, as a place in boundaries_.
+  // The first boundary after x, as a place in boundaries_: the number of
+  // boundaries up to x, counted from a bit a byte and the count before each
+  // word of them, two reads where a search over millions of boundaries
+  // would miss the caches at each step.
   std::size_t firstBoundaryAfter(std::size_t x) const {
-    return static_cast<std::size_t>(std::upper_bound(boundaries_.begin(), boundaries_.end(), x) - boundaries_.begin());
+    const std::size_t word = x / 64;
+    const std::uint64_t upToX = boundaryBits_[word] & (~std::uint64_t{0} >> (63 - x % 64));
+    return boundariesBefore_[word] + static_cast<std::size_t>(std::popcount(upToX));
   }
+  void countBoundaries(std::size_t to);
+  std::vector<std::uint64_t> boundaryBits_;
+  std::vector<std::uint32_t> boundariesBefore_;
   // The text after a new run as it reads now, and where the boundaries
   // with piles in it land: the top of each pile, and the boundary.
   std::string nearby_;
