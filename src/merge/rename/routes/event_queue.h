@@ -8,7 +8,8 @@
 // times, and the buckets are read and written in order, which a binary
 // heap of millions of events is not.
 //
-// Memory: the items, in 65 vectors that keep their room.
+// Memory: the items, in 65 vectors; while a bucket is emptied its items
+// are held twice.
 #pragma once
 
 #include <array>
@@ -48,7 +49,14 @@ class EventQueue {
       // Every item of the bucket differs from the new last key below bit
       // b - 1: each goes to a lower bucket.
       for (const Item& item : bucket) buckets_[static_cast<std::size_t>(std::bit_width(item.key() ^ last_))].push_back(item);
-      bucket.clear();
+      // A large bucket's room is given back: the items have moved on, and
+      // every bucket keeping its largest room would hold several times the
+      // queue.
+      if (bucket.capacity() > 4096) {
+        std::vector<Item>().swap(bucket);
+      } else {
+        bucket.clear();
+      }
     }
     const Item item = buckets_[0].back();
     buckets_[0].pop_back();
