@@ -327,7 +327,8 @@ std::vector<std::string> dottedChainAllHeld(std::size_t bytes) {
 }
 
 // Random labels of 40 to 60 bytes that each hold a second 'L' (so the
-// automaton is made over all of them), eight decoy labels at the eight
+// automaton is made over all of them, for the one piece of the line),
+// eight decoy labels at the eight
 // longest lengths (which the automaton leaves out), and one short line
 // "L.L.L.L.L": the source is nearly all label bytes, and the automaton's
 // memory is what its peak is made of.
@@ -338,7 +339,9 @@ std::string automatonLabels(std::size_t bytes) {
   while (text.size() < bytes) {
     const std::size_t length = 40 + random.below(21);
     std::string label = "L";
-    while (label.size() < length) label += alnum[random.below(alnum.size())];
+    // Some '.' among them, so that the line's '.'s are label bytes and
+    // the line one piece.
+    while (label.size() < length) label += random.below(16) == 0 ? '.' : alnum[random.below(alnum.size())];
     label[1 + random.below(length - 1)] = 'L';
     text += label + ":\n";
   }

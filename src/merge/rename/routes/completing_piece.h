@@ -7,20 +7,33 @@
 // run would lie on the new one.
 //
 // Memory: 32 bytes a boundary of the piece for the piles and the times
-// they were written, and per run written its event, its place in the heap
-// and its link.
+// they were written, a bit a byte to count boundaries, and per run written
+// its event (held twice while the queue moves it), its place and its link:
+// about 60 bytes.
 //
-// Cost: the first scan costs what LongestLabels costs, at most
+// Cost.  The first scan costs what LongestLabels costs, at most
 // LongestLabels::longLengths + 1 look-ups a boundary, and makes of a
 // boundary's long chain one event at a time, the next one only when the one
-// before was shut out by a run it passes; checking an event is O(log)
-// (MaxTree); each run written costs O(log) in the queue and the piles, and,
-// for each label that holds it, either a walk over the piles of the
-// occurrence the run was written on, when the holder ends with the run and
-// the rest of it is the end of that occurrence
-// (Holders::Holder::follows: the bytes are known equal), or else a
-// stretch of the current text as wide as those labels reach from the run and
-// one comparison.
+// before was shut out by a run it passes.  An event costs O(1) to queue
+// (EventQueue: amortised, at most 64 moves) and O(log b) to check
+// (MaxTree).  Each run written costs O(log b) in the piles, and then its
+// holders: the index keeps for a pair only the holders that a run of it can
+// complete (Holders), each no longer than the label renamed (point 3) and
+// holding before the run the end of that label (points 2 and 5).  So a
+// holder's start is found by one walk back from the run over the
+// occurrence, shared by all of the run's holders and never longer than the
+// label renamed; a holder that ends with the run needs nothing more; any
+// other is compared with the text after the run, copied once for the run
+// as far as its holders reach, again at most the label's length.
+//
+// Proven: O(P + b log b) and O(1) a run, where each run has O(1) holders
+// that begin a bounded way before it and end with it or a bounded way
+// after it, as on every family of the benchmark.  Not proven: a bound on
+// how many holders a run has, on how far before and after it they reach
+// (each only up to the label renamed: a source whose runs each have many
+// holders almost as long as their labels costs that length, a holder, a
+// run), and on how often one boundary's chain is shut out and scheduled
+// again (once per run it passes, at most the chain's length).
 #pragma once
 
 #include <cstddef>
