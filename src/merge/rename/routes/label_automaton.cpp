@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cassert>
+#include <string>
 #include <string_view>
 
 namespace merge {
@@ -23,12 +24,22 @@ void LabelAutomaton::build(const LabelSet& labels, std::vector<std::uint32_t>& i
   // exactly when it shares fewer than d bytes with the one before it
   // there.  `shared` holds that, for the labels still in play.
   const std::size_t count = ids.size();
+  // The labels' bytes copied in sorted order, so that each level reads
+  // them forwards, a byte a label, where reading them in the set would
+  // miss the caches once a byte.
+  std::string bytes;
+  std::vector<std::uint32_t> start(count);
+  for (std::size_t i = 0; i < count; ++i) {
+    start[i] = static_cast<std::uint32_t>(bytes.size());
+    bytes += labels.label(ids[i]);
+  }
+  auto sortedLabel = [&](std::size_t i) { return std::string_view(bytes).substr(start[i], labels.length(ids[i])); };
   std::vector<std::uint32_t> shared(count, 0);
   std::size_t nodes = 1;
   for (std::size_t i = 0; i < count; ++i) {
-    const std::string_view label = labels.label(ids[i]);
+    const std::string_view label = sortedLabel(i);
     if (i > 0) {
-      const std::string_view before = labels.label(ids[i - 1]);
+      const std::string_view before = sortedLabel(i - 1);
       const std::size_t most = std::min(before.size(), label.size());
       std::size_t s = 0;
       while (s < most && before[s] == label[s]) ++s;
@@ -50,7 +61,7 @@ void LabelAutomaton::build(const LabelSet& labels, std::vector<std::uint32_t>& i
     std::uint32_t previous = root;        // the node of the label before, at this level
     std::uint32_t carried = 0xffffffffu;  // `shared` across the labels left out since the last one kept
     for (std::size_t i = 0; i < live; ++i) {
-      const std::string_view label = labels.label(ids[i]);
+      const std::string_view label = sortedLabel(i);
       std::uint32_t node = previous;
       if (i == 0 || shared[i] < depth) {
         node = made++;
@@ -69,6 +80,7 @@ void LabelAutomaton::build(const LabelSet& labels, std::vector<std::uint32_t>& i
         continue;
       }
       ids[kept] = ids[i];
+      start[kept] = start[i];
       shared[kept] = withKept;
       at[kept] = node;
       carried = 0xffffffffu;
@@ -78,11 +90,11 @@ void LabelAutomaton::build(const LabelSet& labels, std::vector<std::uint32_t>& i
   }
   assert(made == nodes);
   // Children begin after the nodes of every parent before: the root's at 1.
-  std::uint32_t start = 1;
+  std::uint32_t childrenStart = 1;
   for (std::size_t v = 0; v <= nodes; ++v) {
     const std::uint32_t children = first_[v];
-    first_[v] = start;
-    start += children;
+    first_[v] = childrenStart;
+    childrenStart += children;
   }
   for (std::uint32_t v = first_[root]; v < first_[root + 1]; ++v) rootChild_[byte_[v]] = v;
   // Failure links in node order, which is level order: a node's link is

@@ -13,7 +13,8 @@
 // of edges.
 //
 // Memory: one node per distinct prefix of its labels, at most one per byte
-// of them: 13 bytes a node, and while it is made 12 bytes a label more.
+// of them: 13 bytes a node, and while it is made 16 bytes a label and a
+// copy of their bytes more.
 // Time to make it: the sort, O(B log N) byte comparisons at worst for N
 // labels of B bytes (labels that share long prefixes), then O(B).
 #pragma once
