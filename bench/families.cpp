@@ -356,6 +356,72 @@ std::string dottedChainHeld(std::size_t bytes) {
   return text + dottedLs(std::max<std::size_t>((bytes - text.size()) / 2, 1)) + "\n";
 }
 
+// "L:", one label "LR1,,,..." of size/4 that holds the run of "L" (its
+// pair, the only one, comes before L's), and one line "L,L,L..." of
+// size/2: every run the line gets has a holder as wide as the line is
+// long, which no run can complete.
+std::string longHolder(std::size_t bytes) {
+  std::string text = "L:\nLR1" + std::string(std::max<std::size_t>(bytes / 4, 1), ',') + ":\n";
+  for (std::size_t i = 0; i < bytes / 4; ++i) text += "L,";
+  return text + "\n";
+}
+
+// "L:", h = size/24 labels "LR<h>,<i>" that each hold the run of "L" (the
+// last pair, h), and one line "L,L,L..." of size/2: every run the line
+// gets has h holders, none of which it can complete.
+std::string manyHolders(std::size_t bytes) {
+  const std::size_t holders = std::max<std::size_t>(bytes / 24, 1);
+  const std::string run = "LR" + std::to_string(holders) + ",";
+  std::string text = "L:\n";
+  for (std::size_t i = 0; i < holders; ++i) text += run + std::to_string(i) + ":\n";
+  for (std::size_t i = 0; i < bytes / 4; ++i) text += "L,";
+  return text + "\n";
+}
+
+// Two sources: 10,000 "L:", so that the second's numbers have five
+// digits; then the chain L, L.L, L.L.L, ... filling a quarter of the
+// source, for each chain label a holder "LR<n>" of its own number, and
+// one line "L.L.L..." of half the source.  Every run the line gets is
+// held, and its holder follows from the occurrence it is written on.
+std::vector<std::string> dottedChainAllHeld(std::size_t bytes) {
+  std::string first;
+  for (int i = 0; i < 10000; ++i) first += "L:\n";
+  std::string text;
+  const std::size_t chain = dottedDefinitions(text, bytes / 4, "");
+  // Table order: the chain labels of 5 'L's or more (9 bytes or more),
+  // longest first; then the holders, of 7 bytes, defined after the chain
+  // label of 4 'L's and so before it; then the chain labels of 4, 3, 2, 1.
+  // Numbers run on from 10,000.
+  const std::size_t longer = chain > 4 ? chain - 4 : 0, shorter = chain - longer;
+  for (std::size_t k = 0; k < chain; ++k) {
+    const std::size_t pair = k >= 4 ? chain - 1 - k : longer + chain + (shorter - 1 - k);
+    text += "LR" + std::to_string(10000 + pair) + ":\n";
+  }
+  return {first, text + dottedLs(std::max<std::size_t>(bytes / 4, 1)) + "\n"};
+}
+
+// Random labels of 40 to 60 bytes that each hold a second 'L' (so the
+// automaton is made over all of them, for the one piece of the line),
+// eight decoy labels at the eight
+// longest lengths (which the automaton leaves out), and one short line
+// "L.L.L.L.L": the source is nearly all label bytes, and the automaton's
+// memory is what its peak is made of.
+std::string automatonLabels(std::size_t bytes) {
+  Random random;
+  std::string text;
+  for (std::size_t length = 61; length <= 68; ++length) text.append(length, 'L').append(":\n");
+  while (text.size() < bytes) {
+    const std::size_t length = 40 + random.below(21);
+    std::string label = "L";
+    // Some '.' among them, so that the line's '.'s are label bytes and
+    // the line one piece.
+    while (label.size() < length) label += random.below(16) == 0 ? '.' : alnum[random.below(alnum.size())];
+    label[1 + random.below(length - 1)] = 'L';
+    text += label + ":\n";
+  }
+  return text + "L.L.L.L.L\n";
+}
+
 // Two sources: "L:" defined size/16 times (a million times, numbers of
 // seven digits, at 16 MiB), then "L:" and one line "L.L.L..." of `bytes`
 // in which every 'L' gets that wide number, a line 5 x as long.
@@ -400,6 +466,10 @@ const Generator generators[] = {
     {"dotchain", alone<dottedChain>},
     {"dotchainheld", alone<dottedChainHeld>},
     {"widenumbers", wideNumbers},
+    {"longholder", alone<longHolder>},
+    {"manyholders", alone<manyHolders>},
+    {"dotchainallheld", dottedChainAllHeld},
+    {"automaton", alone<automatonLabels>},
 };
 
 constexpr std::size_t KiB = 1024, MiB = 1024 * 1024;
@@ -434,6 +504,10 @@ const std::vector<Family>& families() {
       {"dotchain", "bytes", 512 * KiB, 64 * MiB, "L, L.L, L.L.L, ... and one line L.L.L... that all match"},
       {"dotchainheld", "bytes", 32 * KiB, 64 * MiB, "dotchain beside a label LqR... that holds the new name of L"},
       {"widenumbers", "bytes", 1 * MiB, 16 * MiB, "L: size/16 times, then a line L.L.L... renamed 5 x as long"},
+      {"longholder", "bytes", 48 * KiB, 64 * MiB, "L, a label LR1,,,... of size/4 holding L's run, a line L,L,L..."},
+      {"manyholders", "bytes", 64 * KiB, 64 * MiB, "L, size/24 labels LR<h>,<i> holding L's run, a line L,L,L..."},
+      {"dotchainallheld", "bytes", 512 * KiB, 64 * MiB, "L, L.L, ... each held by a label LR<n>, a line L.L.L..."},
+      {"automaton", "bytes", 512 * KiB, 64 * MiB, "random labels of 40-60 bytes holding a second L: the automaton"},
   };
   return all;
 }

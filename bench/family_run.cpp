@@ -29,12 +29,14 @@ struct Point {
 
 // The bound the README states for the program's peak memory, worked out
 // for the source that needs the most: its largest line of W bytes, which a
-// piece's boundaries and runs cannot outnumber (32 and 40 bytes each), its
-// N distinct labels of B bytes in all and its D definitions.  Each term of
-// the README's list is taken at its largest: the line (W), the label set
-// (B + 28 N + 4 D), the table (16 N + 4 D), the slots (64 N), the automaton
-// (40 B), the chains (12 N), the holders (at most one each two label bytes,
-// 16 bytes each: 8 B); and 16 MiB for the process itself.
+// piece's boundaries cannot outnumber (32 bytes each, and a bit a byte),
+// nor its runs on any family (60 bytes each: a pile holds more than one run
+// only under completions), its N distinct labels of B bytes in all and its D
+// definitions.  Each term of the README's list is taken at its largest:
+// the line (W), the label set (B + 28 N + 4 D), the table (16 N + 4 D), the
+// slots (64 N), the automaton (a node of 13 bytes per label byte, and 12 N
+// while it is made), the chains (12 N), the holders (at most one each two
+// label bytes, 16 bytes each: 8 B); and 16 MiB for the process itself.
 double memoryBoundMiB(const std::vector<std::string>& sources) {
   double most = 0;
   for (const std::string& source : sources) {
@@ -57,7 +59,7 @@ double memoryBoundMiB(const std::vector<std::string>& sources) {
       start = end;
     }
     const double distinct = static_cast<double>(labels.size());
-    most = std::max(most, 73 * widest + 49 * labelBytes + 120 * distinct + 8 * definitions);
+    most = std::max(most, 94 * widest + 22 * labelBytes + 132 * distinct + 8 * definitions);
   }
   return most / (1 << 20) + 16;
 }

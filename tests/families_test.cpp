@@ -52,6 +52,48 @@ TEST(Families, EachHardSourceMergesToTheReferenceBytesOnEveryRoute) {
   EXPECT_EQ(reach.unreached(), "") << "routes that decided no piece while forced";
 }
 
+// Holders a run completes, each the first source: where what the holder
+// holds after the run is compared with the text (up to the top of a pile,
+// or short of it), where its start lies past a pile of the occurrence just
+// renamed, and where a label holds its own run.  Numbers: the first
+// source's pairs count from 0, longest label first.
+TEST(Families, HoldersCompletedAroundTheRunAsThePlainRuleSays) {
+  struct Case {
+    const char* name;
+    std::string source;
+  };
+  const Case cases[] = {
+      // LxxxxLb (pair 0) then LbR0_z (pair 1), what follows the run compared.
+      {"after the run", "LxxxxLb:\nLbR0_z:\n\tjmp LxxxxLb_z\n"},
+      {"after the run, then a word byte", "LxxxxLb:\nLbR0_z:\n\tjmp LxxxxLb_zq\n"},
+      // Y = LaaaaaaaaaaLb_Lz (0) gets its run first, at the line's end; then
+      // X = LaaaaaaaaaaLb (1); the holder of X's run reaches over Y's run
+      // to the top of its pile, and LbR1_Lz stops at its bottom.
+      {"to the top of a pile", "LaaaaaaaaaaLb_Lz:\nLaaaaaaaaaaLb:\nLbR1_LzR0:\nLaaaaaaaaaaLb_Lz\n"},
+      {"short of the top of a pile", "LaaaaaaaaaaLb_Lz:\nLaaaaaaaaaaLb:\nLbR1_Lz:\nLaaaaaaaaaaLb_Lz\n"},
+      // Y = LyyyyyLxyLc (0), X = LxyLcR0.Lb (1) holding Y's run, and
+      // LcR0.LbR1 (2) holding X's: it begins past the pile of Y's run.
+      {"past a pile of the occurrence", "LyyyyyLxyLc:\nLxyLcR0.Lb:\nLcR0.LbR1:\nLyyyyyLxyLc.Lb\n"},
+      // LbR0_Lb (0) holds its own run: each run makes a further occurrence.
+      {"its own run", "LbR0_Lb:\nLbR0_Lb_Lb\n"},
+      // A holder whose only pair comes before the run's, and one whose bytes
+      // before the run are not the end of the label renamed: never completed.
+      {"a pair before the run's", "L:\nLR1,,,,,,:\nL,L,L,L,L,L,\n"},
+      {"other bytes before the run", "LxxxxLb:\nLcR0_z:\n\tjmp LxxxxLb_z LxxxxLc_z\n"},
+  };
+  for (const Case& c : cases) {
+    TempDir dir;
+    bench::writeTree(dir.path(), {c.source, "", "", "", "", "", ""});
+    std::array<std::string, 7> inputs;
+    for (std::size_t k = 0; k < inputs.size(); ++k) inputs[k] = readBytes(inputPath(dir.path(), k));
+    RunResult run = runIn(dir.path());
+    ASSERT_EQ(run.status, 0) << c.name << ": " << run.out << run.err;
+    const std::string expected = expectedMerge(inputs);
+    EXPECT_EQ(readBytes(dir / "gmp2.s"), expected) << c.name;
+    EXPECT_EQ(mergeOnEveryRoute(inputs, expected, merge::LabelHash::randomBase(), nullptr), "") << c.name;
+  }
+}
+
 // The widenumbers family past what the plain renaming can check: a million
 // definitions of "L" carry the counter to seven digits, so the runs written
 // into the dotted line are eight bytes each.  The expected bytes follow from

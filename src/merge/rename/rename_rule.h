@@ -87,16 +87,26 @@
 //                              amortised O(1) a byte, at most 10 look-ups
 //                              a boundary, and each jump down a chain
 //                              passes a run (FiredRuns) in O(log) steps.
-//   completing piece           O((P + b) log b) for the first scan and the
-//                              queue, plus, for every run written, the work
-//                              its holders cost (routes/completing_piece.h
-//                              states what is and is not proven there).
+//                              The automaton is made once a source, in
+//                              O(B log N) for N labels of B bytes.
+//   completing piece           the first scan as the many-'L' piece; each
+//                              event O(1) to queue and O(log b) to check,
+//                              a boundary holding one event of its chain
+//                              at a time (point 5); and for each run, its
+//                              holders, each no longer than the label
+//                              renamed (point 3) and checked only past the
+//                              run (points 2 and 5).  Linear on every
+//                              family; not proven in general: how many
+//                              holders a run has, how far they reach, and
+//                              how often a boundary's chain is shut out
+//                              (routes/completing_piece.h).
 // Memory is the line (at most W, never doubled past it; its new text is
 // written as it is decided, never held), the label set (B + 28 N + 4 D
 // bytes), the index (about 16 N + 4 D, and 16 per holder), and, when a
-// piece needs them, the automaton (routes/label_automaton.h), the chains
-// (12 N), and under completions 32 bytes a boundary and about 40 a run of
-// the piece.  The work per label stays the same at any size, but its time
+// piece needs them, the automaton (routes/label_automaton.h: 13 bytes a
+// node, at most a node a label byte), the chains (12 N), and under
+// completions 32 bytes a boundary, a bit a byte and about 60 a run of the
+// piece.  The work per label stays the same at any size, but its time
 // does not: once a source's label set outgrows the caches (about half a
 // million labels), each look-up waits on memory, and 4 x the labels cost
 // up to 6.5 x the time there.

@@ -34,9 +34,7 @@ void Holders::build(const LabelSet& labels, const ByteClasses& bytes, const Tabl
   if (holders_.empty()) return;
   std::sort(holders_.begin(), holders_.end(),
             [](const Holder& a, const Holder& b) { return a.pair != b.pair ? a.pair < b.pair : a.label < b.label; });
-  start_.assign(pairs + 1, 0);
-  for (const Holder& h : holders_) ++start_[h.pair + 1];
-  for (std::size_t k = 0; k < pairs; ++k) start_[k + 1] += start_[k];
+  indexByPair(pairs);
 
   const std::vector<std::uint32_t>& definitions = labels.definitions();
   pairStart_.assign(count + 1, 0);
@@ -47,8 +45,11 @@ void Holders::build(const LabelSet& labels, const ByteClasses& bytes, const Tabl
   // Definitions last first give each label's pairs in rising order.
   for (std::size_t i = definitions.size(); i-- > 0;) pairsOf_[next[definitions[i]]++] = pairOfDefinition[i];
 
-  // Which holders follow from the occurrence their run is written on.
+  // Which holders a run of their pair can complete (holders.h): a pair from
+  // that one on, and the bytes before the run the end of the label renamed.
+  // Comparing them costs at most the holders' bytes.
   RunText run;
+  std::vector<bool> keep(holders_.size(), false);
   for (std::uint32_t id = 0; id < count; ++id) {
     const std::string_view replaced = labels.label(id);
     for (std::uint32_t pair : pairsOf(id)) {
@@ -56,11 +57,33 @@ void Holders::build(const LabelSet& labels, const ByteClasses& bytes, const Tabl
       for (std::uint32_t k = start_[pair]; k < start_[pair + 1]; ++k) {
         Holder& h = holders_[k];
         const std::string_view holder = labels.label(h.label);
-        h.follows = h.at + runLength == holder.size() && h.at <= replaced.size() &&
-                    holder.compare(0, h.at, replaced.substr(replaced.size() - h.at)) == 0;
+        keep[k] = pairsOf(h.label).back() >= pair && h.at <= replaced.size() &&
+                  holder.compare(0, h.at, replaced.substr(replaced.size() - h.at)) == 0;
+        h.follows = h.at + runLength == holder.size();
       }
     }
   }
+  std::size_t kept = 0;
+  for (std::size_t k = 0; k < holders_.size(); ++k)
+    if (keep[k]) holders_[kept++] = holders_[k];
+  holders_.resize(kept);
+  if (holders_.empty()) {
+    start_.clear();
+    pairStart_.clear();
+    pairsOf_.clear();
+    return;
+  }
+  // Nearest the start first, so that one walk back from the run finds
+  // where each of them begins (CompletingPiece).
+  std::stable_sort(holders_.begin(), holders_.end(),
+                   [](const Holder& a, const Holder& b) { return a.pair != b.pair ? a.pair < b.pair : a.at < b.at; });
+  indexByPair(pairs);
+}
+
+void Holders::indexByPair(std::size_t pairs) {
+  start_.assign(pairs + 1, 0);
+  for (const Holder& h : holders_) ++start_[h.pair + 1];
+  for (std::size_t k = 0; k < pairs; ++k) start_[k + 1] += start_[k];
 }
 
 }  // namespace merge

@@ -4,6 +4,16 @@
 // completed by a run just written (point 5), so a source without holders
 // needs no completions at all.  Where there are holders, every label's
 // pairs are kept too, ascending.
+//
+// A holder is kept for a pair only where it can be completed by a run of
+// that pair.  The run is written during the pair's turn, and the holder's
+// event comes at one of its own pairs not before that turn (point 5): so
+// it has a pair from this one on, and is no longer than the label of the
+// pair (point 3: a longer label's pairs all come first).  And the bytes it
+// holds before the run are read where the run lies on the occurrence just
+// renamed, whose bytes are that label: so they are the end of that label,
+// known before the second pass.  A holder of a pair is therefore checked
+// only for what follows the run.
 #pragma once
 
 #include <cstddef>
@@ -23,8 +33,7 @@ class Holders {
     std::uint32_t pair;  // whose number the run is
     std::uint32_t label;
     std::uint32_t at;    // where the label's 'R' is
-    // The holder ends with the run, and what comes before the run is the
-    // end of the label of `pair`: where that label's occurrence gets the
+    // The holder ends with the run: where the label of `pair` gets the
     // run, the holder's bytes follow without a comparison.
     bool follows = false;
   };
@@ -34,7 +43,9 @@ class Holders {
 
   // Some label holds a run: new names can complete labels.
   bool any() const { return !holders_.empty(); }
-  // The labels that hold the run of pair `pair`'s number.
+  // The labels that hold the run of pair `pair`'s number and can be
+  // completed by it (above), by where their run lies in them, nearest the
+  // start first.
   std::span<const Holder> of(std::uint32_t pair) const {
     if (holders_.empty()) return {};
     return {holders_.data() + start_[pair], start_[pair + 1] - start_[pair]};
@@ -45,7 +56,10 @@ class Holders {
   }
 
  private:
-  std::vector<Holder> holders_;       // by pair, then label
+  // start_ from holders_, which are by pair.
+  void indexByPair(std::size_t pairs);
+
+  std::vector<Holder> holders_;       // by pair, then at, then label
   std::vector<std::uint32_t> start_;  // by pair: where its holders begin in holders_, and one past the last
   std::vector<std::uint32_t> pairStart_, pairsOf_;
 };

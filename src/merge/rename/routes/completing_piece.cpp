@@ -18,10 +18,7 @@ void CompletingPiece::decide(const LabelSet& labels, SourceIndex& index, Longest
   next_.clear();
   events_.clear();
   boundaries_.clear();
-  auto schedule = [&](const Event& event) {
-    events_.push_back(event);
-    std::push_heap(events_.begin(), events_.end(), std::greater<>());
-  };
+  auto schedule = [&](const Event& event) { events_.push(event); };
 
   // The first scan: the labels that end at each boundary of the piece, as
   // events at their first pairs, found by LongestLabels.  Of
@@ -33,15 +30,14 @@ void CompletingPiece::decide(const LabelSet& labels, SourceIndex& index, Longest
         schedule({index.order.firstPair(id), static_cast<std::uint32_t>(p), static_cast<std::uint32_t>(start), 0, id, chained});
       });
 
+  countBoundaries(to);
   piles_.assign(boundaries_.size(), Pile{});
   writeTimes_.assign(boundaries_.size());
   const std::size_t boundaryCount = boundaries_.size();
   RunText runText;
   std::uint32_t writtenCount = 0;
   while (!events_.empty()) {
-    std::pop_heap(events_.begin(), events_.end(), std::greater<>());
-    const Event event = events_.back();
-    events_.pop_back();
+    const Event event = events_.pop();
     // An event whose stretch got a run since it was found is dropped: its
     // bytes changed.  The last boundary of the stretch that got one tells
     // how far the chain below it is shut out.
@@ -84,102 +80,102 @@ void CompletingPiece::decide(const LabelSet& labels, SourceIndex& index, Longest
     pile.bytes += static_cast<std::uint32_t>(runLength);
 
     // Only a label that holds this run can be completed by it (point 5),
-    // and only where its run lies on this one.
+    // and only where its run lies on this one.  Each holder kept for this
+    // pair holds before the run the end of the occurrence just renamed
+    // (Holders): it begins `at` bytes before the run, on an original 'L'
+    // of the occurrence, and only what follows the run is to be compared.
     const std::span<const Holders::Holder> holders = index.holders.of(event.pair);
     if (holders.empty()) continue;
-    auto scheduleHolder = [&](const Holders::Holder& holder, std::uint32_t end, std::size_t startOrigin) {
+    std::size_t reach = 0;  // how far the holders reach past the run
+    for (const Holders::Holder& holder : holders)
+      reach = std::max<std::size_t>(reach, labels.length(holder.label) - holder.at - runLength);
+    if (reach > 0) {
+      // The text after the run as it reads now: original bytes from p on,
+      // the piles of the later boundaries among them, and where each
+      // boundary lands in it, at the top of its pile.
+      const std::size_t right = std::min<std::size_t>(to, p + reach);
+      nearby_.clear();
+      endsAt_.clear();
+      endOrigin_.clear();
+      std::size_t copied = p;
+      for (std::size_t k = pileOfP + 1; k < boundaryCount && boundaries_[k] <= right; ++k) {
+        if (piles_[k].bottom == noRun) continue;
+        nearby_.append(text.data() + copied, boundaries_[k] - copied);
+        copied = boundaries_[k];
+        for (std::uint32_t r = piles_[k].bottom; r != noRun; r = next_[r])
+          nearby_ += runText.of(index.order.numberOf(written_[r].pair));
+        endsAt_.push_back(static_cast<std::uint32_t>(nearby_.size()));
+        endOrigin_.push_back(static_cast<std::uint32_t>(copied));
+      }
+      nearby_.append(text.data() + copied, right - copied);
+    }
+    // The walk back from the run, over the occurrence: the original bytes
+    // [low, x) come next, then the pile of boundary k - 1 below them;
+    // `passed` current bytes lie between x and the run.
+    std::size_t k = pileOfP, x = p, passed = pile.bytes - runLength;
+    const std::size_t lowest = firstBoundaryAfter(event.from);
+    for (const Holders::Holder& holder : holders) {
+      const std::size_t need = holder.at;  // current bytes before the run
+      assert(need > passed);               // its 'L' is no run's byte
+      for (;;) {
+        const std::size_t low = k > lowest ? boundaries_[k - 1] : event.from;
+        if (need - passed <= x - low) break;
+        passed += x - low;
+        x = low;
+        --k;
+        passed += piles_[k].bytes;
+        assert(k >= lowest && need > passed);
+      }
+      const std::size_t startOrigin = x - (need - passed);
+      assert(startOrigin >= event.from && startOrigin < p && bytes[startOrigin] == 'L');
+      std::size_t end = p;
+      if (!holder.follows) {
+        // What follows the run must be the rest of the holder, ending at the
+        // top of a pile or at a boundary of original bytes.
+        const std::string_view rest = labels.label(holder.label).substr(holder.at + runLength);
+        if (rest.size() > nearby_.size() || std::memcmp(nearby_.data(), rest.data(), rest.size()) != 0) continue;
+        // Where it ends: past the piles copied before it, in original bytes.
+        const auto pileEnd = std::upper_bound(endsAt_.begin(), endsAt_.end(), static_cast<std::uint32_t>(rest.size()));
+        std::size_t origin = p, landed = 0;
+        if (pileEnd != endsAt_.begin()) {
+          origin = endOrigin_[static_cast<std::size_t>(pileEnd - endsAt_.begin()) - 1];
+          landed = pileEnd[-1];
+        }
+        end = origin + (rest.size() - landed);
+        // Inside a pile or below its top, or not before a boundary: no
+        // stretch ends there.
+        if (pileEnd != endsAt_.end() && end >= endOrigin_[static_cast<std::size_t>(pileEnd - endsAt_.begin())]) continue;
+        if (end > to || !boundary(end)) continue;
+      }
       // Its first pair from this one on: this one itself when the run made
       // a further occurrence of the label just renamed.
       const std::span<const std::uint32_t> pairs = index.holders.pairsOf(holder.label);
       const auto next = std::lower_bound(pairs.begin(), pairs.end(), event.pair);
-      if (next != pairs.end())
-        schedule({*next, end, static_cast<std::uint32_t>(startOrigin), writtenCount, holder.label, false});
-    };
-    std::size_t before = 0, after = 0;  // how far the other holders reach before the run's start, past its end
-    bool others = false;
-    const std::size_t occurrence = labels.length(event.label);
-    for (const Holders::Holder& holder : holders) {
-      if (holder.follows) {
-        // The occurrence just renamed read as its label; with the run on top
-        // it ends in the holder's bytes.  Where does the holder begin in the
-        // original text: `occurrence - at` bytes into the occurrence, past
-        // its piles' runs.
-        std::size_t skip = occurrence - holder.at;
-        std::size_t at = event.from;
-        bool inPile = false;
-        for (std::size_t k = firstBoundaryAfter(event.from); k < boundaryCount && boundaries_[k] <= p; ++k) {
-          if (piles_[k].bottom == noRun) continue;
-          const std::size_t q = boundaries_[k];
-          if (q - at > skip) break;
-          skip -= q - at;
-          at = q;
-          const std::size_t pileBytes = q == p ? piles_[k].bytes - runLength : piles_[k].bytes;
-          if (skip < pileBytes || (skip == pileBytes && q == p)) {
-            inPile = true;
-            break;
-          }
-          skip -= pileBytes;
-        }
-        const std::size_t startOrigin = at + skip;
-        assert(inPile || startOrigin >= p || bytes[startOrigin] == 'L');
-        if (!inPile && startOrigin < p) scheduleHolder(holder, p, startOrigin);
-        continue;
-      }
-      others = true;
-      before = std::max<std::size_t>(before, holder.at);
-      after = std::max<std::size_t>(after, labels.length(holder.label) - holder.at - runLength);
-    }
-    if (!others) continue;
-    // The text within reach: original bytes, the piles among them.
-    const std::size_t left = p - std::min<std::size_t>(before, p - from);
-    const std::size_t right = std::min<std::size_t>(to, p + after);
-    nearby_.clear();
-    segments_.clear();
-    auto copyOriginal = [&](std::size_t a, std::size_t b) {
-      segments_.emplace_back(static_cast<std::uint32_t>(a), static_cast<std::uint32_t>(nearby_.size()));
-      nearby_.append(text.data() + a, b - a);
-    };
-    std::size_t copied = left;
-    for (std::size_t k = firstBoundaryAfter(left); k < boundaryCount && boundaries_[k] <= right; ++k) {
-      if (piles_[k].bottom == noRun) continue;
-      copyOriginal(copied, boundaries_[k]);
-      copied = boundaries_[k];
-      for (std::uint32_t r = piles_[k].bottom; r != noRun; r = next_[r])
-        nearby_ += runText.of(index.order.numberOf(written_[r].pair));
-    }
-    copyOriginal(copied, right);
-    // Where the boundaries from p on land: at the top of their piles.
-    endsAt_.clear();
-    endOrigin_.clear();
-    for (std::size_t x = p, segment = 0; x <= right; ++x) {
-      if (!boundary(x)) continue;
-      while (segment + 1 < segments_.size() && segments_[segment + 1].first <= x) ++segment;
-      endsAt_.push_back(static_cast<std::uint32_t>(segments_[segment].second + (x - segments_[segment].first)));
-      endOrigin_.push_back(static_cast<std::uint32_t>(x));
-    }
-    // The new run is the top of p's pile: it ends where byte p lands.
-    assert(!endsAt_.empty() && endOrigin_[0] == p);
-    const std::size_t runStart = endsAt_[0] - runLength;
-    for (const Holders::Holder& holder : holders) {
-      if (holder.follows || holder.at > runStart) continue;
-      const std::size_t start = runStart - holder.at;
-      const std::size_t end = start + labels.length(holder.label);
-      if (end > nearby_.size() || nearby_[start] != 'L') continue;  // runs hold no 'L': an 'L' is an original byte
-      const auto e = std::lower_bound(endsAt_.begin(), endsAt_.end(), static_cast<std::uint32_t>(end));
-      if (e == endsAt_.end() || *e != end) continue;
-      const std::string_view label = labels.label(holder.label);
-      if (std::memcmp(nearby_.data() + start, label.data(), label.size()) != 0) continue;
-      auto segment = std::upper_bound(segments_.begin(), segments_.end(), static_cast<std::uint32_t>(start),
-                                      [](std::uint32_t at, const auto& segment) { return at < segment.second; });
-      --segment;
-      const std::size_t startOrigin = segment->first + (start - segment->second);
-      if (startOrigin >= p) continue;
-      scheduleHolder(holder, endOrigin_[static_cast<std::size_t>(e - endsAt_.begin())], startOrigin);
+      assert(next != pairs.end());
+      schedule({*next, static_cast<std::uint32_t>(end), static_cast<std::uint32_t>(startOrigin), writtenCount,
+                holder.label, false});
     }
   }
   // Runs of one pile stay in the order written.
   std::stable_sort(written_.begin(), written_.end(), [](const PieceRun& a, const PieceRun& b) { return a.at < b.at; });
   for (const PieceRun& run : written_) runs.add(run.at, run.pair);
+}
+
+void CompletingPiece::countBoundaries(std::size_t to) {
+  const std::size_t words = to / 64 + 1;
+  boundaryBits_.assign(words, 0);
+  boundariesBefore_.resize(words);
+  for (const std::uint32_t p : boundaries_) boundaryBits_[p / 64] |= std::uint64_t{1} << (p % 64);
+  std::uint32_t before = 0;
+  for (std::size_t w = 0; w < words; ++w) {
+    boundariesBefore_[w] = before;
+    before += static_cast<std::uint32_t>(std::popcount(boundaryBits_[w]));
+  }
+#ifndef NDEBUG
+  for (std::size_t x : {std::size_t{0}, to / 2, to})
+    assert(firstBoundaryAfter(x) ==
+           static_cast<std::size_t>(std::upper_bound(boundaries_.begin(), boundaries_.end(), x) - boundaries_.begin()));
+#endif
 }
 
 }  // namespace merge

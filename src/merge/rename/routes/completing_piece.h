@@ -7,31 +7,46 @@
 // run would lie on the new one.
 //
 // Memory: 32 bytes a boundary of the piece for the piles and the times
-// they were written, and per run written its event, its place in the heap
-// and its link.
+// they were written, a bit a byte to count boundaries, and per run written
+// its event (held twice while the queue moves it), its place and its link:
+// about 60 bytes.
 //
-// Cost: the first scan costs what LongestLabels costs, at most
+// Cost.  The first scan costs what LongestLabels costs, at most
 // LongestLabels::longLengths + 1 look-ups a boundary, and makes of a
 // boundary's long chain one event at a time, the next one only when the one
-// before was shut out by a run it passes; checking an event is O(log)
-// (MaxTree); each run written costs O(log) in the queue and the piles, and,
-// for each label that holds it, either a walk over the piles of the
-// occurrence the run was written on, when the holder ends with the run and
-// the rest of it is the end of that occurrence
-// (Holders::Holder::follows: the bytes are known equal), or else a
-// stretch of the current text as wide as those labels reach from the run and
-// one comparison.
+// before was shut out by a run it passes.  An event costs O(1) to queue
+// (EventQueue: amortised, at most 64 moves) and O(log b) to check
+// (MaxTree).  Each run written costs O(log b) in the piles, and then its
+// holders: the index keeps for a pair only the holders that a run of it can
+// complete (Holders), each no longer than the label renamed (point 3) and
+// holding before the run the end of that label (points 2 and 5).  So a
+// holder's start is found by one walk back from the run over the
+// occurrence, shared by all of the run's holders and never longer than the
+// label renamed; a holder that ends with the run needs nothing more; any
+// other is compared with the text after the run, copied once for the run
+// as far as its holders reach, again at most the label's length.
+//
+// Proven: O(P + b log b) and O(1) a run, where each run has O(1) holders
+// that begin a bounded way before it and end with it or a bounded way
+// after it, as on every family of the benchmark.  Not proven: a bound on
+// how many holders a run has, on how far before and after it they reach
+// (each only up to the label renamed: a source whose runs each have many
+// holders almost as long as their labels costs that length, a holder, a
+// run), and on how often one boundary's chain is shut out and scheduled
+// again (once per run it passes, at most the chain's length).
 #pragma once
 
 #include <cstddef>
 #include <cstdint>
 #include <algorithm>
+#include <bit>
 #include <string>
 #include <string_view>
 #include <vector>
 
 #include "merge/rename/index/source_index.h"
 #include "merge/rename/labels/label_set.h"
+#include "merge/rename/routes/event_queue.h"
 #include "merge/rename/routes/longest_labels.h"
 #include "merge/rename/routes/max_tree.h"
 #include "merge/rename/run_sink.h"
@@ -59,7 +74,8 @@ class CompletingPiece {
     // Found by the first scan: the labels of its chain end at `at` too,
     // waiting for it.
     bool chained;
-    bool operator>(const Event& other) const { return pair != other.pair ? pair > other.pair : at > other.at; }
+    // Taken in (pair, boundary) order.
+    std::uint64_t key() const { return static_cast<std::uint64_t>(pair) << 32 | at; }
   };
   // The runs at one boundary, bottom to top (linked by next_).
   struct Pile {
@@ -68,7 +84,7 @@ class CompletingPiece {
     std::uint32_t bytes = 0;  // of all its runs
   };
 
-  std::vector<Event> events_;
+  EventQueue<Event> events_;
   std::vector<PieceRun> written_;
   std::vector<std::uint32_t> next_;
   // The piece's boundaries in order, and the pile of each (most empty):
@@ -78,14 +94,21 @@ class CompletingPiece {
   std::vector<Pile> piles_;
   // When the top run of each pile was written (0: never).
   MaxTree writeTimes_;
-  // The first boundary after x, as a place in boundaries_.
+  // The first boundary after x, as a place in boundaries_: the number of
+  // boundaries up to x, counted from a bit a byte and the count before each
+  // word of them, two reads where a search over millions of boundaries
+  // would miss the caches at each step.
   std::size_t firstBoundaryAfter(std::size_t x) const {
-    return static_cast<std::size_t>(std::upper_bound(boundaries_.begin(), boundaries_.end(), x) - boundaries_.begin());
+    const std::size_t word = x / 64;
+    const std::uint64_t upToX = boundaryBits_[word] & (~std::uint64_t{0} >> (63 - x % 64));
+    return boundariesBefore_[word] + static_cast<std::size_t>(std::popcount(upToX));
   }
-  // The text around a new run as it reads now, and where the boundaries
-  // from the run on land in it.
+  void countBoundaries(std::size_t to);
+  std::vector<std::uint64_t> boundaryBits_;
+  std::vector<std::uint32_t> boundariesBefore_;
+  // The text after a new run as it reads now, and where the boundaries
+  // with piles in it land: the top of each pile, and the boundary.
   std::string nearby_;
-  std::vector<std::pair<std::uint32_t, std::uint32_t>> segments_;  // (place in the text, place in nearby_)
   std::vector<std::uint32_t> endsAt_, endOrigin_;
 };
 

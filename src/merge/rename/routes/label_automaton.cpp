@@ -1,95 +1,126 @@
 #include "merge/rename/routes/label_automaton.h"
 
+#include <algorithm>
+#include <cassert>
+#include <string>
+#include <string_view>
+
 namespace merge {
 
 void LabelAutomaton::clear() {
-  edges_.assign(16, Edge{});
-  edgeCount_ = 0;
+  first_.assign(2, 1);
+  byte_.assign(1, 0);
   fail_.assign(1, root);
   out_.assign(1, LabelSet::none);
-  parent_.assign(1, root);
-  depth_.assign(1, 0);
-  byte_.assign(1, 0);
+  rootChild_.fill(noNode);
 }
 
-void LabelAutomaton::growEdges() {
-  std::vector<Edge> old;
-  old.swap(edges_);
-  edges_.assign(2 * old.size(), Edge{});
-  for (const Edge& edge : old) {
-    if (edge.key == 0) continue;
-    std::size_t s = slotOf(edge.key);
-    while (edges_[s].key != 0)
-      if (++s == edges_.size()) s = 0;
-    edges_[s] = edge;
+void LabelAutomaton::build(const LabelSet& labels, std::vector<std::uint32_t>& ids) {
+  clear();
+  if (ids.empty()) return;
+  std::sort(ids.begin(), ids.end(), [&](std::uint32_t a, std::uint32_t b) { return labels.label(a) < labels.label(b); });
+  // Sorted, the labels that share a prefix of d bytes are consecutive among
+  // those of d bytes or more, and a label begins a new node at level d
+  // exactly when it shares fewer than d bytes with the one before it
+  // there.  `shared` holds that, for the labels still in play.
+  const std::size_t count = ids.size();
+  // The labels' bytes copied in sorted order, so that each level reads
+  // them forwards, a byte a label, where reading them in the set would
+  // miss the caches once a byte.
+  std::string bytes;
+  std::vector<std::uint32_t> start(count);
+  for (std::size_t i = 0; i < count; ++i) {
+    start[i] = static_cast<std::uint32_t>(bytes.size());
+    bytes += labels.label(ids[i]);
   }
-}
-
-void LabelAutomaton::addEdge(std::uint32_t node, unsigned char byte, std::uint32_t to) {
-  if (2 * (edgeCount_ + 1) > edges_.size()) growEdges();
-  const std::uint64_t key = (static_cast<std::uint64_t>(node) << 8 | byte) + 1;
-  std::size_t s = slotOf(key);
-  while (edges_[s].key != 0)
-    if (++s == edges_.size()) s = 0;
-  edges_[s] = Edge{key, to};
-  ++edgeCount_;
-}
-
-void LabelAutomaton::insert(const LabelSet& labels, std::uint32_t id) {
-  std::uint32_t node = root;
-  for (char c : labels.label(id)) {
-    const auto byte = static_cast<unsigned char>(c);
-    std::uint32_t next = child(node, byte);
-    if (next == noNode) {
-      next = static_cast<std::uint32_t>(fail_.size());
-      fail_.push_back(root);
-      out_.push_back(LabelSet::none);
-      parent_.push_back(node);
-      depth_.push_back(depth_[node] + 1);
-      byte_.push_back(byte);
-      addEdge(node, byte, next);
+  auto sortedLabel = [&](std::size_t i) { return std::string_view(bytes).substr(start[i], labels.length(ids[i])); };
+  std::vector<std::uint32_t> shared(count, 0);
+  std::size_t nodes = 1;
+  for (std::size_t i = 0; i < count; ++i) {
+    const std::string_view label = sortedLabel(i);
+    if (i > 0) {
+      const std::string_view before = sortedLabel(i - 1);
+      const std::size_t most = std::min(before.size(), label.size());
+      std::size_t s = 0;
+      while (s < most && before[s] == label[s]) ++s;
+      shared[i] = static_cast<std::uint32_t>(s);
     }
-    node = next;
+    nodes += label.size() - shared[i];  // its prefixes no label before it has
   }
-  out_[node] = id;
-}
-
-void LabelAutomaton::link() {
-  // Failure links level by level: a node's link is found from its
-  // parent's, so the parent's must be there first.
-  const std::size_t nodes = fail_.size();
-  std::vector<std::uint32_t> order(nodes);
-  std::vector<std::uint32_t> atDepth;
-  for (std::size_t v = 0; v < nodes; ++v) {
-    if (depth_[v] + 1 >= atDepth.size()) atDepth.resize(depth_[v] + 2, 0);
-    ++atDepth[depth_[v] + 1];
-  }
-  for (std::size_t d = 1; d < atDepth.size(); ++d) atDepth[d] += atDepth[d - 1];
-  for (std::uint32_t v = 0; v < nodes; ++v) order[atDepth[depth_[v]]++] = v;
-  for (std::uint32_t v : order) {
-    if (v == root) continue;
-    const std::uint32_t u = parent_[v];
-    std::uint32_t f = root;
-    if (u != root) {
-      f = fail_[u];
-      for (;;) {
-        const std::uint32_t next = child(f, byte_[v]);
-        if (next != noNode) {
-          f = next;
-          break;
-        }
-        if (f == root) break;
-        f = fail_[f];
+  first_.assign(nodes + 1, 0);
+  byte_.resize(nodes);
+  fail_.resize(nodes);
+  out_.resize(nodes);
+  // Level by level: each label still in play holds the node of its prefix
+  // so far; the nodes of a level come in the order of their parents, so a
+  // node's children are consecutive.  first_ counts them first.
+  std::vector<std::uint32_t> at(count, root);
+  std::uint32_t made = 1;
+  for (std::size_t depth = 1, live = count; live > 0; ++depth) {
+    std::size_t kept = 0;
+    std::uint32_t previous = root;        // the node of the label before, at this level
+    std::uint32_t carried = 0xffffffffu;  // `shared` across the labels left out since the last one kept
+    for (std::size_t i = 0; i < live; ++i) {
+      const std::string_view label = sortedLabel(i);
+      std::uint32_t node = previous;
+      if (i == 0 || shared[i] < depth) {
+        node = made++;
+        byte_[node] = static_cast<unsigned char>(label[depth - 1]);
+        out_[node] = LabelSet::none;
+        ++first_[at[i]];
       }
+      previous = node;
+      // What it shares with the label kept before it: the least along the
+      // way (the labels are sorted).
+      const std::uint32_t withKept = std::min(shared[i], carried);
+      if (label.size() == depth) {
+        // It ends here, and is left out of the levels below.
+        out_[node] = ids[i];
+        carried = withKept;
+        continue;
+      }
+      ids[kept] = ids[i];
+      start[kept] = start[i];
+      shared[kept] = withKept;
+      at[kept] = node;
+      carried = 0xffffffffu;
+      ++kept;
     }
-    fail_[v] = f;
-    // A node that ends no label of its own tells the longest label ending
-    // at its failure link's place, which is a suffix of it.
-    if (out_[v] == LabelSet::none) out_[v] = out_[f];
+    live = kept;
   }
-  std::vector<std::uint32_t>().swap(parent_);
-  std::vector<std::uint32_t>().swap(depth_);
-  std::vector<unsigned char>().swap(byte_);
+  assert(made == nodes);
+  // Children begin after the nodes of every parent before: the root's at 1.
+  std::uint32_t childrenStart = 1;
+  for (std::size_t v = 0; v <= nodes; ++v) {
+    const std::uint32_t children = first_[v];
+    first_[v] = childrenStart;
+    childrenStart += children;
+  }
+  for (std::uint32_t v = first_[root]; v < first_[root + 1]; ++v) rootChild_[byte_[v]] = v;
+  // Failure links in node order, which is level order: a node's link is
+  // found from its parent's, and lies on a level above it.
+  fail_[root] = root;
+  out_[root] = LabelSet::none;
+  for (std::uint32_t u = 0; u < nodes; ++u) {
+    for (std::uint32_t v = first_[u]; v < first_[u + 1]; ++v) {
+      std::uint32_t f = root;
+      if (u != root) {
+        for (f = fail_[u];;) {
+          const std::uint32_t next = child(f, byte_[v]);
+          if (next != noNode) {
+            f = next;
+            break;
+          }
+          if (f == root) break;
+          f = fail_[f];
+        }
+      }
+      fail_[v] = f;
+      // A node that ends no label of its own tells the longest label
+      // ending at its failure link's place, which is a suffix of it.
+      if (out_[v] == LabelSet::none) out_[v] = out_[f];
+    }
+  }
 }
 
 }  // namespace merge

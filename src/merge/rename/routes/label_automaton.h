@@ -4,11 +4,22 @@
 // one level down the trie, and each fall-back along a failure link moves
 // at least one level up.
 //
-// Memory: one node per distinct prefix of its labels, about 40 bytes each
-// (the links and the edge to it from its parent, in a table at most half
-// full), so it is made only over the labels that need it (longest_labels.h).
+// The trie's nodes are numbered level by level, and within a level in the
+// order of the prefixes they stand for, so that the children of a node
+// are consecutive nodes, in the order of their bytes: a node keeps where
+// its children begin, the byte on the edge to it, its failure link and
+// its label, 13 bytes, and a child is found among its siblings' bytes.
+// It is made from the labels sorted, one level at a time, with no table
+// of edges.
+//
+// Memory: one node per distinct prefix of its labels, at most one per byte
+// of them: 13 bytes a node, and while it is made 16 bytes a label and a
+// copy of their bytes more.
+// Time to make it: the sort, O(B log N) byte comparisons at worst for N
+// labels of B bytes (labels that share long prefixes), then O(B).
 #pragma once
 
+#include <array>
 #include <cstddef>
 #include <cstdint>
 #include <vector>
@@ -25,13 +36,14 @@ class LabelAutomaton {
   // Made over the labels for which take(id) is true.
   template <typename Take>
   void build(const LabelSet& labels, Take&& take) {
-    clear();
+    std::vector<std::uint32_t> ids;
     for (std::uint32_t id = 0; id < labels.size(); ++id)
-      if (take(id)) insert(labels, id);
-    link();
+      if (take(id)) ids.push_back(id);
+    build(labels, ids);
   }
   void clear();
-  bool empty() const { return fail_.size() <= 1; }
+  bool empty() const { return out_.size() <= 1; }
+  std::size_t nodes() const { return out_.size(); }
 
   // The state after `byte`, from `state`.
   std::uint32_t step(std::uint32_t state, unsigned char byte) const {
@@ -46,34 +58,30 @@ class LabelAutomaton {
   std::uint32_t labelEndingAt(std::uint32_t state) const { return out_[state]; }
 
  private:
-  void insert(const LabelSet& labels, std::uint32_t id);
-  void link();
+  // Made over the labels `ids`, which it sorts.
+  void build(const LabelSet& labels, std::vector<std::uint32_t>& ids);
   std::uint32_t child(std::uint32_t node, unsigned char byte) const {
-    const std::uint64_t key = (static_cast<std::uint64_t>(node) << 8 | byte) + 1;
-    for (std::size_t s = slotOf(key);;) {
-      const Edge& edge = edges_[s];
-      if (edge.key == key) return edge.to;
-      if (edge.key == 0) return noNode;
-      if (++s == edges_.size()) s = 0;
+    if (node == root) return rootChild_[byte];
+    std::uint32_t low = first_[node], high = first_[node + 1];
+    // Most nodes have a child or two: a short search is a scan.
+    while (high - low > 8) {
+      // The first child whose byte is at least `byte` stays in [low, high).
+      const std::uint32_t middle = low + (high - low) / 2;
+      if (byte_[middle] < byte) {
+        low = middle + 1;
+      } else {
+        high = middle + 1;
+      }
     }
+    for (; low < high; ++low)
+      if (byte_[low] == byte) return low;
+    return noNode;
   }
-  std::size_t slotOf(std::uint64_t key) const {
-    std::uint64_t h = key * 0x9e3779b97f4a7c15ull;
-    return static_cast<std::size_t>(((h >> 32) * edges_.size()) >> 32);
-  }
-  void addEdge(std::uint32_t node, unsigned char byte, std::uint32_t to);
-  void growEdges();
 
-  struct Edge {
-    std::uint64_t key = 0;  // (node << 8 | byte) + 1; 0 for a free slot
-    std::uint32_t to = 0;
-  };
-  std::vector<Edge> edges_;
-  std::size_t edgeCount_ = 0;
+  std::vector<std::uint32_t> first_;  // by node, and one past the last: where its children begin
+  std::vector<unsigned char> byte_;   // by node: the byte on the edge from its parent
   std::vector<std::uint32_t> fail_, out_;
-  // While it is made: each node's parent and byte, and its depth.
-  std::vector<std::uint32_t> parent_, depth_;
-  std::vector<unsigned char> byte_;
+  std::array<std::uint32_t, 256> rootChild_{};
 };
 
 }  // namespace merge
