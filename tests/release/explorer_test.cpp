@@ -80,6 +80,10 @@ class ExplorerStart {
   }
   // What Wine's own standard streams got: none of the program's output.
   std::string log() const { return readBytes(log_); }
+  // For a failure's message: the status it ended with, or that it runs on.
+  std::string outcome() {
+    return finished() ? "the start ended with status " + std::to_string(status_) : "the start runs on";
+  }
 
  private:
   fs::path log_;
@@ -206,7 +210,8 @@ TEST_F(Explorer, AFailureShowsTheTitledWindowUntilOneKey) {
     for (const auto& [id, name] : shown)
       if (name == keyWaitTitle) window = id;
     ASSERT_NE(window, "") << "no window titled \"" << keyWaitTitle << "\"; "
-                          << (shown.empty() ? "none shown" : "shown: " + shown.begin()->second) << start.log();
+                          << (shown.empty() ? "none shown" : "shown: " + shown.begin()->second) << "; "
+                          << start.outcome() << start.log();
     std::this_thread::sleep_for(1500ms);
     EXPECT_FALSE(start.finished()) << "the window must wait for a key";
     EXPECT_TRUE(visibleWindows().count(window));
@@ -233,7 +238,7 @@ TEST_F(Explorer, CtrlCInTheFailureWindowEndsTheRunWithMinusOne) {
   std::string window;
   for (const auto& [id, name] : shown)
     if (name == keyWaitTitle) window = id;
-  ASSERT_NE(window, "") << "no window titled \"" << keyWaitTitle << "\"" << start.log();
+  ASSERT_NE(window, "") << "no window titled \"" << keyWaitTitle << "\"; " << start.outcome() << start.log();
   std::this_thread::sleep_for(1500ms);
   ASSERT_FALSE(start.finished()) << "the window must wait for a key";
   CommandResult key = run("xdotool windowfocus --sync " + window + " key ctrl+c");

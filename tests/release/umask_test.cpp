@@ -74,8 +74,8 @@ struct Release {
 };
 
 // The release made under `mask` in `dir`: installed, packed, and the source
-// package packed from a clone checked out under the same umask.
-Release releaseUnder(mode_t mask, const fs::path& dir) {
+// package packed from a clone of `commit` checked out under the same umask.
+Release releaseUnder(mode_t mask, const fs::path& dir, const std::string& commit) {
   UmaskScope scope(mask);
   Release release;
   const std::string epoch = "SOURCE_DATE_EPOCH=1766361600 ";
@@ -96,9 +96,10 @@ Release releaseUnder(mode_t mask, const fs::path& dir) {
                              " --config CPackConfig.cmake -B " + quoted(packages.string()));
   EXPECT_EQ(packed.status, 0) << packed.output;
 
-  if (haveTool("git") && fs::exists(sourceDir / ".git")) {
+  if (!commit.empty()) {
     const fs::path clone = dir / "clone", stage = dir / "stage";
-    CommandResult cloned = run("git clone -q --no-hardlinks " + quoted(sourceDir.string()) + " " + quoted(clone.string()));
+    CommandResult cloned = run("git clone -q --no-hardlinks --no-checkout " + quoted(sourceDir.string()) + " " +
+                               quoted(clone.string()) + " && git -C " + quoted(clone.string()) + " checkout -q " + commit);
     EXPECT_EQ(cloned.status, 0) << cloned.output;
     // The build's source package configuration, made from the clone.
     writeBytes(dir / "source-config.cmake",
@@ -116,16 +117,23 @@ Release releaseUnder(mode_t mask, const fs::path& dir) {
 }
 
 TEST(Umask, TheInstallTreeAndEveryPackageAreTheSameUnderEveryUmask) {
+  // Every source package from the same commit, whatever is committed
+  // meanwhile.
+  std::string commit;
+  if (haveTool("git") && fs::exists(sourceDir / ".git")) {
+    commit = run("git -C " + quoted(sourceDir.string()) + " rev-parse HEAD").output;
+    commit.erase(commit.find_last_not_of("\n") + 1);
+  }
   TempDir scratch;
   const fs::path first = scratch / "022";
-  const Release reference = releaseUnder(022, first);
+  const Release reference = releaseUnder(022, first, commit);
   std::vector<std::string> expected = {"knitsources-" + version + "-Linux.tar.gz"};
   if (haveTool("dpkg-shlibdeps")) {
     std::string architecture = run("dpkg --print-architecture").output;
     architecture.erase(architecture.find_last_not_of("\n") + 1);
     expected.push_back("knitsources_" + version + "_" + architecture + ".deb");
   }
-  if (haveTool("git") && fs::exists(sourceDir / ".git")) expected.push_back("knitsources-" + version + ".tar.gz");
+  if (!commit.empty()) expected.push_back("knitsources-" + version + ".tar.gz");
   for (const std::string& name : expected) EXPECT_EQ(reference.packages.count(name), 1u) << name;
 
   // What the 022 release holds has the modes it should.
@@ -149,7 +157,7 @@ TEST(Umask, TheInstallTreeAndEveryPackageAreTheSameUnderEveryUmask) {
 
   for (mode_t mask : {002, 027, 077}) {
     SCOPED_TRACE("umask " + octal(mask));
-    const Release release = releaseUnder(mask, scratch / octal(mask));
+    const Release release = releaseUnder(mask, scratch / octal(mask), commit);
     EXPECT_EQ(release.installTree, reference.installTree);
     EXPECT_EQ(release.stagedTree, reference.stagedTree);
     EXPECT_EQ(release.packages.size(), reference.packages.size());
