@@ -118,8 +118,21 @@ TEST(ExhaustiveRename, EveryShortLineUnderManySmallLabelSetsOnEveryRoute) {
       {{"LxL", "LR1", "L_"}, 0},
       {{"L:x", "L", "LR10"}, 10},  // a label holding a colon
       {{"LL", "L", "LR11", "LLR10"}, 10},
+      // Chains, whose occurrences overlap: a run shuts out the next one.
+      {{"L.L", "L"}, 0},
+      {{"L", "L_L", "L.L."}, 0},
+      {{"LLL", "LL", "L"}, 1},
   };
-  for (const LabelSetCase& set : made) checkEveryLine(set, 5, reach);
+  for (const LabelSetCase& set : made) {
+    checkEveryLine(set, 5, reach);
+    // Again beside labels with a second 'L' of nine lengths, which no line
+    // here holds: the many-'L' and the completing routes then find the
+    // longest label at a boundary by the automaton, and the shorter ones
+    // down its chain.
+    LabelSetCase wide = set;
+    for (int ys = 1; ys <= 9; ++ys) wide.definitions.push_back(std::string("L").append(static_cast<std::size_t>(ys), 'y').append("L"));
+    checkEveryLine(wide, 5, reach);
+  }
   // Generated sets: every line up to 4 bytes, and up to 5 for every eighth.
   for (unsigned seed = 1; seed <= 240; ++seed) {
     checkEveryLine(labelSet(seed), seed % 8 == 0 ? 5 : 4, reach);
