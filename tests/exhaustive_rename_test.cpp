@@ -58,9 +58,9 @@ LabelSetCase labelSet(unsigned seed) {
     for (std::size_t j = 0; j < completed.size(); ++j)
       if (completed[j] == 'L') ls.push_back(j);
     static constexpr const char* tails[] = {"", "", ".", "_", "x", "R0", "R1"};
-    // One of the numbers the set will have: it has at most 7 labels.
+    // One of the numbers the set will have: it has at most 8 definitions.
     const std::string holder = completed.substr(ls[static_cast<std::size_t>(pick(0, static_cast<int>(ls.size()) - 1))]) +
-                               "R" + std::to_string(made.first + pick(0, 6)) + tails[pick(0, 6)];
+                               "R" + std::to_string(made.first + pick(0, 7)) + tails[pick(0, 6)];
     if (definable(holder)) labels.push_back(holder);
   }
   // A label defined twice, now and then: two pairs, two numbers.
