@@ -107,9 +107,9 @@ void checkEveryLine(const LabelSetCase& set, std::size_t longest, RouteReach& re
   }
 }
 
-TEST(ExhaustiveRename, EveryShortLineUnderManySmallLabelSetsOnEveryRoute) {
+TEST(ExhaustiveRename, EveryShortLineUnderHandMadeLabelSetsOnEveryRoute) {
   RouteReach reach;
-  // Hand-made sets first: new names that complete each other in turn.
+  // New names that complete each other in turn, and chains.
   const std::vector<LabelSetCase> made = {
       {{"L", "LR0"}, 1},          // L gets R1: nothing completes
       {{"LR1", "L"}, 0},          // L -> LR1 completes LR1, numbered 0 ... 1
@@ -132,8 +132,14 @@ TEST(ExhaustiveRename, EveryShortLineUnderManySmallLabelSetsOnEveryRoute) {
     LabelSetCase wide = set;
     for (int ys = 1; ys <= 9; ++ys) wide.definitions.push_back(std::string("L").append(static_cast<std::size_t>(ys), 'y').append("L"));
     checkEveryLine(wide, 5, reach);
+    if (HasFailure()) return;
   }
-  // Generated sets: every line up to 4 bytes, and up to 5 for every eighth.
+  EXPECT_EQ(reach.unreached(), "") << "routes that decided no piece while forced";
+}
+
+TEST(ExhaustiveRename, EveryShortLineUnderGeneratedLabelSetsOnEveryRoute) {
+  RouteReach reach;
+  // Every line up to 4 bytes, and up to 5 for every eighth set.
   for (unsigned seed = 1; seed <= 240; ++seed) {
     checkEveryLine(labelSet(seed), seed % 8 == 0 ? 5 : 4, reach);
     if (HasFailure()) return;
