@@ -15,7 +15,7 @@
 
 namespace {
 
-TEST(CheckedBuild, TheRenamingsOwnAssertionsStopItInAnyBuildType) {
+TEST(CheckedBuildDeathTest, TheRenamingsOwnAssertionsStopItInAnyBuildType) {
   // A few-'L' piece handed five 'L's, one more than it has room for: only
   // its assertion, in the library's own code, stands in the way.
   merge::RenameTable table = testing_support::numberLabels({"LLLLL"}, 0);

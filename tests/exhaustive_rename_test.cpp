@@ -58,9 +58,9 @@ LabelSetCase labelSet(unsigned seed) {
     for (std::size_t j = 0; j < completed.size(); ++j)
       if (completed[j] == 'L') ls.push_back(j);
     static constexpr const char* tails[] = {"", "", ".", "_", "x", "R0", "R1"};
-    // One of the numbers the set will have: it has at most 7 labels.
+    // One of the numbers the set will have: it has at most 8 definitions.
     const std::string holder = completed.substr(ls[static_cast<std::size_t>(pick(0, static_cast<int>(ls.size()) - 1))]) +
-                               "R" + std::to_string(made.first + pick(0, 6)) + tails[pick(0, 6)];
+                               "R" + std::to_string(made.first + pick(0, 7)) + tails[pick(0, 6)];
     if (definable(holder)) labels.push_back(holder);
   }
   // A label defined twice, now and then: two pairs, two numbers.
@@ -107,9 +107,9 @@ void checkEveryLine(const LabelSetCase& set, std::size_t longest, RouteReach& re
   }
 }
 
-TEST(ExhaustiveRename, EveryShortLineUnderManySmallLabelSetsOnEveryRoute) {
+TEST(ExhaustiveRename, EveryShortLineUnderHandMadeLabelSetsOnEveryRoute) {
   RouteReach reach;
-  // Hand-made sets first: new names that complete each other in turn.
+  // New names that complete each other in turn, and chains.
   const std::vector<LabelSetCase> made = {
       {{"L", "LR0"}, 1},          // L gets R1: nothing completes
       {{"LR1", "L"}, 0},          // L -> LR1 completes LR1, numbered 0 ... 1
@@ -118,9 +118,28 @@ TEST(ExhaustiveRename, EveryShortLineUnderManySmallLabelSetsOnEveryRoute) {
       {{"LxL", "LR1", "L_"}, 0},
       {{"L:x", "L", "LR10"}, 10},  // a label holding a colon
       {{"LL", "L", "LR11", "LLR10"}, 10},
+      // Chains, whose occurrences overlap: a run shuts out the next one.
+      {{"L.L", "L"}, 0},
+      {{"L", "L_L", "L.L."}, 0},
+      {{"LLL", "LL", "L"}, 1},
   };
-  for (const LabelSetCase& set : made) checkEveryLine(set, 5, reach);
-  // Generated sets: every line up to 4 bytes, and up to 5 for every eighth.
+  for (const LabelSetCase& set : made) {
+    checkEveryLine(set, 5, reach);
+    // Again beside labels with a second 'L' of nine lengths, which no line
+    // here holds: the many-'L' and the completing routes then find the
+    // longest label at a boundary by the automaton, and the shorter ones
+    // down its chain.
+    LabelSetCase wide = set;
+    for (int ys = 1; ys <= 9; ++ys) wide.definitions.push_back(std::string("L").append(static_cast<std::size_t>(ys), 'y').append("L"));
+    checkEveryLine(wide, 5, reach);
+    if (HasFailure()) return;
+  }
+  EXPECT_EQ(reach.unreached(), "") << "routes that decided no piece while forced";
+}
+
+TEST(ExhaustiveRename, EveryShortLineUnderGeneratedLabelSetsOnEveryRoute) {
+  RouteReach reach;
+  // Every line up to 4 bytes, and up to 5 for every eighth set.
   for (unsigned seed = 1; seed <= 240; ++seed) {
     checkEveryLine(labelSet(seed), seed % 8 == 0 ? 5 : 4, reach);
     if (HasFailure()) return;

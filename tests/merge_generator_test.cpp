@@ -297,9 +297,12 @@ std::string shown(const Sources& sources) {
   return text;
 }
 
-TEST(MergeGenerator, GeneratedTreesMergeAsThePlainRuleSaysOnEveryRoute) {
+// The seeds in four shards of 500, so that the shards run side by side.
+class MergeGenerator : public testing::TestWithParam<std::uint32_t> {};
+
+TEST_P(MergeGenerator, GeneratedTreesMergeAsThePlainRuleSaysOnEveryRoute) {
   testing_support::RouteReach reach;
-  for (std::uint32_t seed = 1; seed <= 2000; ++seed) {
+  for (std::uint32_t seed = GetParam(); seed < GetParam() + 500; ++seed) {
     SourceGenerator gen(seed);
     const Sources sources = gen.sources();
     const std::string expected = expectedMerge(sources);
@@ -311,5 +314,7 @@ TEST(MergeGenerator, GeneratedTreesMergeAsThePlainRuleSaysOnEveryRoute) {
   }
   EXPECT_EQ(reach.unreached(), "") << "routes that decided no piece while forced";
 }
+
+INSTANTIATE_TEST_SUITE_P(Seeds, MergeGenerator, testing::Values(1u, 501u, 1001u, 1501u));
 
 }  // namespace

@@ -37,7 +37,8 @@ struct SourceWork {
 
 void knitSources(std::span<const std::string> paths, std::string_view outputName);
 // The same with the work space given, as a test gives one whose label hash
-// has a base of its own.
+// has a base of its own, or whose table has a route forced
+// (RenameTable::force) for every source.
 void knitSources(std::span<const std::string> paths, std::string_view outputName, SourceWork& work);
 
 // Both passes over one source; returns `labelCounter` plus the number of
