@@ -66,6 +66,29 @@ TEST(Families, HoldersCompletedAroundTheRunAsThePlainRuleSays) {
   }
 }
 
+// A line decided by the automaton through nodes of many children: labels
+// "L<c>.L" for 40 bytes c (the node of "L" has 40 children, past what is
+// scanned one by one), beside eight longer labels of 'L's that leave them
+// to the automaton, and one piece that names each of them.
+TEST(Families, AutomatonNodesOfManyChildrenAsThePlainRuleSays) {
+  const std::string_view bytes = "0123456789ABCDEFGHIJKLMNOPQRSTUVWXYZabcd";
+  std::string source, line;
+  for (std::size_t length = 20; length < 28; ++length) source += std::string(length, 'L') + ":\n";
+  for (char c : bytes) {
+    const std::string label = std::string("L") + c + ".L";
+    source += label + ":\n";
+    line += (line.empty() ? "" : ".") + label;
+  }
+  source += line + "\n";
+  TempDir dir;
+  bench::writeTree(dir.path(), {source, "", "", "", "", "", ""});
+  std::array<std::string, 7> inputs;
+  for (std::size_t k = 0; k < inputs.size(); ++k) inputs[k] = readBytes(inputPath(dir.path(), k));
+  RunResult run = runIn(dir.path());
+  ASSERT_EQ(run.status, 0) << run.out << run.err;
+  EXPECT_EQ(readBytes(dir / "gmp2.s"), expectedMerge(inputs));
+}
+
 // The widenumbers family past what the plain renaming can check: a million
 // definitions of "L" carry the counter to seven digits, so the runs written
 // into the dotted line are eight bytes each.  The expected bytes follow from
