@@ -43,12 +43,7 @@ class EventQueue {
     if (radix_) return place(item);
     heap_.push_back(item);
     std::push_heap(heap_.begin(), heap_.end(), later);
-    if (heap_.size() <= heapMost) return;
-    // Too many for a heap that stays in the caches: into the buckets, for
-    // good (every item is at or after the last key taken).
-    for (const Item& queued : heap_) place(queued);
-    heap_.clear();
-    radix_ = true;
+    if (heap_.size() > heapMost) spill();
   }
   // Takes an item of the smallest key (not empty()).
   Item pop() {
@@ -89,6 +84,18 @@ class EventQueue {
   }
 
  private:
+  // Too many for a heap that stays in the caches: into the buckets, for
+  // good (every item is at or after the last key taken).  Apart, so that
+  // push stays small enough to be inlined where events are made.
+#if defined(__GNUC__)
+  __attribute__((noinline))
+#endif
+  void spill() {
+    for (const Item& queued : heap_) place(queued);
+    heap_.clear();
+    radix_ = true;
+  }
+
   // A few thousand items, the usual piece's, are quicker in a binary heap,
   // which moves an item log2(n) times where the buckets may move it up to 64.
   static constexpr std::size_t heapMost = 4096;
