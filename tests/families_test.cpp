@@ -3,7 +3,13 @@
 // on every one of them.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cstdint>
+#include <random>
+#include <vector>
+
 #include "families.h"
+#include "merge/rename/routes/event_queue.h"
 #include "support/expected_merge.h"
 #include "support/fake_merge.h"
 #include "support/spawn.h"
@@ -91,6 +97,61 @@ TEST(Families, HoldersCompletedAroundTheRunAsThePlainRuleSays) {
     const std::string expected = expectedMerge(inputs);
     EXPECT_EQ(readBytes(dir / "gmp2.s"), expected) << c.name;
     EXPECT_EQ(mergeOnEveryRoute(inputs, expected, merge::LabelHash::randomBase(), nullptr), "") << c.name;
+  }
+}
+
+// A line decided by the automaton through nodes of many children: labels
+// "L<c>.L" for 40 bytes c (the node of "L" has 40 children, past what is
+// scanned one by one), beside eight longer labels of 'L's that leave them
+// to the automaton, and one piece that names each of them.
+TEST(Families, AutomatonNodesOfManyChildrenAsThePlainRuleSays) {
+  const std::string_view bytes = "0123456789ABCDEFGHIJKLMNOPQRSTUVWXYZabcd";
+  std::string source, line;
+  for (std::size_t length = 20; length < 28; ++length) source += std::string(length, 'L') + ":\n";
+  for (char c : bytes) {
+    const std::string label = std::string("L") + c + ".L";
+    source += label + ":\n";
+    line += (line.empty() ? "" : ".") + label;
+  }
+  source += line + "\n";
+  TempDir dir;
+  bench::writeTree(dir.path(), {source, "", "", "", "", "", ""});
+  std::array<std::string, 7> inputs;
+  for (std::size_t k = 0; k < inputs.size(); ++k) inputs[k] = readBytes(inputPath(dir.path(), k));
+  RunResult run = runIn(dir.path());
+  ASSERT_EQ(run.status, 0) << run.out << run.err;
+  EXPECT_EQ(readBytes(dir / "gmp2.s"), expectedMerge(inputs));
+}
+
+// The completing piece's queue past the size where its heap gives way to
+// buckets: keys pushed at or after the last taken come out in order, as a
+// sorted list of them says, with the same key pushed more than once.
+TEST(Families, TheEventQueueTakesKeysInOrderPastItsHeap) {
+  struct Item {
+    std::uint64_t value;
+    std::uint64_t key() const { return value; }
+  };
+  std::mt19937_64 random(7);
+  merge::EventQueue<Item> queue;
+  for (int round = 0; round < 2; ++round) {
+    queue.clear();
+    std::vector<std::uint64_t> waiting, taken, expected;
+    std::uint64_t last = 0;
+    for (int step = 0; step < 40000; ++step) {
+      if (waiting.empty() || random() % 3 != 0) {
+        // Near the last key, or far past it in the high bits, as pairs are.
+        const std::uint64_t key = last + (random() % 2 ? random() % 64 : (random() % 1000) << 32);
+        queue.push({key});
+        waiting.push_back(key);
+      } else {
+        const auto least = std::min_element(waiting.begin(), waiting.end());
+        expected.push_back(*least);
+        waiting.erase(least);
+        last = queue.pop().value;
+        taken.push_back(last);
+      }
+    }
+    ASSERT_EQ(taken, expected) << "round " << round;
   }
 }
 

@@ -169,7 +169,7 @@ void CompletingPiece::countBoundaries(std::size_t to) {
   std::uint32_t before = 0;
   for (std::size_t w = 0; w < words; ++w) {
     boundariesBefore_[w] = before;
-    before += static_cast<std::uint32_t>(std::popcount(boundaryBits_[w]));
+    before += static_cast<std::uint32_t>(ones(boundaryBits_[w]));
   }
 #ifndef NDEBUG
   for (std::size_t x : {std::size_t{0}, to / 2, to})

@@ -39,7 +39,6 @@
 #include <cstddef>
 #include <cstdint>
 #include <algorithm>
-#include <bit>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -101,7 +100,15 @@ class CompletingPiece {
   std::size_t firstBoundaryAfter(std::size_t x) const {
     const std::size_t word = x / 64;
     const std::uint64_t upToX = boundaryBits_[word] & (~std::uint64_t{0} >> (63 - x % 64));
-    return boundariesBefore_[word] + static_cast<std::size_t>(std::popcount(upToX));
+    return boundariesBefore_[word] + ones(upToX);
+  }
+  // std::popcount is a library call where the build does not assume the
+  // processor's instruction: the bits counted in a few steps instead.
+  static std::size_t ones(std::uint64_t bits) {
+    bits -= (bits >> 1) & 0x5555555555555555ull;
+    bits = (bits & 0x3333333333333333ull) + ((bits >> 2) & 0x3333333333333333ull);
+    bits = (bits + (bits >> 4)) & 0x0f0f0f0f0f0f0f0full;
+    return static_cast<std::size_t>((bits * 0x0101010101010101ull) >> 56);
   }
   void countBoundaries(std::size_t to);
   std::vector<std::uint64_t> boundaryBits_;

@@ -59,7 +59,6 @@ void LabelAutomaton::build(const LabelSet& labels, std::vector<std::uint32_t>& i
   for (std::size_t depth = 1, live = count; live > 0; ++depth) {
     std::size_t kept = 0;
     std::uint32_t previous = root;        // the node of the label before, at this level
-    std::uint32_t carried = 0xffffffffu;  // `shared` across the labels left out since the last one kept
     for (std::size_t i = 0; i < live; ++i) {
       const std::string_view label = sortedLabel(i);
       std::uint32_t node = previous;
@@ -70,20 +69,18 @@ void LabelAutomaton::build(const LabelSet& labels, std::vector<std::uint32_t>& i
         ++first_[at[i]];
       }
       previous = node;
-      // What it shares with the label kept before it: the least along the
-      // way (the labels are sorted).
-      const std::uint32_t withKept = std::min(shared[i], carried);
       if (label.size() == depth) {
-        // It ends here, and is left out of the levels below.
+        // It ends here, and is left out of the levels below.  The label
+        // after it shares at most `depth` bytes with it, and so, sorted,
+        // with any label before it: it begins a node on every level below,
+        // as its own `shared` already tells.
         out_[node] = ids[i];
-        carried = withKept;
         continue;
       }
       ids[kept] = ids[i];
       start[kept] = start[i];
-      shared[kept] = withKept;
+      shared[kept] = shared[i];
       at[kept] = node;
-      carried = 0xffffffffu;
       ++kept;
     }
     live = kept;
