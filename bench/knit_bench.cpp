@@ -182,7 +182,7 @@ bool runTrees(const fs::path& root, const bench::Options& o, std::vector<bench::
 
 int main(int argc, char** argv) {
   bench::Options o = bench::parseOptions(argc, argv);
-  textio::startRun(merge::mergeDriver);
+  textio::startProcess(merge::mergeDriver);
   switch (o.mode) {
     case bench::Mode::Generate:
     case bench::Mode::GenerateNamed:

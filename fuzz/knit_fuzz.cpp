@@ -53,7 +53,7 @@ void check(bool holds, int line) {
 // The lines of one source as the text layer reads them, and its labels.
 void checkReading(const std::string& bytes) {
   testing_support::ScopedFake scope;
-  textio::startRun(merge::mergeDriver);
+  textio::startProcess(merge::mergeDriver);
   scope.fake.files["src"] = bytes;
   const std::vector<std::string> expected = testing_support::textLines(bytes);
 

@@ -16,7 +16,7 @@ using namespace textio;
 
 class ConsoleTest : public ::testing::Test {
  protected:
-  void SetUp() override { startRun(merge::mergeDriver); }
+  void SetUp() override { startProcess(merge::mergeDriver); }
   ScopedFake scope;
 };
 
@@ -81,13 +81,13 @@ TEST_F(ConsoleDeathTest, ACompleteRunSaysNothingAndEndsWithZero) {
 
 TEST_F(ConsoleTest, TheConsoleIsMadeOnceAndFetchesOnlyMissingHandles) {
   auto& fake = scope.fake;
-  EXPECT_EQ(runState().standardOutput, noHandle);  // a windowed start: nothing attached
+  EXPECT_EQ(processState().standardOutput, noHandle);  // a windowed start: nothing attached
   ensureConsole();
   ensureConsole();
   EXPECT_EQ(fake.allocConsoleCalls, 1);
-  EXPECT_TRUE(runState().consoleReady);
-  EXPECT_EQ(runState().standardOutput, testing_support::FakeSystem::stdoutHandle);
-  writeConsole(runState().standardOutput, "y\n");
+  EXPECT_TRUE(processState().consoleReady);
+  EXPECT_EQ(processState().standardOutput, testing_support::FakeSystem::stdoutHandle);
+  writeConsole(processState().standardOutput, "y\n");
   EXPECT_EQ(fake.consoleOut, "y\r\n");
   EXPECT_EQ(fake.allocConsoleCalls, 1);
 }
@@ -110,7 +110,7 @@ TEST_F(ConsoleTest, AnAnswerGoesToTheStartersConsoleUnchanged) {
   EXPECT_EQ(fake.consoleOut, "line\r\nnext\nmore");
   EXPECT_EQ(fake.allocConsoleCalls, 0);
   EXPECT_TRUE(fake.titles.empty());
-  EXPECT_FALSE(runState().runFailed);
+  EXPECT_FALSE(processState().runFailed);
 }
 
 }  // namespace

@@ -63,7 +63,7 @@ TEST(DefinedLabel, FollowsTheDefinitionLineRule) {
 
 class CollectLabelsTest : public ::testing::Test {
  protected:
-  void SetUp() override { textio::startRun(merge::mergeDriver); }
+  void SetUp() override { textio::startProcess(merge::mergeDriver); }
   std::vector<std::string> collect(const std::string& bytes) {
     scope.fake.files["src"] = bytes;
     textio::TextFile* file = textio::openText("src", textio::modeReadText);

@@ -20,7 +20,7 @@ using Call = FakeSystem::Call;
 
 class MergeDriverTest : public ::testing::Test {
  protected:
-  void SetUp() override { textio::startRun(merge::mergeDriver); }
+  void SetUp() override { textio::startProcess(merge::mergeDriver); }
 
   // Seven sources named "s0" .. "s6", each holding `text`.
   std::array<std::string, 7> sources(const std::string& text) {

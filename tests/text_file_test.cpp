@@ -25,7 +25,7 @@ using namespace textio;
 
 class TextFileTest : public ::testing::Test {
  protected:
-  void SetUp() override { startRun(merge::mergeDriver); }
+  void SetUp() override { startProcess(merge::mergeDriver); }
 
   std::vector<std::string> readAll(const std::string& name) {
     TextFile* file = openText(name, modeReadText);

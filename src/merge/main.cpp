@@ -19,7 +19,7 @@ constexpr const char* lineEnd = "\n";
 }  // namespace
 
 int main(int argc, char** argv) {
-  textio::startRun(merge::mergeDriver);
+  textio::startProcess(merge::mergeDriver);
   const std::span<const char* const> arguments(argv, static_cast<std::size_t>(argc));
   switch (merge::requestOf(arguments, onWindows)) {
     case merge::Request::help:
@@ -31,7 +31,7 @@ int main(int argc, char** argv) {
     case merge::Request::refused:
       // A usage error, not a failed merge: one line, no wait.
       textio::writeRefusal(merge::refusalText(merge::unknownOption(arguments, onWindows), lineEnd));
-      textio::runState().exitStatus = -1;
+      textio::processState().exitStatus = -1;
       break;
     case merge::Request::merge: {
       const auto paths = merge::inputPaths();

@@ -9,7 +9,7 @@
 namespace textio {
 
 namespace {
-RunState state;
+ProcessState state;
 
 void writeAll(Handle handle, const char* bytes, std::size_t count) {
   while (count > 0) {
@@ -26,11 +26,11 @@ void refetch(Handle& handle, StdStream stream) {
 }
 }  // namespace
 
-RunState& runState() { return state; }
+ProcessState& processState() { return state; }
 
-void startRun(const Operation& outermost) {
+void startProcess(const Operation& outermost) {
   sys().startProcess();
-  state = RunState{};
+  state = ProcessState{};
   state.operation = &outermost;
   state.standardInput = sys().stdHandle(StdStream::input);
   state.standardOutput = sys().stdHandle(StdStream::output);

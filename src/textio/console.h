@@ -22,36 +22,36 @@ struct Operation {
   const char* outOfMemory;  // the whole message, such as "readLine: out of memory"
 };
 
-// The process-wide run state, set up by startRun.
-struct RunState {
+// The process-wide state of the program, set up by startProcess.
+struct ProcessState {
   Handle standardInput = noHandle;
   Handle standardOutput = noHandle;
   Handle standardError = noHandle;
   bool consoleReady = false;
   bool runFailed = false;
   std::int32_t exitStatus = 0;
-  // The operation in progress; never null once startRun has run.
+  // The operation in progress; never null once startProcess has run.
   const Operation* operation = nullptr;
 };
 
-RunState& runState();
+ProcessState& processState();
 
-// The start of a run: the system's own set-up of the process, then the
+// The start of the process: the system's own set-up of it, then the
 // three standard handles; no console yet, status 0.  From then on running
 // out of memory anywhere is a fatal stop that names the operation in
 // progress, `outermost` when no inner one is: no exception travels, no
 // destructor runs.
-void startRun(const Operation& outermost);
+void startProcess(const Operation& outermost);
 
 // Makes `operation` the one in progress for the life of this object.  The
 // stop never comes back here, so the previous operation is put back only on
 // the way out of a completed step.
 class InOperation {
  public:
-  explicit InOperation(const Operation& operation) : previous_(runState().operation) {
-    runState().operation = &operation;
+  explicit InOperation(const Operation& operation) : previous_(processState().operation) {
+    processState().operation = &operation;
   }
-  ~InOperation() { runState().operation = previous_; }
+  ~InOperation() { processState().operation = previous_; }
   InOperation(const InOperation&) = delete;
   InOperation& operator=(const InOperation&) = delete;
 

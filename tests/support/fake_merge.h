@@ -26,7 +26,7 @@ inline std::string mergeOnFakeOnRoute(const std::array<std::string, 7>& sources,
 // after the merge.
 inline std::string mergeOnFakeIn(const std::array<std::string, 7>& sources, merge::SourceWork& work) {
   ScopedFake scope;
-  textio::startRun(merge::mergeDriver);
+  textio::startProcess(merge::mergeDriver);
   const auto paths = merge::inputPaths();
   for (std::size_t k = 0; k < paths.size(); ++k) scope.fake.files[paths[k]] = sources[k];
   merge::knitSources(paths, merge::OutputName, work);

@@ -18,7 +18,7 @@ namespace testing_support {
 // What the child may do around the merge.  Each hook gets the write end of
 // a pipe whose bytes the parent collects as ChildMerge::report.
 struct ChildHooks {
-  std::function<void(int report)> beforeStart;  // before the run state is set up
+  std::function<void(int report)> beforeStart;  // before the process state is set up
   std::function<void(int report)> afterStart;   // once it is, just before the merge
   std::function<void(int report)> afterMerge;   // only when the merge came back
 };
@@ -41,7 +41,7 @@ inline ChildMerge mergeInChild(const fs::path& dir, const ChildHooks& hooks = {}
     ::close(report[0]);
     if (!enterMergeChild(dir, logs.path())) ::_exit(childCantEnterDirectory);
     if (hooks.beforeStart) hooks.beforeStart(report[1]);
-    textio::startRun(merge::mergeDriver);
+    textio::startProcess(merge::mergeDriver);
     if (hooks.afterStart) hooks.afterStart(report[1]);
     const auto paths = merge::inputPaths();
     merge::knitSources(paths, merge::OutputName);
