@@ -1,5 +1,6 @@
 #include "merge/rename/index/table_order.h"
 
+#include <algorithm>
 #include <cassert>
 
 #include "merge/rename/rename_rule.h"
@@ -16,15 +17,18 @@ void TableOrder::build(const LabelSet& labels, const LabelLengths& lengths, std:
   // Table order (comesFirst): the pairs of one length take the places after
   // all longer ones, and within a length the last definition comes first,
   // so counting the definitions of each length places every pair.
+  // Until the pairs are placed, firstPair_ holds each label's length
+  // class, found once a label rather than once a definition.
+  firstPair_.resize(count);
+  for (std::uint32_t id = 0; id < count; ++id) firstPair_[id] = lengths.classOf(labels.length(id));
   lengthFirstPair_.assign(lengths.longestFirst().size() + 1, 0);
-  for (std::uint32_t id : definitions) ++lengthFirstPair_[lengths.classOf(labels.length(id)) + 1];
+  for (std::uint32_t id : definitions) ++lengthFirstPair_[firstPair_[id] + 1];
   for (std::size_t c = 1; c < lengthFirstPair_.size(); ++c) lengthFirstPair_[c] += lengthFirstPair_[c - 1];
   std::vector<std::uint32_t> place(lengthFirstPair_.begin(), lengthFirstPair_.end() - 1);
   pairOfDefinition.resize(definitions.size());
-  for (std::size_t i = definitions.size(); i-- > 0;)
-    pairOfDefinition[i] = place[lengths.classOf(labels.length(definitions[i]))]++;
+  for (std::size_t i = definitions.size(); i-- > 0;) pairOfDefinition[i] = place[firstPair_[definitions[i]]]++;
   // A label's first pair is that of its last definition.
-  firstPair_.assign(count, LabelSet::none);
+  std::fill(firstPair_.begin(), firstPair_.end(), LabelSet::none);
   for (std::size_t i = definitions.size(); i-- > 0;)
     if (firstPair_[definitions[i]] == LabelSet::none) firstPair_[definitions[i]] = pairOfDefinition[i];
 #ifndef NDEBUG
