@@ -192,17 +192,9 @@ void RenameTable::rewrite(std::string_view text, Emit&& emit, std::size_t firstL
   const std::uint8_t* byteClass = index_.bytes.table();
   const bool completable = index_.holders.any();
   for (std::size_t at = firstL; at < size;) {
-    // A short rest, as after the usual line's one label, is searched byte
-    // by byte, where a call would cost more than the search.
-    std::size_t from = at;
-    if (size - at < 16) {
-      while (from < size && bytes[from] != 'L') ++from;
-      if (from == size) break;
-    } else {
-      const void* l = std::memchr(bytes + at, 'L', size - at);
-      if (l == nullptr) break;
-      from = static_cast<std::size_t>(static_cast<const char*>(l) - bytes);
-    }
+    const void* l = std::memchr(bytes + at, 'L', size - at);
+    if (l == nullptr) break;
+    const auto from = static_cast<std::size_t>(static_cast<const char*>(l) - bytes);
     // One pass over the piece finds its end and tells whether it holds
     // another 'L' or a non-word byte, a boundary inside it.
     std::size_t to = from + 1;
