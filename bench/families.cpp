@@ -327,7 +327,7 @@ std::string dottedZInLines(std::size_t bytes) { return dottedZ(bytes, 4096); }
 
 // dotz with its one line ending in ".Lq", where "Lq" is defined and so is
 // "LqR<n>", which holds Lq's new name: the piece is decided on the
-// completion path, whose first scan meets every near miss.
+// completing piece, whose first scan meets every near miss.
 std::string dottedZHeld(std::size_t bytes) {
   std::string text;
   const std::size_t labels = dottedDefinitions(text, bytes / 4, ".Z");
@@ -346,7 +346,7 @@ std::string dottedChain(std::size_t bytes) {
 }
 
 // dotchain with one more label, "LqR<n>", which holds the new name of "L":
-// the line is decided on the completion path, where every boundary ends a
+// the line is decided as a completing piece, where every boundary ends a
 // whole chain of labels.
 std::string dottedChainHeld(std::size_t bytes) {
   std::string text;
@@ -356,18 +356,18 @@ std::string dottedChainHeld(std::size_t bytes) {
   return text + dottedLs(std::max<std::size_t>((bytes - text.size()) / 2, 1)) + "\n";
 }
 
-// "L:", one label "LR1,,,..." of size/4 that holds the run of "L" (its
+// "L:", one label "LR1,,,..." of size/4 that holds the mark of "L" (its
 // pair, the only one, comes before L's), and one line "L,L,L..." of
-// size/2: every run the line gets has a holder as wide as the line is
-// long, which no run can complete.
+// size/2: every mark the line gets has a holder as wide as the line is
+// long, which no mark can complete.
 std::string longHolder(std::size_t bytes) {
   std::string text = "L:\nLR1" + std::string(std::max<std::size_t>(bytes / 4, 1), ',') + ":\n";
   for (std::size_t i = 0; i < bytes / 4; ++i) text += "L,";
   return text + "\n";
 }
 
-// "L:", h = size/24 labels "LR<h>,<i>" that each hold the run of "L" (the
-// last pair, h), and one line "L,L,L..." of size/2: every run the line
+// "L:", h = size/24 labels "LR<h>,<i>" that each hold the mark of "L" (the
+// last pair, h), and one line "L,L,L..." of size/2: every mark the line
 // gets has h holders, none of which it can complete.
 std::string manyHolders(std::size_t bytes) {
   const std::size_t holders = std::max<std::size_t>(bytes / 24, 1);
@@ -381,7 +381,7 @@ std::string manyHolders(std::size_t bytes) {
 // Two sources: 10,000 "L:", so that the second's numbers have five
 // digits; then the chain L, L.L, L.L.L, ... filling a quarter of the
 // source, for each chain label a holder "LR<n>" of its own number, and
-// one line "L.L.L..." of half the source.  Every run the line gets is
+// one line "L.L.L..." of half the source.  Every mark the line gets is
 // held, and its holder follows from the occurrence it is written on.
 std::vector<std::string> dottedChainAllHeld(std::size_t bytes) {
   std::string first;
@@ -504,8 +504,8 @@ const std::vector<Family>& families() {
       {"dotchain", "bytes", 512 * KiB, 64 * MiB, "L, L.L, L.L.L, ... and one line L.L.L... that all match"},
       {"dotchainheld", "bytes", 32 * KiB, 64 * MiB, "dotchain beside a label LqR... that holds the new name of L"},
       {"widenumbers", "bytes", 1 * MiB, 16 * MiB, "L: size/16 times, then a line L.L.L... renamed 5 x as long"},
-      {"longholder", "bytes", 48 * KiB, 64 * MiB, "L, a label LR1,,,... of size/4 holding L's run, a line L,L,L..."},
-      {"manyholders", "bytes", 64 * KiB, 64 * MiB, "L, size/24 labels LR<h>,<i> holding L's run, a line L,L,L..."},
+      {"longholder", "bytes", 48 * KiB, 64 * MiB, "L, a label LR1,,,... of size/4 holding L's mark, a line L,L,L..."},
+      {"manyholders", "bytes", 64 * KiB, 64 * MiB, "L, size/24 labels LR<h>,<i> holding L's mark, a line L,L,L..."},
       {"dotchainallheld", "bytes", 512 * KiB, 64 * MiB, "L, L.L, ... each held by a label LR<n>, a line L.L.L..."},
       {"automaton", "bytes", 512 * KiB, 64 * MiB, "random labels of 40-60 bytes holding a second L: the automaton"},
   };

@@ -13,7 +13,7 @@
 // numbers the plain rule gives its labels: a label that a new name
 // completes (from an 'L' of a defined label to its end, 'R', that label's
 // number, and perhaps more), a label holding 'R' and digits that widens
-// what a run can complete, and references that put a label before the
+// what a mark can complete, and references that put a label before the
 // bytes that spell such a completion, and the completion of that one, in
 // turn.
 #include <algorithm>
@@ -144,7 +144,7 @@ std::vector<Numbered> numberedLabels(const std::string& source, std::int64_t& co
 
 // The rest of a label of `labels` that the new name of `completed` (numbered
 // `number`) completes, from one of its 'L's: the bytes the label has after
-// the run.  Empty where no label is so made.
+// the mark.  Empty where no label is so made.
 std::string restOfAHolder(const std::vector<Numbered>& labels, const std::string& completed, std::int64_t number,
                           std::mt19937& random, std::int64_t& holderNumber, std::string& holder) {
   std::vector<std::pair<const Numbered*, std::size_t>> found;  // the holder, and where its rest begins
@@ -223,7 +223,7 @@ std::vector<Numbered> labelsAround(const std::string& bytes, std::size_t at) {
 
 // The bytes with lines put in at `at` that the new names complete in a
 // chain: a label that the new name of `first` completes (from one of its
-// 'L's, its run, and perhaps more), one that the new name of that label
+// 'L's, its mark, and perhaps more), one that the new name of that label
 // completes, and so on, `links` long, each with the number the rule gives;
 // and a reference to `first` followed by the rest of each in turn, which
 // they all complete.  The lines change the numbers they must hold (their

@@ -6,7 +6,7 @@
 #include <vector>
 
 #include "merge/rename/routes/few_l_piece.h"
-#include "merge/rename/run_sink.h"
+#include "merge/rename/mark_sink.h"
 #include "support/renaming.h"
 
 #if defined(NDEBUG) || !defined(_GLIBCXX_ASSERTIONS)
@@ -19,8 +19,8 @@ TEST(CheckedBuildDeathTest, TheRenamingsOwnAssertionsStopItInAnyBuildType) {
   // A few-'L' piece handed five 'L's, one more than it has room for: only
   // its assertion, in the library's own code, stands in the way.
   merge::RenameTable table = testing_support::numberLabels({"LLLLL"}, 0);
-  std::vector<merge::PieceRun> space;
-  merge::RunSink sink(nullptr, [](void*, const std::vector<merge::PieceRun>&) {}, space);
+  std::vector<merge::PieceMark> space;
+  merge::MarkSink sink(nullptr, [](void*, const std::vector<merge::PieceMark>&) {}, space);
   merge::FewLPiece piece;
   EXPECT_DEATH(piece.decide(table.labels(), table.index(), "LLLLL", 0, 5, sink), "count < mostLs");
 }

@@ -1,11 +1,11 @@
 // Every short line over the bytes that matter to the rule, under many
 // small label sets, on every route against the plain rule.  The bytes:
-// 'L' (where labels begin), 'R' and the digits 0 and 1 (which spell runs:
-// the sets are numbered from 0, 1 or 10, so runs are R0, R1, R10, R11 ...),
+// 'L' (where labels begin), 'R' and the digits 0 and 1 (which spell marks:
+// the sets are numbered from 0, 1 or 10, so marks are R0, R1, R10, R11 ...),
 // a word byte 'x', and the non-word bytes '.', '_', ':' and ' '.  The sets
 // hold labels of one to four of those bytes, and often labels that a new
-// name completes (from an 'L' of another label to its end, the run of one
-// of the set's numbers, and perhaps more), so that runs complete labels
+// name completes (from an 'L' of another label to its end, the mark of one
+// of the set's numbers, and perhaps more), so that marks complete labels
 // and completions complete further ones.
 #include <gtest/gtest.h>
 
@@ -118,7 +118,7 @@ TEST(ExhaustiveRename, EveryShortLineUnderHandMadeLabelSetsOnEveryRoute) {
       {{"LxL", "LR1", "L_"}, 0},
       {{"L:x", "L", "LR10"}, 10},  // a label holding a colon
       {{"LL", "L", "LR11", "LLR10"}, 10},
-      // Chains, whose occurrences overlap: a run shuts out the next one.
+      // Chains, whose occurrences overlap: a mark shuts out the next one.
       {{"L.L", "L"}, 0},
       {{"L", "L_L", "L.L."}, 0},
       {{"LLL", "LL", "L"}, 1},

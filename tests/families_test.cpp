@@ -58,32 +58,32 @@ TEST(Families, EachHardSourceMergesToTheReferenceBytesOnEveryRoute) {
   EXPECT_EQ(reach.unreached(), "") << "routes that decided no piece while forced";
 }
 
-// Holders a run completes, each the first source: where what the holder
-// holds after the run is compared with the text (up to the top of a pile,
+// Holders a mark completes, each the first source: where what the holder
+// holds after the mark is compared with the text (up to the top of a pile,
 // or short of it), where its start lies past a pile of the occurrence just
-// renamed, and where a label holds its own run.  Numbers: the first
+// renamed, and where a label holds its own mark.  Numbers: the first
 // source's pairs count from 0, longest label first.
-TEST(Families, HoldersCompletedAroundTheRunAsThePlainRuleSays) {
+TEST(Families, HoldersCompletedAroundTheMarkAsThePlainRuleSays) {
   struct Case {
     const char* name;
     std::string source;
   };
   const Case cases[] = {
-      // LxxxxLb (pair 0) then LbR0_z (pair 1), what follows the run compared.
+      // LxxxxLb (pair 0) then LbR0_z (pair 1), what follows the mark compared.
       {"after the run", "LxxxxLb:\nLbR0_z:\n\tjmp LxxxxLb_z\n"},
       {"after the run, then a word byte", "LxxxxLb:\nLbR0_z:\n\tjmp LxxxxLb_zq\n"},
-      // Y = LaaaaaaaaaaLb_Lz (0) gets its run first, at the line's end; then
-      // X = LaaaaaaaaaaLb (1); the holder of X's run reaches over Y's run
+      // Y = LaaaaaaaaaaLb_Lz (0) gets its mark first, at the line's end; then
+      // X = LaaaaaaaaaaLb (1); the holder of X's mark reaches over Y's mark
       // to the top of its pile, and LbR1_Lz stops at its bottom.
       {"to the top of a pile", "LaaaaaaaaaaLb_Lz:\nLaaaaaaaaaaLb:\nLbR1_LzR0:\nLaaaaaaaaaaLb_Lz\n"},
       {"short of the top of a pile", "LaaaaaaaaaaLb_Lz:\nLaaaaaaaaaaLb:\nLbR1_Lz:\nLaaaaaaaaaaLb_Lz\n"},
-      // Y = LyyyyyLxyLc (0), X = LxyLcR0.Lb (1) holding Y's run, and
-      // LcR0.LbR1 (2) holding X's: it begins past the pile of Y's run.
+      // Y = LyyyyyLxyLc (0), X = LxyLcR0.Lb (1) holding Y's mark, and
+      // LcR0.LbR1 (2) holding X's: it begins past the pile of Y's mark.
       {"past a pile of the occurrence", "LyyyyyLxyLc:\nLxyLcR0.Lb:\nLcR0.LbR1:\nLyyyyyLxyLc.Lb\n"},
-      // LbR0_Lb (0) holds its own run: each run makes a further occurrence.
+      // LbR0_Lb (0) holds its own mark: each mark makes a further occurrence.
       {"its own run", "LbR0_Lb:\nLbR0_Lb_Lb\n"},
-      // A holder whose only pair comes before the run's, and one whose bytes
-      // before the run are not the end of the label renamed: never completed.
+      // A holder whose only pair comes before the mark's, and one whose bytes
+      // before the mark are not the end of the label renamed: never completed.
       {"a pair before the run's", "L:\nLR1,,,,,,:\nL,L,L,L,L,L,\n"},
       {"other bytes before the run", "LxxxxLb:\nLcR0_z:\n\tjmp LxxxxLb_z LxxxxLc_z\n"},
   };
@@ -156,7 +156,7 @@ TEST(Families, TheEventQueueTakesKeysInOrderPastItsHeap) {
 }
 
 // The widenumbers family past what the plain renaming can check: a million
-// definitions of "L" carry the counter to seven digits, so the runs written
+// definitions of "L" carry the counter to seven digits, so the marks written
 // into the dotted line are eight bytes each.  The expected bytes follow from
 // the rule by hand: in the first source the last definition takes pair 0,
 // numbered 0, and renames every "L"; in the second the one "L" is numbered

@@ -1,4 +1,4 @@
-// The tree of maxima the completion path asks for the last boundary of a
+// The tree of maxima the completing piece asks for the last boundary of a
 // stretch written on since a moment: checked against a plain scan.
 #include "merge/rename/routes/max_tree.h"
 

@@ -65,7 +65,7 @@ class SourceGenerator {
     return text;
   }
   // A label that a new name of `completed` completes: from one of its
-  // 'L's to its end, a run of a number it may get, and perhaps more.
+  // 'L's to its end, a mark of a number it may get, and perhaps more.
   std::string completion(const std::string& completed, std::int64_t number) {
     std::vector<std::size_t> starts;
     for (std::size_t j = 0; j < completed.size(); ++j)
@@ -100,7 +100,7 @@ class SourceGenerator {
   // beside one long label holding 'R' and a number that nothing names; the
   // dotted labels L.Z, L.L.Z, ... or the chain L, L.L, ... beside a line
   // L.L.L... longer than all of them, whole or cut into short lines; and
-  // "L" defined again and again before such a line, so that its runs are
+  // "L" defined again and again before such a line, so that its marks are
   // long.  The dot is '.', ',' or '_'.
   std::string familySource(std::int64_t counter) {
     const char dot = ".,_"[pick(0, 2)];
@@ -144,18 +144,18 @@ class SourceGenerator {
 
   // Labels that new names complete in chains, with their numbers right:
   // each holder is the end of an earlier label from one of its 'L's, the
-  // run of that label's number and perhaps more, so that a reference to the
+  // mark of that label's number and perhaps more, so that a reference to the
   // earlier label followed by the holder's rest is completed, its new name
-  // perhaps completing a holder of its own (whose start lies past the runs
+  // perhaps completing a holder of its own (whose start lies past the marks
   // already inside the occurrence).  The numbers follow from the table
   // order, which the holders' lengths change: worked out again until they
   // hold.
   std::string completingSource(std::int64_t counter) {
     struct Definition {
       std::string text;
-      int target = -1;      // the label whose run it holds, or none
+      int target = -1;      // the label whose mark it holds, or none
       std::size_t ell = 0;  // from which of the target's 'L's
-      std::string rest;     // what follows the run
+      std::string rest;     // what follows the mark
     };
     std::vector<Definition> definitions;
     for (int n = pick(2, 8), i = 0; i < n; ++i) {
@@ -193,7 +193,7 @@ class SourceGenerator {
       }
       if (!changed) break;
     }
-    // A reference to a label, followed by the rest of a holder of its run,
+    // A reference to a label, followed by the rest of a holder of its mark,
     // and of a holder of that one's, and so on.
     auto reference = [&](int j) {
       std::string text = definitions[static_cast<std::size_t>(j)].text;

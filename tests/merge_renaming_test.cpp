@@ -43,12 +43,12 @@ TEST(MergeRenaming, NewNamesThatCompleteOtherLabels) {
       // LLoopR99 is numbered 0, LxL 1, LR1 2: LxL's new name holds LR1 followed by ':'.
       {"a completion shorter than a length too long for the window", {"LR1:\nLLoopR99:\nLxL:\n"}, "LxLR1R2:"},
       {"the same in a reference", {"LxxxxR9:\nLR1:\nLxL:\n\tjmp LxL\n"}, "\tjmp LxLR1R2"},
-      // LR4_ab, not LR9 seen after it, is the longest label a run completes:
+      // LR4_ab, not LR9 seen after it, is the longest label a mark completes:
       // the window must reach across all of it.
       {"the longest completable label, not the last",
        {plainLabels(4), "LxxxxxL:\nLR4_ab:\nLR9:\n\tjmp LxxxxxL_ab\n"},
        "\tjmp LxxxxxLR4_abR5"},
-      // The run that completes LR9 has the digit 9: a number of the source
+      // The mark that completes LR9 has the digit 9: a number of the source
       // before carries it.
       {"a run of the digit 9", {plainLabels(9), "LR9:\nLxL:\n\tjmp LxL\n"}, "\tjmp LxLR9R10"},
       // LxL is numbered 4, LR4 5: LR4 reaches exactly to the window's bound.
@@ -57,20 +57,20 @@ TEST(MergeRenaming, NewNamesThatCompleteOtherLabels) {
   expectMerges(cases);
 }
 
-TEST(MergeRenaming, CompletionsOnOccurrencesThatHoldRuns) {
-  // In each, the second source is numbered from 10, and a run written on an
-  // occurrence that already holds runs completes a label whose bytes span
+TEST(MergeRenaming, CompletionsOnOccurrencesThatHoldMarks) {
+  // In each, the second source is numbered from 10, and a mark written on an
+  // occurrence that already holds marks completes a label whose bytes span
   // them.
   const std::vector<MergeCase> cases = {
-      // LcccccLb's run R10 lies in the pile at the end of LaaaaaaaaLcccccLb,
-      // under the run R11 that LcccccLbR10 gets there: the pile keeps both,
+      // LcccccLb's mark R10 lies in the pile at the end of LaaaaaaaaLcccccLb,
+      // under the mark R11 that LcccccLbR10 gets there: the pile keeps both,
       // in order, and LbR10R11_z reads them.
       {"a pile of two runs read by a later label",
        {plainLabels(10), "LaaaaaaaaLcccccLb:\nLcccccLbR10:\nLbR10R11_z:\n\tjmp LaaaaaaaaLcccccLb_z\n"},
        "\tjmp LaaaaaaaaLcccccLbR10R11_zR12"},
-      // LbR10.Lc, renamed where LxxxxxLb's run R10 lies inside it, makes
+      // LbR10.Lc, renamed where LxxxxxLb's mark R10 lies inside it, makes
       // LcR11 at its end: where LcR11 begins is found by walking past the
-      // bytes of that run.
+      // bytes of that mark.
       {"a completion that ends the occurrence, past a pile inside it",
        {plainLabels(10), "LbR10.Lc:\nLxxxxxLb:\nLcR11:\n\tjmp LxxxxxLb.Lc\n"}, "\tjmp LxxxxxLbR10.LcR11R12"},
       // LbR10_q reaches back into the occurrence and LcccccLbR10_z past its

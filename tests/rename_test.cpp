@@ -74,7 +74,7 @@ TEST(RewriteLine, AShorterLabelInsideALongerOneIsFoundWhateverTheOrderOfDefiniti
 }
 
 TEST(RewriteLine, OneTableRewritesLineAfterLineAsEachOnItsOwn) {
-  // Each new name completes the next label, so that a line's runs pile up
+  // Each new name completes the next label, so that a line's marks pile up
   // at its end; what one line leaves in the table must not reach the next.
   const List ordered = {"LLLLLLLL", "LLLLLLR0", "LLLLR0R1", "LLR0R1R2"};
   RenameTable table = numberLabels(ordered, 0);
@@ -134,7 +134,7 @@ TEST(RewriteLine, AppliesEveryPairLongestFirst) {
       {"occurrence inside a new name, no boundary", {"LR0_L"}, 0, "LR0_L_Lx;\n", "LR0_LR0_Lx;\n"},
       {"occurrences inside new names, one after another", {"LR0_L"}, 0, "LR0_L_L_L;\n", "LR0_LR0_LR0_LR0;\n"},
       // Where a longer label was renamed, the shorter ones inside it find a
-      // run in their way; beside it they are renamed.
+      // mark in their way; beside it they are renamed.
       {"prefix chain", {"LLL", "LL", "L"}, 0, "LLL LL L LLLL\n", "LLLR0 LLR1 LR2 LLLLR0\n"},
       {"nested labels", {"L1_1_1", "L1_1", "L1"}, 0, "L1_1_1: L1_1\n", "L1R2_1R1_1R0: L1R2_1R1\n"},
       {"label ending in '_'", {"L1_", "L1"}, 0, "L1_ L1_x L1\n", "L1R1_R0 L1R1_x L1R1\n"},
@@ -155,18 +155,18 @@ TEST(RewriteLine, AppliesEveryPairLongestFirst) {
       // before lies, so only a label that begins with that one may skip it.
       {"a longer label from where a long one was found", {"Labcdefghijklmnoqp_xy", "Labcdefghijklmnopq", "Lq_r", "Lq"},
        0, "Labcdefghijklmnopq_xy\n", "LabcdefghijklmnopqR1_xy\n"},
-      // Again where LqR0 holds a run, so that the look-up is the label set's.
+      // Again where LqR0 holds a mark, so that the look-up is the label set's.
       {"a longer label from where a long one was found, labels holding runs",
        {"Labcdefghijklmnoqp_xy", "Labcdefghijklmnopq", "Lq_r", "LqR0", "Lq"}, 0, "Labcdefghijklmnopq_xy\n",
        "LabcdefghijklmnopqR1_xy\n"},
-      // A run in a piece of one 'L' completes only labels that came before.
+      // A mark in a piece of one 'L' completes only labels that came before.
       {"a run held by a label, in a piece of one 'L'", {"LxR1_z", "Lx"}, 0, "jmp Lx_z Lx\n", "jmp LxR1_z LxR1\n"},
       {"labels whose bytes add up alike", {"Lab_cdefghi", "Lba_cdefghi"}, 0, "jmp Lba_cdefghi, Lab_cdefghi\n",
        "jmp Lba_cdefghiR1, Lab_cdefghiR0\n"},
       // Labels with a second 'L' of nine lengths, so that the longest at a
       // boundary comes from the automaton and the rest down its chain of
       // suffixes, found by jump pointers: the jumps must be made shorter
-      // labels first, or LL.LL's run at the end of the line is lost.
+      // labels first, or LL.LL's mark at the end of the line is lost.
       {"a chain's jump pointers",
        {"L.xLxL.LLxx.LL", "L.LLxLx..xLLx", "LxxLLx..xxx.", "LxLx.LxxxLL", "L.x.xLLx.x", "LxxLLLxxx", "LLLL.x.", "Lx.x.",
         "LL.LL", "L.L.", "L."},
@@ -178,11 +178,11 @@ TEST(RewriteLine, AppliesEveryPairLongestFirst) {
        "LL.LxL.LxxL.LxxxL.LxxxxL.LxxxxxL.LxxxxxxL.LxxxxxxxL",
        "LLR8.LxLR6.LxxLR5.LxxxLR4.LxxxxLR3.LxxxxxLR2.LxxxxxxLR1.LxxxxxxxLR0"},
   };
-  // Where a run is held by a label, the first scan of the completion path
+  // Where a mark is held by a label, the first scan of the completing piece
   // finds the labels ending at each boundary through the automaton (made as
   // labels with a second 'L' have more than eight lengths, here the nine
   // fillers) and the chain below the longest one: at the end, Lb.LxL is
-  // shut out by B's run inside it, and LxL from its chain takes the place.
+  // shut out by B's mark inside it, and LxL from its chain takes the place.
   {
     List ordered;
     for (std::size_t ys = 26; ys >= 18; --ys) ordered.push_back(std::string("L").append(ys, 'y').append("L"));
@@ -293,7 +293,7 @@ TEST(RewriteLine, ATableResetForAnotherSourceMatchesTheReference) {
 TEST(RewriteLine, LabelsWithManyLsOfManyLengthsMatchTheReference) {
   // Labels that hold several 'L's and have more lengths than are looked up
   // one by one, so that the longest label at a boundary comes from the
-  // automaton and the shorter ones from its chain of suffixes, with runs
+  // automaton and the shorter ones from its chain of suffixes, with marks
   // shutting out stretches across many 'L's; some labels are suffixes and
   // prefixes of others, as in L, L.L, L.L.L.
   RouteReach reach;
@@ -332,9 +332,9 @@ TEST(RewriteLine, LabelsWithManyLsOfManyLengthsMatchTheReference) {
   EXPECT_EQ(reach.unreached(), "") << "routes that decided no piece while forced";
 }
 
-TEST(RewriteLine, APieceWithMoreRunsThanABatchWhereRunsMayBeCompleted) {
-  // LzR0 holds a run, so a piece's runs are held back until it is decided;
-  // the one piece of ".long L0.L1. ... .L1099" gets 1,100 runs, more than
+TEST(RewriteLine, APieceWithMoreMarksThanABatchWhereMarksMayBeCompleted) {
+  // LzR0 holds a mark, so a piece's marks are held back until it is decided;
+  // the one piece of ".long L0.L1. ... .L1099" gets 1,100 marks, more than
   // the sink hands on at once, and none of them may go out early.
   List definitions;
   for (int i = 0; i < 1100; ++i) definitions.push_back(std::string("L").append(std::to_string(i)));

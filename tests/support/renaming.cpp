@@ -21,11 +21,11 @@ std::vector<plain::RenamePair> pairsOf(const merge::RenameTable& table) {
   for (auto id = labels.definitions().rbegin(); id != labels.definitions().rend(); ++id)
     definitions.emplace_back(labels.label(*id));
   std::vector<plain::RenamePair> pairs = plain::numberLabels(plain::orderLabels(definitions), table.index().order.firstNumber());
-  merge::RunText run;
+  merge::MarkText mark;
   for (std::uint32_t id = 0; id < labels.size(); ++id) {
     const std::uint32_t k = table.index().order.firstPair(id);
     if (k >= pairs.size()) return {};
-    pairs[k] = {std::string(labels.label(id)), std::string(labels.label(id)) + std::string(run.of(table.index().order.numberOf(k)))};
+    pairs[k] = {std::string(labels.label(id)), std::string(labels.label(id)) + std::string(mark.of(table.index().order.numberOf(k)))};
   }
   return pairs;
 }

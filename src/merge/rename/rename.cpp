@@ -10,7 +10,7 @@ void RenameTable::number(std::int64_t first) {
 }
 
 void RenameTable::decidePiece(std::string_view text, std::size_t from, std::size_t to, std::size_t ls, Route sweep,
-                              RunSink& sink) {
+                              MarkSink& sink) {
   if (sweep == Route::completing) {
     decided_ = Route::completing;
     completing_.decide(labels_, index_, longest_, text, from, to, sink);
@@ -18,7 +18,7 @@ void RenameTable::decidePiece(std::string_view text, std::size_t from, std::size
   }
   const bool completable = index_.holders.any();
   sink.hold(completable);
-  const std::size_t mark = sink.mark();
+  const std::size_t start = sink.position();
   if (sweep != Route::manyL && ls <= FewLPiece::mostLs) {
     decided_ = Route::fewL;
     fewL_.decide(labels_, index_, text, from, to, sink);
@@ -27,12 +27,12 @@ void RenameTable::decidePiece(std::string_view text, std::size_t from, std::size
     manyL_.decide(labels_, index_, longest_, text, from, to, sink);
   }
   if (!completable) return;
-  // The sweep of point 4 is exact unless a run it wrote is held by some
-  // label: only then can a stretch that holds a run be a label (point 5).
-  const std::vector<PieceRun>& held = sink.held();
-  for (std::size_t r = mark; r < held.size(); ++r)
+  // The sweep of point 4 is exact unless a mark it wrote is held by some
+  // label: only then can a stretch that holds a mark be a label (point 5).
+  const std::vector<PieceMark>& held = sink.held();
+  for (std::size_t r = start; r < held.size(); ++r)
     if (!index_.holders.of(held[r].pair).empty()) {
-      sink.dropFrom(mark);
+      sink.dropFrom(start);
       decided_ = Route::completing;
       completing_.decide(labels_, index_, longest_, text, from, to, sink);
       break;

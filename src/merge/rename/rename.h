@@ -9,10 +9,10 @@
 //                       name completes a label (routes/one_boundary_piece.h);
 //   few-'L' piece       two to four 'L's (routes/few_l_piece.h);
 //   many-'L' piece      more (routes/many_l_piece.h);
-//   completing piece    where a run the sweep wrote is held by a label
+//   completing piece    where a mark the sweep wrote is held by a label
 //                       (routes/completing_piece.h).
 // And a shortcut: a line that begins with the label it defines takes its
-// run without a look-up (routes/definition_hint.h).
+// mark without a look-up (routes/definition_hint.h).
 #pragma once
 
 #include <algorithm>
@@ -35,7 +35,7 @@
 #include "merge/rename/routes/many_l_piece.h"
 #include "merge/rename/routes/one_boundary_piece.h"
 #include "merge/rename/routes/usual_piece.h"
-#include "merge/rename/run_sink.h"
+#include "merge/rename/mark_sink.h"
 
 // For the small helpers of the usual line's route, which the compiler
 // would otherwise call rather than inline where they are used twice.
@@ -48,7 +48,7 @@
 namespace merge {
 
 // A piece of more label bytes than the routes' 32-bit places reach, with
-// several 'L's or a run a label holds: the line cannot be renamed.
+// several 'L's or a mark a label holds: the line cannot be renamed.
 struct PieceTooLong : std::length_error {
   PieceTooLong() : std::length_error("piece too long") {}
 };
@@ -62,7 +62,7 @@ inline constexpr std::size_t longestPiece = 0xfffffffeu;
 //                completes a label;
 //   fewL         a piece of at most FewLPiece::mostLs 'L's (a longer one
 //                goes the many-'L' way), then the completing piece where
-//                a run it wrote is held;
+//                a mark it wrote is held;
 //   manyL        any piece, then the completing piece likewise;
 //   completing   any piece.
 // A piece the forced route does not apply to takes the chosen one, without
@@ -103,11 +103,11 @@ class RenameTable {
 
  private:
   // Decides the piece text[from .. to) that begins at an 'L' and holds
-  // `ls` 'L's, on a route that hands its runs to `sink`.
+  // `ls` 'L's, on a route that hands its marks to `sink`.
   void decidePiece(std::string_view text, std::size_t from, std::size_t to, std::size_t ls, Route sweep,
-                   RunSink& sink);
-  // decidePiece, writing the bytes from `done` on up to its last run and
-  // the runs through emit; returns the new `done`.
+                   MarkSink& sink);
+  // decidePiece, writing the bytes from `done` on up to its last mark and
+  // the marks through emit; returns the new `done`.
   template <typename Emit>
   std::size_t decideWriting(std::string_view text, std::size_t from, std::size_t to, std::size_t done, Route sweep,
                             Emit& emit);
@@ -127,7 +127,7 @@ class RenameTable {
   LongestLabels longest_;
   ManyLPiece manyL_;
   CompletingPiece completing_;
-  std::vector<PieceRun> runs_;  // the sink's work space
+  std::vector<PieceMark> marks_;  // the sink's work space
   Route forced_ = Route::chosen;
   Route decided_ = Route::chosen;  // the route that decided the last piece decidePiece took
   std::array<std::uint64_t, routeCount> forcedPieces_{};
@@ -142,7 +142,7 @@ std::size_t RenameTable::decideWriting(std::string_view text, std::size_t from, 
   const std::size_t base = from;
   const std::string_view own = text.substr(from, std::min(text.size(), to + 1) - from);
   if (own.size() > longestPiece) throw PieceTooLong();
-  // The sink hands its runs on in batches, each written with the bytes
+  // The sink hands its marks on in batches, each written with the bytes
   // before it; all of them are out when the piece is decided.
   struct Out {
     std::string_view text;
@@ -150,17 +150,17 @@ std::size_t RenameTable::decideWriting(std::string_view text, std::size_t from, 
     const TableOrder& order;
     std::size_t base;
     std::size_t done;  // text[done ..] is not yet emitted
-    RunText run;
+    MarkText mark;
   } out{text, emit, index_.order, base, done, {}};
-  RunSink sink(&out, [](void* context, const std::vector<PieceRun>& runs) {
+  MarkSink sink(&out, [](void* context, const std::vector<PieceMark>& marks) {
     Out& o = *static_cast<Out*>(context);
-    for (const PieceRun& decided : runs) {
+    for (const PieceMark& decided : marks) {
       const std::size_t at = o.base + decided.at;
       o.emit(o.text.substr(o.done, at - o.done));
-      o.emit(o.run.of(o.order.numberOf(decided.pair)));
+      o.emit(o.mark.of(o.order.numberOf(decided.pair)));
       o.done = at;
     }
-  }, runs_);
+  }, marks_);
   const char* bytes = own.data();
   const std::size_t length = to - from;
   decidePiece(own, 0, length, 1 + static_cast<std::size_t>(std::count(bytes + 1, bytes + length, 'L')), sweep, sink);
@@ -174,17 +174,17 @@ void RenameTable::rewrite(std::string_view text, Emit&& emit, std::size_t firstL
     emit(text);
     return;
   }
-  // The text goes out as the runs are decided: the bytes up to each run,
-  // then the run.
+  // The text goes out as the marks are decided: the bytes up to each mark,
+  // then the mark.
   std::size_t done = 0;  // text[done ..] is not yet emitted
-  RunText run;
-  auto writeRun = [&](std::size_t p, std::uint32_t pair) KNIT_ALWAYS_INLINE {
+  MarkText mark;
+  auto writeMark = [&](std::size_t p, std::uint32_t pair) KNIT_ALWAYS_INLINE {
     emit(std::string_view(text.data() + done, p - done));
-    emit(run.of(index_.order.numberOf(pair)));
+    emit(mark.of(index_.order.numberOf(pair)));
     done = p;
   };
   // Point 1: a stretch that is a label holds only bytes that labels hold,
-  // and the runs in it; so no stretch spans a byte that no label holds,
+  // and the marks in it; so no stretch spans a byte that no label holds,
   // and the text falls into pieces of label bytes, each decided on its
   // own.  Only a piece that holds an 'L' can hold a label.
   const char* bytes = text.data();
@@ -214,9 +214,9 @@ void RenameTable::rewrite(std::string_view text, Emit&& emit, std::size_t firstL
       if ((route == Route::usual && several) || (route == Route::oneBoundary && (inner || completable)))
         route = !several ? Route::usual : !inner && !completable ? Route::oneBoundary : Route::chosen;
       if (route == Route::usual) {
-        usual_.decide(labels_, index_, text, from, to, inner, writeRun);
+        usual_.decide(labels_, index_, text, from, to, inner, writeMark);
       } else if (route == Route::oneBoundary) {
-        oneBoundary_.decide(labels_, index_, text, from, to, writeRun);
+        oneBoundary_.decide(labels_, index_, text, from, to, writeMark);
       } else {
         done = decideWriting(text, from, to, done, route, emit);
         route = decided_;
@@ -224,7 +224,7 @@ void RenameTable::rewrite(std::string_view text, Emit&& emit, std::size_t firstL
       ++forcedPieces_[static_cast<std::size_t>(route)];
       continue;
     }
-    // A piece whose end is its only boundary takes the run of the longest
+    // A piece whose end is its only boundary takes the mark of the longest
     // label that ends there, which is the whole piece where it is a label:
     // so where the line defines the label its piece is, no look-up is
     // needed.  Where the piece goes on past the label (a label holds the
@@ -234,18 +234,18 @@ void RenameTable::rewrite(std::string_view text, Emit&& emit, std::size_t firstL
     if (from == 0 && hint_.definesNext(labels_, text, defined)) {
       const std::size_t length = labels_.length(defined);
       if (!inner && to == length && (!several || !completable)) {
-        writeRun(to, index_.order.firstPair(defined));
+        writeMark(to, index_.order.firstPair(defined));
         continue;
       }
       if (!several && inner && to > length && wordsOnly(text.substr(0, length))) {
-        usual_.decide(labels_, index_, text, from, to, inner, writeRun, defined);
+        usual_.decide(labels_, index_, text, from, to, inner, writeMark, defined);
         continue;
       }
     }
     if (!several) {
-      usual_.decide(labels_, index_, text, from, to, inner, writeRun);
+      usual_.decide(labels_, index_, text, from, to, inner, writeMark);
     } else if (!inner && !completable) {
-      oneBoundary_.decide(labels_, index_, text, from, to, writeRun);
+      oneBoundary_.decide(labels_, index_, text, from, to, writeMark);
     } else {
       done = decideWriting(text, from, to, done, Route::chosen, emit);
     }

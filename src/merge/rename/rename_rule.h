@@ -1,6 +1,6 @@
 // The renaming rule, the words the renaming's code uses for it, and the
 // three things of the rule that code needs as it is: which bytes are word
-// bytes, what a run looks like, and the table order.  The rooms that
+// bytes, what a mark looks like, and the table order.  The rooms that
 // implement the rule cite its points.
 //
 // The rule.  Each label a source defines gets a new name: the label, 'R'
@@ -19,11 +19,11 @@
 //   pair       one entry of the table order, for one definition: its index
 //              k, and the label it renames.  A label's first pair is the
 //              earliest of its pairs: the only one that ever replaces.
-//   run        what a new name adds to its label: 'R' and the decimal
-//              digits of the pair's number (RunText).  Runs hold no 'L'.
+//   mark        what a new name adds to its label: 'R' and the decimal
+//              digits of the pair's number (MarkText).  Marks hold no 'L'.
 //   boundary   a place in the original line before a non-word byte, or its
-//              end: the only places a run can go (point 1).
-//   pile       the runs at one boundary, in the order written.
+//              end: the only places a mark can go (point 1).
+//   pile       the marks at one boundary, in the order written.
 //   stretch    (j, p): the original bytes from an 'L' at j up to boundary
 //              p, with the piles of the boundaries in (j, p] among them.
 //   piece      a longest stretch of the original line of bytes that labels
@@ -34,9 +34,9 @@
 //              suffixes of a label form its chain.
 //   prefix     (of a label) its longest proper prefix that is a label and
 //              is followed in it by a non-word byte.
-//   holder     a label that holds the run of one of the source's numbers:
+//   holder     a label that holds the mark of one of the source's numbers:
 //              'R', the digits, then a non-word byte or the label's end
-//              (what follows a run right after it is written).
+//              (what follows a mark right after it is written).
 //
 // Worked line.  Labels L1, Loop, L2, L10 defined in that order, first 5:
 // table order Loop (5), L10 (6), L2 (7), L1 (8).  The line "jnz L10" has
@@ -46,23 +46,23 @@
 // at ':' and at '_': "L1R8: jmp L1R8_x".
 //
 // Why one sweep is exact (the points the code cites).
-//  1. Where runs go.  A replacement inserts one run right after an
+//  1. Where marks go.  A replacement inserts one mark right after an
 //     accepted occurrence, before a non-word byte or at the end: at a
 //     boundary.  The line at any moment is the original line with a pile
 //     at some boundaries.
-//  2. What an occurrence is.  It begins at an 'L', which runs never hold:
+//  2. What an occurrence is.  It begins at an 'L', which marks never hold:
 //     an original 'L' at j.  It is accepted only if it ends at the top of
 //     the pile of a boundary p > j: its bytes are the stretch (j, p).  A
-//     run written at boundary q changes exactly the stretches with
+//     mark written at boundary q changes exactly the stretches with
 //     j < q <= p.
 //  3. Order.  Pair k takes its occurrences leftmost first, so in the order
 //     of their boundaries.  Pairs come longest first, so a stretch longer
 //     than the current label is never accepted again: it only grows.
-//  4. No completions.  While no stretch that holds a run is a label (true
-//     when no run written is held by a label), occurrences are stretches of
-//     original bytes; a boundary gets at most one run, that of the first
+//  4. No completions.  While no stretch that holds a mark is a label (true
+//     when no mark written is held by a label), occurrences are stretches of
+//     original bytes; a boundary gets at most one mark, that of the first
 //     pair, in table order, among the labels X that end at p whose stretch
-//     (p - |X|, p) holds no boundary that got a run of an earlier pair or
+//     (p - |X|, p) holds no boundary that got a mark of an earlier pair or
 //     of the same one.  That depends only on the boundaries before p: one
 //     sweep from left to right decides every boundary.  The labels that
 //     end at p are one label and its chain; a shorter one's first pair
@@ -70,34 +70,34 @@
 //  5. Completions.  Otherwise the sweep becomes a queue of events: an event
 //     is a stretch whose bytes are a label, at that label's first pair not
 //     before the moment it was found, taken in (pair, boundary) order.  An
-//     event whose stretch got a run since it was found is dropped.  A
-//     stretch becomes a label only by taking in a run just written, and
-//     then the label holds that run, at the place where the run lies.
+//     event whose stretch got a mark since it was found is dropped.  A
+//     stretch becomes a label only by taking in a mark just written, and
+//     then the label holds that mark, at the place where the mark lies.
 //
 // Cost, route by route, for a source of S bytes (a piece of P bytes with
-// b boundaries, r runs written in it):
+// b boundaries, r marks written in it):
 //   usual piece (one 'L')      O(P): one look-up a boundary, each paid by
 //                              a hash of the stretch (prefix hashes make a
 //                              long one O(1)) and one comparison, which a
-//                              run pays for (the label found before is
+//                              mark pays for (the label found before is
 //                              skipped by the prefix links).
 //   one-boundary piece         O(P): at most one look-up an 'L'.
 //   few-'L' piece (2 to 4)     O(P): at most four look-ups a boundary.
 //   many-'L' piece             O(P + b log r): the automaton's walk is
 //                              amortised O(1) a byte, at most 10 look-ups
 //                              a boundary, and each jump down a chain
-//                              passes a run (FiredRuns) in O(log) steps.
+//                              passes a mark (FiredMarks) in O(log) steps.
 //                              The automaton is made once a source, in
 //                              O(B log N) for N labels of B bytes.
 //   completing piece           the first scan as the many-'L' piece; each
 //                              event O(1) to queue and O(log b) to check,
 //                              a boundary holding one event of its chain
-//                              at a time (point 5); and for each run, its
+//                              at a time (point 5); and for each mark, its
 //                              holders, each no longer than the label
 //                              renamed (point 3) and checked only past the
-//                              run (points 2 and 5).  Linear on every
+//                              mark (points 2 and 5).  Linear on every
 //                              family; not proven in general: how many
-//                              holders a run has, how far they reach, and
+//                              holders a mark has, how far they reach, and
 //                              how often a boundary's chain is shut out
 //                              (routes/completing_piece.h).
 // Memory is the line (at most W, never doubled past it; its new text is
@@ -105,7 +105,7 @@
 // bytes), the index (about 16 N + 4 D, and 16 per holder), and, when a
 // piece needs them, the automaton (routes/label_automaton.h: 13 bytes a
 // node, at most a node a label byte), the chains (12 N), and under
-// completions 32 bytes a boundary, a bit a byte and about 60 a run of the
+// completions 32 bytes a boundary, a bit a byte and about 60 a mark of the
 // piece.  The work per label stays the same at any size, but its time
 // does not: once a source's label set outgrows the caches (about half a
 // million labels), each look-up waits on memory, and 4 x the labels cost
@@ -153,13 +153,13 @@ constexpr bool comesFirst(std::size_t length, std::size_t definition, std::size_
   return length != otherLength ? length > otherLength : definition > otherDefinition;
 }
 
-// The run of a number: 'R' and its decimal digits, without leading zeros.
-class RunText {
+// The mark of a number: 'R' and its decimal digits, without leading zeros.
+class MarkText {
  public:
-  // The run of `number` (never negative: the counter starts at 0 and only
+  // The mark of `number` (never negative: the counter starts at 0 and only
   // grows), valid until the next call.
   std::string_view of(std::int64_t number) {
-    // Two digits at a time, from a table, as this runs for every renamed
+    // Two digits at a time, from a table, as this is done for every renamed
     // occurrence.
     static constexpr auto pairs = [] {
       std::array<char, 200> digits{};
@@ -193,12 +193,12 @@ class RunText {
   char bytes_[24];
 };
 
-// Whether `text` holds at `r` a run as one is written: 'R', the digits of
+// Whether `text` holds at `r` a mark as one is written: 'R', the digits of
 // a number without a leading zero (or the one digit 0), and then a
 // non-word byte or the end of `text`.  If so, `number` is that number and
 // `end` the place after its digits.  Numbers of more than 18 digits are
-// never written, and are not runs.
-constexpr bool runAt(std::string_view text, std::size_t r, std::int64_t& number, std::size_t& end) {
+// never written, and are not marks.
+constexpr bool markAt(std::string_view text, std::size_t r, std::int64_t& number, std::size_t& end) {
   if (r >= text.size() || text[r] != 'R') return false;
   std::size_t e = r + 1;
   while (e < text.size() && text[e] >= '0' && text[e] <= '9') ++e;

@@ -12,7 +12,7 @@ void Holders::build(const LabelSet& labels, const ByteClasses& bytes, const Tabl
   start_.clear();
   pairStart_.clear();
   pairsOf_.clear();
-  // Where no label holds an 'R', none holds a run, and no label is looked at.
+  // Where no label holds an 'R', none holds a mark, and no label is looked at.
   if (!bytes.inSomeLabel('R')) return;
   const std::size_t count = labels.size();
   const std::int64_t first = order.firstNumber();
@@ -20,13 +20,13 @@ void Holders::build(const LabelSet& labels, const ByteClasses& bytes, const Tabl
   for (std::uint32_t id = 0; id < count; ++id) {
     const std::string_view label = labels.label(id);
     for (std::size_t r = label.find('R'); r != std::string_view::npos; r = label.find('R', r + 1)) {
-      // Right after a run is written, what follows it is the byte of its
-      // boundary, a non-word byte, or the end: a label whose run is
-      // followed by a word byte takes that run in only under a later one,
-      // and is then the holder of that later run.
+      // Right after a mark is written, what follows it is the byte of its
+      // boundary, a non-word byte, or the end: a label whose mark is
+      // followed by a word byte takes that mark in only under a later one,
+      // and is then the holder of that later mark.
       std::int64_t number = 0;
       std::size_t end = 0;
-      if (!runAt(label, r, number, end)) continue;
+      if (!markAt(label, r, number, end)) continue;
       if (number < first || number - first >= static_cast<std::int64_t>(pairs)) continue;
       holders_.push_back({static_cast<std::uint32_t>(number - first), id, static_cast<std::uint32_t>(r)});
     }
@@ -45,21 +45,21 @@ void Holders::build(const LabelSet& labels, const ByteClasses& bytes, const Tabl
   // Definitions last first give each label's pairs in rising order.
   for (std::size_t i = definitions.size(); i-- > 0;) pairsOf_[next[definitions[i]]++] = pairOfDefinition[i];
 
-  // Which holders a run of their pair can complete (holders.h): a pair from
-  // that one on, and the bytes before the run the end of the label renamed.
+  // Which holders a mark of their pair can complete (holders.h): a pair from
+  // that one on, and the bytes before the mark the end of the label renamed.
   // Comparing them costs at most the holders' bytes.
-  RunText run;
+  MarkText mark;
   std::vector<bool> keep(holders_.size(), false);
   for (std::uint32_t id = 0; id < count; ++id) {
     const std::string_view replaced = labels.label(id);
     for (std::uint32_t pair : pairsOf(id)) {
-      const std::size_t runLength = run.of(order.numberOf(pair)).size();
+      const std::size_t markLength = mark.of(order.numberOf(pair)).size();
       for (std::uint32_t k = start_[pair]; k < start_[pair + 1]; ++k) {
         Holder& h = holders_[k];
         const std::string_view holder = labels.label(h.label);
         keep[k] = pairsOf(h.label).back() >= pair && h.at <= replaced.size() &&
                   holder.compare(0, h.at, replaced.substr(replaced.size() - h.at)) == 0;
-        h.follows = h.at + runLength == holder.size();
+        h.follows = h.at + markLength == holder.size();
       }
     }
   }
@@ -73,7 +73,7 @@ void Holders::build(const LabelSet& labels, const ByteClasses& bytes, const Tabl
     pairsOf_.clear();
     return;
   }
-  // Nearest the start first, so that one walk back from the run finds
+  // Nearest the start first, so that one walk back from the mark finds
   // where each of them begins (CompletingPiece).
   std::stable_sort(holders_.begin(), holders_.end(),
                    [](const Holder& a, const Holder& b) { return a.pair != b.pair ? a.pair < b.pair : a.at < b.at; });

@@ -1,19 +1,19 @@
-// The holders of one source: the labels that hold the run of one of its
+// The holders of one source: the labels that hold the mark of one of its
 // numbers ('R', the digits, then a non-word byte or the label's end, as
-// runAt tells), by the pair whose number it is.  Only a holder can be
-// completed by a run just written (point 5), so a source without holders
+// markAt tells), by the pair whose number it is.  Only a holder can be
+// completed by a mark just written (point 5), so a source without holders
 // needs no completions at all.  Where there are holders, every label's
 // pairs are kept too, ascending.
 //
-// A holder is kept for a pair only where it can be completed by a run of
-// that pair.  The run is written during the pair's turn, and the holder's
+// A holder is kept for a pair only where it can be completed by a mark of
+// that pair.  The mark is written during the pair's turn, and the holder's
 // event comes at one of its own pairs not before that turn (point 5): so
 // it has a pair from this one on, and is no longer than the label of the
 // pair (point 3: a longer label's pairs all come first).  And the bytes it
-// holds before the run are read where the run lies on the occurrence just
+// holds before the mark are read where the mark lies on the occurrence just
 // renamed, whose bytes are that label: so they are the end of that label,
 // known before the second pass.  A holder of a pair is therefore checked
-// only for what follows the run.
+// only for what follows the mark.
 #pragma once
 
 #include <cstddef>
@@ -30,21 +30,21 @@ namespace merge {
 class Holders {
  public:
   struct Holder {
-    std::uint32_t pair;  // whose number the run is
+    std::uint32_t pair;  // whose number the mark is
     std::uint32_t label;
     std::uint32_t at;    // where the label's 'R' is
-    // The holder ends with the run: where the label of `pair` gets the
-    // run, the holder's bytes follow without a comparison.
+    // The holder ends with the mark: where the label of `pair` gets the
+    // mark, the holder's bytes follow without a comparison.
     bool follows = false;
   };
 
   void build(const LabelSet& labels, const ByteClasses& bytes, const TableOrder& order,
              const std::vector<std::uint32_t>& pairOfDefinition);
 
-  // Some label holds a run: new names can complete labels.
+  // Some label holds a mark: new names can complete labels.
   bool any() const { return !holders_.empty(); }
-  // The labels that hold the run of pair `pair`'s number and can be
-  // completed by it (above), by where their run lies in them, nearest the
+  // The labels that hold the mark of pair `pair`'s number and can be
+  // completed by it (above), by where their mark lies in them, nearest the
   // start first.
   std::span<const Holder> of(std::uint32_t pair) const {
     if (holders_.empty()) return {};

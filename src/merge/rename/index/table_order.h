@@ -1,5 +1,5 @@
 // The table order of one source's pairs and their numbers: pair k renames
-// its label with the run of first + k.  Kept per label: its first pair,
+// its label with the mark of first + k.  Kept per label: its first pair,
 // the only one that ever replaces (point 4); and per length, the first
 // pair among the labels of that length.
 #pragma once

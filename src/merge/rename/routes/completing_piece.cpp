@@ -10,7 +10,7 @@
 namespace merge {
 
 void CompletingPiece::decide(const LabelSet& labels, SourceIndex& index, LongestLabels& longest,
-                             std::string_view text, std::size_t from, std::size_t to, RunSink& runs) {
+                             std::string_view text, std::size_t from, std::size_t to, MarkSink& marks) {
   const auto* bytes = reinterpret_cast<const unsigned char*>(text.data());
   const bool closed = isBoundary(text, to);
   auto boundary = [&](std::size_t x) { return x == to ? closed : !wordChars[bytes[x]]; };
@@ -34,11 +34,11 @@ void CompletingPiece::decide(const LabelSet& labels, SourceIndex& index, Longest
   piles_.assign(boundaries_.size(), Pile{});
   writeTimes_.assign(boundaries_.size());
   const std::size_t boundaryCount = boundaries_.size();
-  RunText runText;
+  MarkText markText;
   std::uint32_t writtenCount = 0;
   while (!events_.empty()) {
     const Event event = events_.pop();
-    // An event whose stretch got a run since it was found is dropped: its
+    // An event whose stretch got a mark since it was found is dropped: its
     // bytes changed.  The last boundary of the stretch that got one tells
     // how far the chain below it is shut out.
     const std::size_t changed =
@@ -58,39 +58,39 @@ void CompletingPiece::decide(const LabelSet& labels, SourceIndex& index, Longest
       continue;
     }
 
-    // Replace: a run at the top of the boundary's pile.  Point 2: the
+    // Replace: a mark at the top of the boundary's pile.  Point 2: the
     // stretch begins at an original 'L' and ends at a boundary.
     const std::uint32_t p = event.at;
     assert(bytes[event.from] == 'L' && event.from < p && boundary(p));
-    const auto run = static_cast<std::uint32_t>(written_.size());
+    const auto mark = static_cast<std::uint32_t>(written_.size());
     written_.push_back({p, event.pair});
-    next_.push_back(noRun);
+    next_.push_back(noMark);
     const std::size_t pileOfP = firstBoundaryAfter(p) - 1;
     assert(boundaries_[pileOfP] == p);
     Pile& pile = piles_[pileOfP];
-    if (pile.top == noRun) {
-      pile.bottom = run;
+    if (pile.top == noMark) {
+      pile.bottom = mark;
     } else {
-      next_[pile.top] = run;
+      next_[pile.top] = mark;
     }
-    pile.top = run;
+    pile.top = mark;
     writeTimes_.raise(pileOfP, ++writtenCount);
-    const std::string_view thisRun = runText.of(index.order.numberOf(event.pair));
-    const std::size_t runLength = thisRun.size();
-    pile.bytes += static_cast<std::uint32_t>(runLength);
+    const std::string_view thisMark = markText.of(index.order.numberOf(event.pair));
+    const std::size_t markLength = thisMark.size();
+    pile.bytes += static_cast<std::uint32_t>(markLength);
 
-    // Only a label that holds this run can be completed by it (point 5),
-    // and only where its run lies on this one.  Each holder kept for this
-    // pair holds before the run the end of the occurrence just renamed
-    // (Holders): it begins `at` bytes before the run, on an original 'L'
-    // of the occurrence, and only what follows the run is to be compared.
+    // Only a label that holds this mark can be completed by it (point 5),
+    // and only where its mark lies on this one.  Each holder kept for this
+    // pair holds before the mark the end of the occurrence just renamed
+    // (Holders): it begins `at` bytes before the mark, on an original 'L'
+    // of the occurrence, and only what follows the mark is to be compared.
     const std::span<const Holders::Holder> holders = index.holders.of(event.pair);
     if (holders.empty()) continue;
-    std::size_t reach = 0;  // how far the holders reach past the run
+    std::size_t reach = 0;  // how far the holders reach past the mark
     for (const Holders::Holder& holder : holders)
-      reach = std::max<std::size_t>(reach, labels.length(holder.label) - holder.at - runLength);
+      reach = std::max<std::size_t>(reach, labels.length(holder.label) - holder.at - markLength);
     if (reach > 0) {
-      // The text after the run as it reads now: original bytes from p on,
+      // The text after the mark as it reads now: original bytes from p on,
       // the piles of the later boundaries among them, and where each
       // boundary lands in it, at the top of its pile.
       const std::size_t right = std::min<std::size_t>(to, p + reach);
@@ -99,24 +99,24 @@ void CompletingPiece::decide(const LabelSet& labels, SourceIndex& index, Longest
       endOrigin_.clear();
       std::size_t copied = p;
       for (std::size_t k = pileOfP + 1; k < boundaryCount && boundaries_[k] <= right; ++k) {
-        if (piles_[k].bottom == noRun) continue;
+        if (piles_[k].bottom == noMark) continue;
         nearby_.append(text.data() + copied, boundaries_[k] - copied);
         copied = boundaries_[k];
-        for (std::uint32_t r = piles_[k].bottom; r != noRun; r = next_[r])
-          nearby_ += runText.of(index.order.numberOf(written_[r].pair));
+        for (std::uint32_t r = piles_[k].bottom; r != noMark; r = next_[r])
+          nearby_ += markText.of(index.order.numberOf(written_[r].pair));
         endsAt_.push_back(static_cast<std::uint32_t>(nearby_.size()));
         endOrigin_.push_back(static_cast<std::uint32_t>(copied));
       }
       nearby_.append(text.data() + copied, right - copied);
     }
-    // The walk back from the run, over the occurrence: the original bytes
+    // The walk back from the mark, over the occurrence: the original bytes
     // [low, x) come next, then the pile of boundary k - 1 below them;
-    // `passed` current bytes lie between x and the run.
-    std::size_t k = pileOfP, x = p, passed = pile.bytes - runLength;
+    // `passed` current bytes lie between x and the mark.
+    std::size_t k = pileOfP, x = p, passed = pile.bytes - markLength;
     const std::size_t lowest = firstBoundaryAfter(event.from);
     for (const Holders::Holder& holder : holders) {
-      const std::size_t need = holder.at;  // current bytes before the run
-      assert(need > passed);               // its 'L' is no run's byte
+      const std::size_t need = holder.at;  // current bytes before the mark
+      assert(need > passed);               // its 'L' is no mark's byte
       for (;;) {
         const std::size_t low = k > lowest ? boundaries_[k - 1] : event.from;
         if (need - passed <= x - low) break;
@@ -130,9 +130,9 @@ void CompletingPiece::decide(const LabelSet& labels, SourceIndex& index, Longest
       assert(startOrigin >= event.from && startOrigin < p && bytes[startOrigin] == 'L');
       std::size_t end = p;
       if (!holder.follows) {
-        // What follows the run must be the rest of the holder, ending at the
+        // What follows the mark must be the rest of the holder, ending at the
         // top of a pile or at a boundary of original bytes.
-        const std::string_view rest = labels.label(holder.label).substr(holder.at + runLength);
+        const std::string_view rest = labels.label(holder.label).substr(holder.at + markLength);
         if (rest.size() > nearby_.size() || std::memcmp(nearby_.data(), rest.data(), rest.size()) != 0) continue;
         // Where it ends: past the piles copied before it, in original bytes.
         const auto pileEnd = std::upper_bound(endsAt_.begin(), endsAt_.end(), static_cast<std::uint32_t>(rest.size()));
@@ -147,7 +147,7 @@ void CompletingPiece::decide(const LabelSet& labels, SourceIndex& index, Longest
         if (pileEnd != endsAt_.end() && end >= endOrigin_[static_cast<std::size_t>(pileEnd - endsAt_.begin())]) continue;
         if (end > to || !boundary(end)) continue;
       }
-      // Its first pair from this one on: this one itself when the run made
+      // Its first pair from this one on: this one itself when the mark made
       // a further occurrence of the label just renamed.
       const std::span<const std::uint32_t> pairs = index.holders.pairsOf(holder.label);
       const auto next = std::lower_bound(pairs.begin(), pairs.end(), event.pair);
@@ -156,9 +156,9 @@ void CompletingPiece::decide(const LabelSet& labels, SourceIndex& index, Longest
                 holder.label, false});
     }
   }
-  // Runs of one pile stay in the order written.
-  std::stable_sort(written_.begin(), written_.end(), [](const PieceRun& a, const PieceRun& b) { return a.at < b.at; });
-  for (const PieceRun& run : written_) runs.add(run.at, run.pair);
+  // Marks of one pile stay in the order written.
+  std::stable_sort(written_.begin(), written_.end(), [](const PieceMark& a, const PieceMark& b) { return a.at < b.at; });
+  for (const PieceMark& mark : written_) marks.add(mark.at, mark.pair);
 }
 
 void CompletingPiece::countBoundaries(std::size_t to) {

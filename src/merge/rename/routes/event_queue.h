@@ -1,7 +1,7 @@
 // A queue of items taken smallest key first, where no key pushed is below
 // the last one taken (a radix heap): the completing piece's events, whose
 // keys are (pair, boundary), are pushed only at or after the event being
-// taken (point 5: an event waits for a pair not before the one whose run
+// taken (point 5: an event waits for a pair not before the one whose mark
 // made it).  An item lies in the bucket of the highest bit in which its key
 // differs from the last key taken, and moves to a lower bucket only when
 // its bucket is emptied: each push costs O(1), each item moves at most 64

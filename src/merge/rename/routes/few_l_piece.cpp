@@ -9,7 +9,7 @@
 namespace merge {
 
 void FewLPiece::decide(const LabelSet& labels, const SourceIndex& index, std::string_view text, std::size_t from,
-                       std::size_t to, RunSink& runs) {
+                       std::size_t to, MarkSink& marks) {
   const auto* bytes = reinterpret_cast<const unsigned char*>(text.data());
   std::uint32_t ls[mostLs];
   // The label last found from each 'L': a longer label from there that
@@ -21,18 +21,18 @@ void FewLPiece::decide(const LabelSet& labels, const SourceIndex& index, std::st
   const std::size_t longest = labels.longest();
 
   // Point 4: boundary p gets the first pair, in table order, among the
-  // labels that end at p whose stretch holds no run of that pair or an
+  // labels that end at p whose stretch holds no mark of that pair or an
   // earlier one.  Longest first, each stretch is tried only for the pairs
-  // not shut out by the runs inside it.
+  // not shut out by the marks inside it.
   auto decideAt = [&](std::size_t p) {
     for (std::size_t k = 0; k < count; ++k) {
       const std::size_t start = ls[k];
       const std::size_t length = p - start;
       if (length > longest || !index.lengths.has(length)) continue;
-      const PieceRun* inside = fired_.firstAfter(start);
+      const PieceMark* inside = fired_.firstAfter(start);
       const std::uint32_t shut = inside == nullptr ? LabelSet::none : inside->pair;
       // Every label of this length, and every shorter one, has a pair of
-      // at least firstPairOfLength: all shut out when the run inside is
+      // at least firstPairOfLength: all shut out when the mark inside is
       // earlier still.
       if (inside != nullptr && shut <= index.order.firstPairOfLength(index.lengths, length)) continue;
       const std::uint32_t known = hit[k];
@@ -45,7 +45,7 @@ void FewLPiece::decide(const LabelSet& labels, const SourceIndex& index, std::st
       hit[k] = label;
       const std::uint32_t pair = index.order.firstPair(label);
       fired_.fire(p, pair);
-      runs.add(static_cast<std::uint32_t>(p), pair);
+      marks.add(static_cast<std::uint32_t>(p), pair);
       return;
     }
   };

@@ -11,8 +11,8 @@
 
 #include "merge/rename/index/source_index.h"
 #include "merge/rename/labels/label_set.h"
-#include "merge/rename/routes/fired_runs.h"
-#include "merge/rename/run_sink.h"
+#include "merge/rename/routes/fired_marks.h"
+#include "merge/rename/mark_sink.h"
 
 namespace merge {
 
@@ -21,12 +21,12 @@ class FewLPiece {
   static constexpr std::size_t mostLs = 4;
 
   // Decides the piece text[from .. to), which begins at an 'L' and holds
-  // at most mostLs 'L's, handing its runs to `runs`.
+  // at most mostLs 'L's, handing its marks to `marks`.
   void decide(const LabelSet& labels, const SourceIndex& index, std::string_view text, std::size_t from,
-              std::size_t to, RunSink& runs);
+              std::size_t to, MarkSink& marks);
 
  private:
-  FiredRuns fired_;
+  FiredMarks fired_;
   std::vector<std::uint64_t> prefixHashes_;
 };
 

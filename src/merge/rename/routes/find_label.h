@@ -13,7 +13,7 @@ namespace merge {
 
 // The label that is text[from .. to) (key is the stretch's key) and whose
 // first pair is below `shut`, or none; a label whose pair is shut out is
-// never compared, so that a comparison is paid by a run.  Where `known`
+// never compared, so that a comparison is paid by a mark.  Where `known`
 // (a label of `knownLength` bytes, or none) was found at `from` before and
 // the label begins with it along the prefix links, only the bytes past it
 // are compared.

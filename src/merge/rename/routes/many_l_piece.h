@@ -4,12 +4,12 @@
 //
 // The labels that end at a boundary come from LongestLabels.  Down a chain
 // the pairs rise (shorter labels come later in table order).  So if the
-// first run after a candidate's start has a pair at or below the
+// first mark after a candidate's start has a pair at or below the
 // candidate's, it shuts out every label of the chain that begins before
-// that run: the sweep jumps to the longest one that begins after it
+// that mark: the sweep jumps to the longest one that begins after it
 // (SuffixChains::longestAtMost), instead of walking the chain.  Each jump
-// passes a run kept by FiredRuns; a boundary costs one look-up per group,
-// plus O(log) for each run it jumps over.
+// passes a mark kept by FiredMarks; a boundary costs one look-up per group,
+// plus O(log) for each mark it jumps over.
 #pragma once
 
 #include <cstddef>
@@ -19,21 +19,21 @@
 
 #include "merge/rename/index/source_index.h"
 #include "merge/rename/labels/label_set.h"
-#include "merge/rename/routes/fired_runs.h"
+#include "merge/rename/routes/fired_marks.h"
 #include "merge/rename/routes/longest_labels.h"
-#include "merge/rename/run_sink.h"
+#include "merge/rename/mark_sink.h"
 
 namespace merge {
 
 class ManyLPiece {
  public:
   // Decides the piece text[from .. to), which begins at an 'L', handing
-  // its runs to `runs`.
+  // its marks to `marks`.
   void decide(const LabelSet& labels, SourceIndex& index, LongestLabels& longest, std::string_view text,
-              std::size_t from, std::size_t to, RunSink& runs);
+              std::size_t from, std::size_t to, MarkSink& marks);
 
  private:
-  FiredRuns fired_;
+  FiredMarks fired_;
   std::vector<std::uint64_t> prefixHashes_;
 };
 

@@ -1,6 +1,6 @@
 // Values over places 0 .. n-1 that only rise, kept as a tree of maxima, so
 // that the last place of a range holding a value above a bound is found in
-// O(log n): the completion path asks it of each event, for the last
+// O(log n): the completing piece asks it of each event, for the last
 // boundary of its stretch written on since the event was found.
 //
 // Memory: at most 16 bytes a place.

@@ -3,9 +3,9 @@
 //
 // Point 4 with one boundary: every stretch that ends there begins at one
 // of the piece's 'L's, and the longest that is a label takes it, as a
-// longer label's pairs all come before a shorter one's and no run lies
+// longer label's pairs all come before a shorter one's and no mark lies
 // inside the piece.  Once it is renamed, no shorter stretch ends at a
-// boundary there, and no label holds a run that could complete it.
+// boundary there, and no label holds a mark that could complete it.
 // Cost: at most one look-up an 'L'.
 #pragma once
 
@@ -26,10 +26,10 @@ namespace merge {
 class OneBoundaryPiece {
  public:
   // Decides the piece text[from .. to), which begins at an 'L' and holds
-  // no non-word byte, handing its run, if any, to run(boundary, pair).
-  template <typename Run>
+  // no non-word byte, handing its mark, if any, to mark(boundary, pair).
+  template <typename Mark>
   void decide(const LabelSet& labels, const SourceIndex& index, std::string_view text, std::size_t from,
-              std::size_t to, Run&& run) {
+              std::size_t to, Mark&& mark) {
     if (!isBoundary(text, to)) return;
     const auto* bytes = reinterpret_cast<const unsigned char*>(text.data());
     LineHashes hashes(labels.hash(), text.substr(from, to - from), prefixHashes_);
@@ -40,7 +40,7 @@ class OneBoundaryPiece {
       const std::uint32_t label =
           findLabelBelow(labels, index, text.data(), start, to, key, LabelSet::none, LabelSet::none, 0);
       if (label != LabelSet::none) {
-        run(to, index.order.firstPair(label));
+        mark(to, index.order.firstPair(label));
         return;
       }
     }

@@ -3,10 +3,10 @@
 // faster.
 //
 // Point 4 with one 'L': every stretch begins at the piece's 'L', and a
-// longer label's pairs all come before a shorter one's, so no run inside a
+// longer label's pairs all come before a shorter one's, so no mark inside a
 // stretch shuts it out: each boundary whose stretch is a label gets that
-// label's run.  Nor does point 5 apply, even where labels hold runs: a
-// stretch that holds the run of label X begins at the same 'L', so it is
+// label's mark.  Nor does point 5 apply, even where labels hold marks: a
+// stretch that holds the mark of label X begins at the same 'L', so it is
 // longer than X, and every pair of a label it could be came before X's.
 // Cost: one look-up a boundary.
 #pragma once
@@ -28,21 +28,21 @@ namespace merge {
 class UsualPiece {
  public:
   // Decides the piece text[from .. to) that begins at its one 'L', handing
-  // each run to run(boundary, pair).  `inner` tells whether the piece holds
+  // each mark to mark(boundary, pair).  `inner` tells whether the piece holds
   // a non-word byte: without one, its end is its only boundary.  Where
   // `seed` is a label (not none), the piece begins with it and holds no
   // boundary before its end, so that its first boundary is known to end
   // that label.
-  template <typename Run>
+  template <typename Mark>
   void decide(const LabelSet& labels, const SourceIndex& index, std::string_view text, std::size_t from,
-              std::size_t to, bool inner, Run&& run, std::uint32_t seed = LabelSet::none) {
+              std::size_t to, bool inner, Mark&& mark, std::uint32_t seed = LabelSet::none) {
     const bool endIsBoundary = isBoundary(text, to);
     if (!inner) {
       // Its end is its only boundary.
       if (!endIsBoundary || !index.lengths.has(to - from)) return;
       const std::uint32_t label = findLabelBelow(labels, index, text.data(), from, to,
                                                  keyOf(labels, text, from, to), LabelSet::none, LabelSet::none, 0);
-      if (label != LabelSet::none) run(to, index.order.firstPair(label));
+      if (label != LabelSet::none) mark(to, index.order.firstPair(label));
       return;
     }
     LineHashes hashes(labels.hash(), text.substr(from, to - from), prefixHashes_);
@@ -60,14 +60,14 @@ class UsualPiece {
       // Point 2: an occurrence ends at a boundary.
       assert(isBoundary(text, p));
       known = label;
-      run(p, index.order.firstPair(label));
+      mark(p, index.order.firstPair(label));
     };
     std::size_t p = from + 1;
     if (seed != LabelSet::none) {
       p = from + labels.length(seed);
       assert(p <= to && isBoundary(text, p) && text.substr(from, p - from) == labels.label(seed));
       known = seed;
-      run(p, index.order.firstPair(seed));
+      mark(p, index.order.firstPair(seed));
       ++p;
     }
     const auto* bytes = reinterpret_cast<const unsigned char*>(text.data());
