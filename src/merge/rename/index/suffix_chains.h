@@ -25,7 +25,6 @@ class SuffixChains {
   bool ready() const { return ready_; }
   void prepare(const LabelSet& labels, const LabelLengths& lengths);
 
-  std::uint32_t suffix(std::uint32_t label) const { return suffix_[label]; }
   // The longest label of the chain from `label` (itself, its suffix, the
   // suffix's suffix, ...) of at most `length` bytes, or none.
   std::uint32_t longestAtMost(std::uint32_t label, std::size_t length, const LabelSet& labels) const;
