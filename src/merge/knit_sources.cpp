@@ -1,5 +1,7 @@
 #include "merge/knit_sources.h"
 
+#include <array>
+
 #include "merge/label_scan.h"
 #include "merge/rename/rename.h"
 #include "textio/console.h"
@@ -57,7 +59,25 @@ void copyRewritten(textio::TextFile& input, const std::string& path, RenameTable
     std::string_view body;
     std::size_t firstL = 0;
     textio::BufferedLines lines(input, 'L');
-    while (lines.next(body, firstL)) rewriteLine(body, true, firstL);
+    if (!table.looksAhead()) {
+      while (lines.next(body, firstL)) rewriteLine(body, true, firstL);
+    } else {
+      // Each line is rewritten LookAhead::depth lines after its look-up is
+      // readied; every line readied is rewritten before the buffer moves on.
+      constexpr std::size_t depth = LookAhead::depth;
+      std::array<std::string_view, depth> heldBody;
+      std::array<std::size_t, depth> heldL{};
+      std::size_t taken = 0;
+      while (lines.next(body, firstL)) {
+        table.expect(body, firstL);
+        const std::size_t k = taken++ % depth;
+        if (taken > depth) rewriteLine(heldBody[k], true, heldL[k]);
+        heldBody[k] = body;
+        heldL[k] = firstL;
+      }
+      for (std::size_t n = taken > depth ? taken - depth : 0; n < taken; ++n)
+        rewriteLine(heldBody[n % depth], true, heldL[n % depth]);
+    }
     lines.done();
     // The line the buffer does not end: the first of the next buffer, or
     // the file's last without a line end.

@@ -19,8 +19,10 @@ namespace testing_support {
 // reads, with the label hash's base and the route given (base 1 gives the
 // labels of more than 8 bytes few keys, so that they collide); `pieces`,
 // if given, gets what each route decided.
+// `lookingAhead` turns the look-ahead on for every source, which the small
+// sources of the tests would not turn on by themselves.
 inline std::string mergeOnFakeOnRoute(const std::array<std::string, 7>& sources, std::uint64_t hashBase,
-                                      merge::Route route, RoutePieces* pieces = nullptr);
+                                      merge::Route route, RoutePieces* pieces = nullptr, bool lookingAhead = false);
 
 // The same in the work space given, which holds the last source's table
 // after the merge.
@@ -34,9 +36,10 @@ inline std::string mergeOnFakeIn(const std::array<std::string, 7>& sources, merg
 }
 
 inline std::string mergeOnFakeOnRoute(const std::array<std::string, 7>& sources, std::uint64_t hashBase,
-                                      merge::Route route, RoutePieces* pieces) {
+                                      merge::Route route, RoutePieces* pieces, bool lookingAhead) {
   merge::SourceWork work{merge::RenameTable(hashBase)};
   work.table.force(route);
+  if (lookingAhead) work.table.lookAhead(merge::RenameTable::LookAheadUse::always);
   std::string merged = mergeOnFakeIn(sources, work);
   if (pieces != nullptr) *pieces = work.table.forcedPieces();
   return merged;
@@ -52,21 +55,24 @@ inline std::string mergeOnFakeWithHashBase(const std::array<std::string, 7>& sou
   return mergeOnFakeOnRoute(sources, hashBase, merge::Route::chosen);
 }
 
-// The sources merged on every route (RouteReach tells which ones decided
-// pieces): for each route whose bytes are not `expected`, its name, the
+// The sources merged on every route, each with the look-ahead on, and on
+// the chosen route without it too (RouteReach tells which routes decided
+// pieces): for each merge whose bytes are not `expected`, its route, the
 // routes its pieces took and the first line where it parts from them.
-// Empty when every route agrees.
+// Empty when every merge agrees.
 inline std::string mergeOnEveryRoute(const std::array<std::string, 7>& sources, const std::string& expected,
                                      std::uint64_t hashBase, RouteReach* reach = nullptr) {
   std::string differences;
-  for (merge::Route route : everyRoute) {
+  auto check = [&](merge::Route route, bool lookingAhead) {
     RoutePieces pieces{};
-    const std::string got = mergeOnFakeOnRoute(sources, hashBase, route, &pieces);
+    const std::string got = mergeOnFakeOnRoute(sources, hashBase, route, &pieces, lookingAhead);
     if (reach != nullptr) reach->add(route, {}, pieces);
     if (got != expected)
-      differences.append("route ").append(routeName(route)).append(" (pieces: ").append(piecesTaken({}, pieces))
-          .append(")\n").append(firstDifference(got, expected));
-  }
+      differences.append("route ").append(routeName(route)).append(lookingAhead ? ", looking ahead" : "")
+          .append(" (pieces: ").append(piecesTaken({}, pieces)).append(")\n").append(firstDifference(got, expected));
+  };
+  for (merge::Route route : everyRoute) check(route, true);
+  check(merge::Route::chosen, false);
   return differences;
 }
 

@@ -7,6 +7,10 @@ void RenameTable::number(std::int64_t first) {
   labels_.hash().reachPowers(labels_.longest());
   longest_.reset();
   hint_.restart();
+  lookAhead_.clear();
+  looksAhead_ = labels_.size() != 0 && (lookAheadUse_ == LookAheadUse::always ||
+                                        (lookAheadUse_ == LookAheadUse::whereLarge &&
+                                         labels_.lookUpBytes() >= LookAhead::worthFrom));
 }
 
 void RenameTable::decidePiece(std::string_view text, std::size_t from, std::size_t to, std::size_t ls, Route sweep,

@@ -27,6 +27,7 @@
 #include "merge/rename/index/source_index.h"
 #include "merge/rename/labels/label_hash.h"
 #include "merge/rename/labels/label_set.h"
+#include "merge/rename/look_ahead.h"
 #include "merge/rename/rename_rule.h"
 #include "merge/rename/routes/completing_piece.h"
 #include "merge/rename/routes/definition_hint.h"
@@ -36,6 +37,14 @@
 #include "merge/rename/routes/one_boundary_piece.h"
 #include "merge/rename/routes/usual_piece.h"
 #include "merge/rename/mark_sink.h"
+
+// Whether assertions are on: work done only to check one is left out
+// where they are off.
+#if defined(NDEBUG)
+#define KNIT_ASSERTIONS_ON false
+#else
+#define KNIT_ASSERTIONS_ON true
+#endif
 
 // For the small helpers of the usual line's route, which the compiler
 // would otherwise call rather than inline where they are used twice.
@@ -79,7 +88,10 @@ class RenameTable {
   LabelSet& labels() { return labels_; }
   const LabelSet& labels() const { return labels_; }
   // Empties the table for the next source, keeping the blocks it holds.
-  void clear() { labels_.clear(); }
+  void clear() {
+    labels_.clear();
+    lookAhead_.clear();
+  }
   // Numbers the labels from `first` (pair k gets first + k) and readies the
   // routes for the second pass.
   void number(std::int64_t first);
@@ -92,6 +104,22 @@ class RenameTable {
   // emitted, for a piece no route can hold.
   template <typename Emit>
   void rewrite(std::string_view text, Emit&& emit, std::size_t firstL = 0);
+
+  // Readies the look-up of the line `text` (its first 'L' at firstL, or
+  // npos), which is rewritten LookAhead::depth lines later, so that its
+  // misses overlap with the work on the lines before it.  The lines readied
+  // are rewritten in order, each before the bytes it lies in change.
+  // Nothing that rewrite gives depends on it.
+  void expect(std::string_view text, std::size_t firstL) {
+    if (looksAhead_) lookAhead_.expect(labels_, index_, text, firstL);
+  }
+  // Whether expect readies anything: only where the label set is too large
+  // for the caches, so that its look-ups miss, unless lookAhead says
+  // otherwise.  Without it, lines need not be handed in ahead.
+  bool looksAhead() const { return looksAhead_; }
+  enum class LookAheadUse : std::uint8_t { whereLarge, always, never };
+  // A test switch: the look-ahead on every source, or on none.
+  void lookAhead(LookAheadUse use) { lookAheadUse_ = use; }
 
   // Forces `route` wherever it applies (Route above).
   void force(Route route) { forced_ = route; }
@@ -120,6 +148,9 @@ class RenameTable {
 
   LabelSet labels_;
   SourceIndex index_;
+  LookAhead lookAhead_;
+  LookAheadUse lookAheadUse_ = LookAheadUse::whereLarge;
+  bool looksAhead_ = false;
   DefinitionHint hint_;
   UsualPiece usual_;
   OneBoundaryPiece oneBoundary_;
@@ -191,18 +222,31 @@ void RenameTable::rewrite(std::string_view text, Emit&& emit, std::size_t firstL
   const std::size_t size = text.size();
   const std::uint8_t* byteClass = index_.bytes.table();
   const bool completable = index_.holders.any();
+  // The first piece, where the line was readied: found, and its look-up
+  // begun, already.
+  const LookAhead::Line* readied = lookAhead_.take(bytes, firstL);
   for (std::size_t at = firstL; at < size;) {
-    const void* l = std::memchr(bytes + at, 'L', size - at);
+    const void* l = bytes[at] == 'L' ? bytes + at : std::memchr(bytes + at, 'L', size - at);
     if (l == nullptr) break;
     const auto from = static_cast<std::size_t>(static_cast<const char*>(l) - bytes);
     // One pass over the piece finds its end and tells whether it holds
     // another 'L' or a non-word byte, a boundary inside it.
     std::size_t to = from + 1;
     std::uint8_t seen = 0;
-    for (; to < size; ++to) {
-      const std::uint8_t c = byteClass[static_cast<unsigned char>(bytes[to])];
-      if ((c & ByteClasses::inLabels) == 0) break;
-      seen |= c;
+    const LookAhead::Line* line = readied;
+    readied = nullptr;
+    if (line == nullptr || KNIT_ASSERTIONS_ON) {
+      for (; to < size; ++to) {
+        const std::uint8_t c = byteClass[static_cast<unsigned char>(bytes[to])];
+        if ((c & ByteClasses::inLabels) == 0) break;
+        seen |= c;
+      }
+    }
+    if (line != nullptr) {
+      // The look-ahead found the same piece (checked where assertions are on).
+      assert(line->from == from && (to == line->to && seen == line->seen));
+      to = line->to;
+      seen = line->seen;
     }
     at = to;
     const bool inner = (seen & ByteClasses::classOtherInLabels) != 0;
@@ -242,7 +286,12 @@ void RenameTable::rewrite(std::string_view text, Emit&& emit, std::size_t firstL
         continue;
       }
     }
-    if (!several) {
+    if (!several && !inner) {
+      const std::uint32_t pair = line != nullptr && line->keyed
+                                     ? UsualPiece::plainPair(labels_, index_, text, from, to, line->placed, line->guess)
+                                     : UsualPiece::plainPair(labels_, index_, text, from, to);
+      if (pair != LabelSet::none) writeMark(to, pair);
+    } else if (!several) {
       usual_.decide(labels_, index_, text, from, to, inner, writeMark);
     } else if (!inner && !completable) {
       oneBoundary_.decide(labels_, index_, text, from, to, writeMark);

@@ -47,7 +47,12 @@ class LabelSet {
   // The id of the label that is text[0 .. count), whose key (as
   // LabelHash::key gives it) is `key`, or none.
   std::uint32_t find(const char* text, std::size_t count, std::uint64_t key) const {
-    return findIf(count, key, [&](std::uint32_t id) { return holds(id, text, count, key); });
+    return findPlaced(text, count, placed(key, count));
+  }
+  // find, given the placed key (placed below).
+  std::uint32_t findPlaced(const char* text, std::size_t count, std::uint64_t h) const {
+    // findIfPlaced has compared the lengths.
+    return findIfPlaced(count, h, [&](std::uint32_t id) { return sameBytes(bytes_.data() + starts_[id], text, count); });
   }
   std::uint32_t find(std::string_view text) const { return find(text.data(), text.size(), hash_.of(text)); }
   // The first label of `count` bytes whose key is `key` (as LabelHash::key
@@ -55,8 +60,11 @@ class LabelSet {
   // (and may refuse a label for reasons of its own, before comparing).
   template <typename Accept>
   std::uint32_t findIf(std::size_t count, std::uint64_t key, Accept&& accept) const {
+    return findIfPlaced(count, placed(key, count), accept);
+  }
+  template <typename Accept>
+  std::uint32_t findIfPlaced(std::size_t count, std::uint64_t h, Accept&& accept) const {
     if (slots_.empty()) return none;
-    const std::uint64_t h = placed(key, count);
     const auto tag = static_cast<std::uint32_t>(h);
     for (std::size_t s = home(h);;) {
       const Slot& slot = slots_[s];
@@ -65,6 +73,24 @@ class LabelSet {
       if (++s == slots_.size()) s = 0;
     }
   }
+
+  // The bytes the look-ups read from: the slots, the starts and the labels.
+  std::size_t lookUpBytes() const {
+    return slots_.size() * sizeof(Slot) + starts_.size() * sizeof(std::uint32_t) + bytes_.size();
+  }
+
+  // For the look-ahead (look_ahead.h): the slot a look-up with placed key
+  // h begins at, which only a set with slots has; the label in slot s whose
+  // tag is h's, or none; and where a label's start and bytes lie.
+  bool hasSlots() const { return !slots_.empty(); }
+  std::size_t homeSlot(std::uint64_t h) const { return home(h); }
+  const void* slotPlace(std::size_t s) const { return &slots_[s]; }
+  std::uint32_t taggedAt(std::size_t s, std::uint64_t h) const {
+    const Slot& slot = slots_[s];
+    return slot.ref != 0 && slot.tag == static_cast<std::uint32_t>(h) ? slot.ref - 1 : none;
+  }
+  const void* startPlace(std::uint32_t id) const { return &starts_[id]; }
+  const void* bytesPlace(std::uint32_t id) const { return bytes_.data() + starts_[id]; }
 
   // Where the set places a key of a string of `count` bytes: its low half
   // is the tag, its top bits pick the home slot (LabelHash::placed, whose

@@ -21,6 +21,7 @@
 #include "merge/rename/labels/label_hash.h"
 #include "merge/rename/labels/label_set.h"
 #include "merge/rename/rename_rule.h"
+#include "merge/rename/labels/same_bytes.h"
 #include "merge/rename/routes/find_label.h"
 
 namespace merge {
@@ -38,11 +39,8 @@ class UsualPiece {
               std::size_t to, bool inner, Mark&& mark, std::uint32_t seed = LabelSet::none) {
     const bool endIsBoundary = isBoundary(text, to);
     if (!inner) {
-      // Its end is its only boundary.
-      if (!endIsBoundary || !index.lengths.has(to - from)) return;
-      const std::uint32_t label = findLabelBelow(labels, index, text.data(), from, to,
-                                                 keyOf(labels, text, from, to), LabelSet::none, LabelSet::none, 0);
-      if (label != LabelSet::none) mark(to, index.order.firstPair(label));
+      const std::uint32_t pair = plainPair(labels, index, text, from, to);
+      if (pair != LabelSet::none) mark(to, pair);
       return;
     }
     LineHashes hashes(labels.hash(), text.substr(from, to - from), prefixHashes_);
@@ -74,6 +72,29 @@ class UsualPiece {
     for (; p < to; ++p)
       if (!wordChars[bytes[p]]) decideAt(p);
     if (endIsBoundary && (seed == LabelSet::none || to > from + labels.length(seed))) decideAt(to);
+  }
+
+  // The first pair of the label that is the piece text[from .. to) of one
+  // 'L' and no non-word byte, whose end is its only boundary; or none.
+  static std::uint32_t plainPair(const LabelSet& labels, const SourceIndex& index, std::string_view text,
+                                 std::size_t from, std::size_t to) {
+    if (!isBoundary(text, to) || !index.lengths.has(to - from)) return LabelSet::none;
+    return pairOf(index, labels.find(text.data() + from, to - from, keyOf(labels, text, from, to)));
+  }
+  // plainPair, given the piece's placed key and `guess`, the label (or none)
+  // in its home slot with its tag: the first the look-up would compare.
+  static std::uint32_t plainPair(const LabelSet& labels, const SourceIndex& index, std::string_view text,
+                                 std::size_t from, std::size_t to, std::uint64_t placed, std::uint32_t guess) {
+    if (!isBoundary(text, to) || !index.lengths.has(to - from)) return LabelSet::none;
+    const std::size_t count = to - from;
+    if (guess != LabelSet::none && labels.length(guess) == count &&
+        sameBytes(labels.label(guess).data(), text.data() + from, count))
+      return index.order.firstPair(guess);
+    return pairOf(index, labels.findPlaced(text.data() + from, count, placed));
+  }
+
+  static std::uint32_t pairOf(const SourceIndex& index, std::uint32_t label) {
+    return label == LabelSet::none ? LabelSet::none : index.order.firstPair(label);
   }
 
   // The key of text[from .. to), keyed in the whole text.

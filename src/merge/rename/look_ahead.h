@@ -1,0 +1,142 @@
+// The look-ups of the lines to come, readied while the lines before them are
+// rewritten.  In a label set larger than the caches, a line's look-up waits
+// on three misses one after another (the slot, the label's start, its
+// bytes), and the work on one line is too long for the processor to reach
+// the next line's misses by itself.  So the driver hands each line here
+// `depth` lines before it is rewritten, and each call moves every readied
+// look-up one step on: the slot asked for; then, the slot come, its label's
+// start and first pair; then its bytes.  A line without an 'L' has nothing
+// to ready; it only moves the others on.  The line's first piece, found
+// here, is not looked for again.
+//
+// What is kept is only a guess checked where it is used: the label in the
+// piece's home slot with the piece's tag, which the rewrite takes only
+// after comparing its length and its bytes, as the label set's own look-up
+// would take the first slot it visits.  A line is known by where its bytes
+// lie and where its first 'L' is, so the driver rewrites every line it
+// readied, in order, before its buffer is filled again (take() forgets
+// every readied line when asked for one out of turn).
+#pragma once
+
+#include <array>
+#include <cassert>
+#include <cstddef>
+#include <cstdint>
+#include <string_view>
+
+#include "merge/rename/index/source_index.h"
+#include "merge/rename/labels/label_set.h"
+#include "merge/rename/routes/usual_piece.h"
+
+namespace merge {
+
+class LookAhead {
+ public:
+  // Lines the driver holds between a line's readying and its rewriting:
+  // one a miss.
+  static constexpr std::size_t depth = 3;
+
+  struct Line {
+    const char* text = nullptr;        // where the line's bytes lie
+    std::size_t from = 0;              // its first 'L'
+    std::size_t to = 0;                // the end of its first piece
+    std::uint8_t seen = 0;             // the byte classes of the piece after its 'L'
+    bool keyed = false;                // the piece is short enough to be keyed here
+    std::uint64_t placed = 0;          // its placed key (LabelSet::placed)
+    std::size_t slot = 0;              // its home slot
+    std::uint32_t guess = LabelSet::none;  // the label in that slot with the piece's tag
+    std::uint8_t steps = 0;            // the steps taken since (step below)
+  };
+
+  // The bytes a look-up may touch (LabelSet::lookUpBytes) from which the
+  // look-ahead pays.  Below, the set stays in the caches and readying its
+  // look-ups is work for nothing: on sources that name a label on every
+  // line, 1.16 x slower at 20,000 labels a source (about 0.5 MiB), 0.74 x
+  // (faster) at 80,000 (about 2 MiB).
+  static constexpr std::size_t worthFrom = std::size_t{1} << 20;
+
+  // Longest piece keyed here: one that the usual piece keys in the text.
+  static constexpr std::size_t longestKeyed = 32;
+
+  // Forgets every readied line.
+  void clear() { made_ = used_ = 0; }
+
+  // Readies the line `text` whose first 'L' is at firstL (npos: none, and
+  // nothing to ready), and moves the look-ups readied before it one step on.
+  void expect(const LabelSet& labels, const SourceIndex& index, std::string_view text, std::size_t firstL) {
+    // The two lines readied last, if not taken, are one and two steps on.
+    if (made_ > used_) {
+      Line& last = lines_[(made_ - 1) % ring];
+      if (last.keyed && last.steps == 0) {
+        last.steps = 1;
+        last.guess = labels.taggedAt(last.slot, last.placed);
+        if (last.guess != LabelSet::none) {
+          askFor(labels.startPlace(last.guess));
+          askFor(index.order.firstPairPlace(last.guess));
+        }
+      }
+      if (made_ - 1 > used_) {
+        Line& before = lines_[(made_ - 2) % ring];
+        if (before.guess != LabelSet::none && before.steps == 1) {
+          before.steps = 2;
+          askFor(labels.bytesPlace(before.guess));
+        }
+      }
+    }
+    if (firstL >= text.size() || !labels.hasSlots()) return;
+    assert(made_ - used_ < ring);
+    Line& line = lines_[made_++ % ring];
+    line.text = text.data();
+    line.from = firstL;
+    line.keyed = false;
+    line.guess = LabelSet::none;
+    line.steps = 0;
+    const std::uint8_t* byteClass = index.bytes.table();
+    const char* bytes = text.data();
+    std::size_t to = firstL + 1;
+    std::uint8_t seen = 0;
+    for (; to < text.size(); ++to) {
+      const std::uint8_t c = byteClass[static_cast<unsigned char>(bytes[to])];
+      if ((c & ByteClasses::inLabels) == 0) break;
+      seen |= c;
+    }
+    line.to = to;
+    line.seen = seen;
+    if (to - firstL <= longestKeyed) {
+      line.keyed = true;
+      line.placed = labels.placed(UsualPiece::keyOf(labels, text, firstL, to), to - firstL);
+      line.slot = labels.homeSlot(line.placed);
+      askFor(labels.slotPlace(line.slot));
+    }
+  }
+
+  // The readied line for `text` with its first 'L' at firstL when it is the
+  // next one readied and not yet taken, or null.
+  const Line* take(const char* text, std::size_t firstL) {
+    if (used_ == made_) return nullptr;
+    const Line& line = lines_[used_ % ring];
+    if (line.text != text || line.from != firstL) {
+      clear();
+      return nullptr;
+    }
+    ++used_;
+    return &line;
+  }
+
+ private:
+  static constexpr std::size_t ring = depth + 1;
+
+  static void askFor(const void* place) {
+#if defined(__GNUC__)
+    __builtin_prefetch(place);
+#else
+    (void)place;
+#endif
+  }
+
+  std::array<Line, ring> lines_{};
+  std::size_t made_ = 0;  // lines readied
+  std::size_t used_ = 0;  // lines taken
+};
+
+}  // namespace merge
