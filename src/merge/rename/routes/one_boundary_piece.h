@@ -34,7 +34,7 @@ class OneBoundaryPiece {
     const auto* bytes = reinterpret_cast<const unsigned char*>(text.data());
     LineHashes hashes(labels.hash(), text.substr(from, to - from), prefixHashes_);
     for (std::size_t start = from; start < to; ++start) {
-      if (bytes[start] != 'L' || !index.lengths.has(to - start)) continue;
+      if (bytes[start] != 'L' || !index.lengths.mayBe(text.data() + start, to - start)) continue;
       const std::uint64_t key = to - start <= 32 ? labels.hash().key(bytes, text.size(), start, to)
                                                  : hashes.of(start - from, to - from);
       const std::uint32_t label =

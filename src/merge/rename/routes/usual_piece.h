@@ -49,7 +49,7 @@ class UsualPiece {
     // bytes and not their prefixes' again.
     std::uint32_t known = LabelSet::none;
     auto decideAt = [&](std::size_t p) {
-      if (!index.lengths.has(p - from)) return;
+      if (!index.lengths.mayBe(text.data() + from, p - from)) return;
       // A short stretch is keyed in the whole text, where a word load fits.
       const std::uint64_t key = p - from <= 32 ? keyOf(labels, text, from, p) : hashes.of(0, p - from);
       const std::uint32_t label = findLabelBelow(labels, index, text.data(), from, p, key, LabelSet::none, known,
@@ -78,14 +78,14 @@ class UsualPiece {
   // 'L' and no non-word byte, whose end is its only boundary; or none.
   static std::uint32_t plainPair(const LabelSet& labels, const SourceIndex& index, std::string_view text,
                                  std::size_t from, std::size_t to) {
-    if (!isBoundary(text, to) || !index.lengths.has(to - from)) return LabelSet::none;
+    if (!isBoundary(text, to) || !index.lengths.mayBe(text.data() + from, to - from)) return LabelSet::none;
     return pairOf(index, labels.find(text.data() + from, to - from, keyOf(labels, text, from, to)));
   }
   // plainPair, given the piece's placed key and `guess`, the label (or none)
   // in its home slot with its tag: the first the look-up would compare.
   static std::uint32_t plainPair(const LabelSet& labels, const SourceIndex& index, std::string_view text,
                                  std::size_t from, std::size_t to, std::uint64_t placed, std::uint32_t guess) {
-    if (!isBoundary(text, to) || !index.lengths.has(to - from)) return LabelSet::none;
+    if (!isBoundary(text, to) || !index.lengths.mayBe(text.data() + from, to - from)) return LabelSet::none;
     const std::size_t count = to - from;
     if (guess != LabelSet::none && labels.length(guess) == count &&
         sameBytes(labels.label(guess).data(), text.data() + from, count))
