@@ -3,9 +3,9 @@
 // on three misses one after another (the slot, the label's start, its
 // bytes), and the work on one line is too long for the processor to reach
 // the next line's misses by itself.  So the driver hands each line here
-// `depth` lines before it is rewritten, and each call moves every readied
-// look-up one step on: the slot asked for; then, the slot come, its label's
-// start and first pair; then its bytes.  A line without an 'L' has nothing
+// `depth` lines before it is rewritten, and a look-up moves one step on
+// every `spacing` lines: the slot asked for; then, the slot come, its
+// label's start and first pair; then its bytes.  A line without an 'L' has nothing
 // to ready; it only moves the others on.  The line's first piece, found
 // here, is not looked for again.
 //
@@ -19,6 +19,7 @@
 #pragma once
 
 #include <array>
+#include <bit>
 #include <cassert>
 #include <cstddef>
 #include <cstdint>
@@ -32,9 +33,12 @@ namespace merge {
 
 class LookAhead {
  public:
-  // Lines the driver holds between a line's readying and its rewriting:
-  // one a miss.
-  static constexpr std::size_t depth = 3;
+  // Lines between two steps of a look-up, and the lines the driver holds
+  // between a line's readying and its rewriting: `spacing` a miss.  On
+  // 320,000 labels a source, two lines a miss measured 0.89 x the time of
+  // one line (three: 0.85 x); 0.94 x on 80,000.
+  static constexpr std::size_t spacing = 2;
+  static constexpr std::size_t depth = 3 * spacing;
 
   struct Line {
     const char* text = nullptr;        // where the line's bytes lie
@@ -64,22 +68,23 @@ class LookAhead {
   // Readies the line `text` whose first 'L' is at firstL (npos: none, and
   // nothing to ready), and moves the look-ups readied before it one step on.
   void expect(const LabelSet& labels, const SourceIndex& index, std::string_view text, std::size_t firstL) {
-    // The two lines readied last, if not taken, are one and two steps on.
-    if (made_ > used_) {
-      Line& last = lines_[(made_ - 1) % ring];
-      if (last.keyed && last.steps == 0) {
-        last.steps = 1;
-        last.guess = labels.taggedAt(last.slot, last.placed);
-        if (last.guess != LabelSet::none) {
-          askFor(labels.startPlace(last.guess));
-          askFor(index.order.firstPairPlace(last.guess));
+    // The lines readied `spacing` and 2 `spacing` lines ago, if not taken,
+    // are one and two steps on.
+    if (made_ >= used_ + spacing) {
+      Line& one = lines_[(made_ - spacing) % ring];
+      if (one.keyed && one.steps == 0) {
+        one.steps = 1;
+        one.guess = labels.taggedAt(one.slot, one.placed);
+        if (one.guess != LabelSet::none) {
+          askFor(labels.startPlace(one.guess));
+          askFor(index.order.firstPairPlace(one.guess));
         }
       }
-      if (made_ - 1 > used_) {
-        Line& before = lines_[(made_ - 2) % ring];
-        if (before.guess != LabelSet::none && before.steps == 1) {
-          before.steps = 2;
-          askFor(labels.bytesPlace(before.guess));
+      if (made_ >= used_ + 2 * spacing) {
+        Line& two = lines_[(made_ - 2 * spacing) % ring];
+        if (two.guess != LabelSet::none && two.steps == 1) {
+          two.steps = 2;
+          askFor(labels.bytesPlace(two.guess));
         }
       }
     }
@@ -124,7 +129,7 @@ class LookAhead {
   }
 
  private:
-  static constexpr std::size_t ring = depth + 1;
+  static constexpr std::size_t ring = std::bit_ceil(depth + 1);
 
   static void askFor(const void* place) {
 #if defined(__GNUC__)
