@@ -8,8 +8,8 @@
 #include <filesystem>
 #include <string_view>
 
-#include "child.h"
-#include "families.h"
+#include "harness/child.h"
+#include "harness/families.h"
 
 namespace fs = std::filesystem;
 

@@ -8,8 +8,8 @@
 #include <cstdio>
 #include <fstream>
 
-#include "child.h"
-#include "families.h"
+#include "harness/child.h"
+#include "harness/families.h"
 
 namespace fs = std::filesystem;
 

@@ -16,8 +16,8 @@
 #include <vector>
 
 #include "bench_options.h"
-#include "child.h"
-#include "families.h"
+#include "harness/child.h"
+#include "harness/families.h"
 #include "family_run.h"
 #include "merge/knit_sources.h"
 #include "paired.h"

@@ -9,7 +9,7 @@
 #include <string>
 #include <string_view>
 
-#include "support/expected_merge.h"
+#include "harness/expected_merge.h"
 #include "support/files.h"
 
 namespace {

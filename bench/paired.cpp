@@ -4,7 +4,7 @@
 #include <chrono>
 #include <cstdio>
 
-#include "child.h"
+#include "harness/child.h"
 
 namespace fs = std::filesystem;
 

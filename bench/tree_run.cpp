@@ -5,11 +5,11 @@
 #include <cstdio>
 #include <string>
 
-#include "child.h"
+#include "harness/child.h"
 #include "merge/knit_sources.h"
 #include "merge/label_scan.h"
 #include "merge/rename/rename.h"
-#include "support/plain_renaming.h"
+#include "harness/plain_renaming.h"
 #include "support/renaming.h"
 #include "textio/text_file.h"
 

@@ -7,7 +7,7 @@
 #include <cstdint>
 #include <string>
 
-#include "fake_system.h"
+#include "support/fake_system.h"
 #include "merge/knit_sources.h"
 #include "support/routes.h"
 #include "support/shown.h"

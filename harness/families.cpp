@@ -1,4 +1,4 @@
-#include "families.h"
+#include "harness/families.h"
 
 #include <algorithm>
 #include <cmath>

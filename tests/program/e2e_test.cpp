@@ -12,7 +12,7 @@
 #include <regex>
 #include <thread>
 
-#include "support/expected_merge.h"
+#include "harness/expected_merge.h"
 #include "support/spawn.h"
 #include "support/terminal.h"
 
