@@ -16,9 +16,10 @@
 #include <vector>
 #include <chrono>
 #include <cmath>
+#include <cstdlib>
 #include <ctime>
 
-namespace bench {
+namespace harness {
 
 namespace {
 
@@ -37,7 +38,94 @@ std::vector<unsigned long long> idleTicks() {
   return idle;
 }
 
+// The child's side of startChild: its set-up in order, the standard input
+// last of the streams, so that no descriptor opened here can land on a
+// closed 0; then the body.  `unblock`, if given, is what the parent blocked
+// for its own wait.
+[[noreturn]] void becomeChild(const ChildSetUp& setUp, const std::function<void()>& body, const sigset_t* unblock) {
+  if (setUp.endsWithParent) ::prctl(PR_SET_PDEATHSIG, SIGKILL);
+  if (unblock != nullptr) sigprocmask(SIG_UNBLOCK, unblock, nullptr);
+  if (!setUp.terminal.empty()) {
+    ::setsid();
+    const int tty = ::open(setUp.terminal.c_str(), O_RDWR);  // becomes the controlling terminal
+    if (tty < 0) ::_exit(childCantSetUp);
+    for (int fd = 0; fd < 3; ++fd) ::dup2(tty, fd);
+    if (tty > 2) ::close(tty);
+  }
+  if (!setUp.dir.empty() && ::chdir(setUp.dir.c_str()) != 0) ::_exit(childCantEnterDirectory);
+  if (!setUp.logs.empty()) {
+    const int out = ::open((setUp.logs / "stdout").c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+    const int err = ::open((setUp.logs / "stderr").c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+    if (out < 0 || err < 0) ::_exit(childCantOpenLogs);
+    ::dup2(out, 1);
+    ::dup2(err, 2);
+  }
+  if (int unread[2]; setUp.unreadOutput && ::pipe(unread) == 0) {
+    ::dup2(unread[1], 1);
+    ::close(unread[0]);
+    ::close(unread[1]);
+  }
+  if (setUp.input == closedInput) {
+    ::close(0);
+  } else if (setUp.input == nullInput) {
+    const int null = ::open("/dev/null", O_RDONLY | O_CLOEXEC);
+    if (null < 0 || ::dup2(null, 0) < 0) ::_exit(childCantSetUp);
+  } else if (setUp.input >= 0) {
+    ::dup2(setUp.input, 0);
+  }
+  if (setUp.ownSession) {
+    ::setsid();
+    ::signal(SIGPIPE, SIG_DFL);
+    ::signal(SIGXFSZ, SIG_DFL);
+  }
+  const auto limit = [](int resource, const std::optional<rlim_t>& value) {
+    if (!value) return;
+    const rlimit both{*value, *value};
+    if (::setrlimit(resource, &both) != 0) ::_exit(childCantSetUp);
+  };
+  limit(RLIMIT_FSIZE, setUp.fileSizeLimit);
+  limit(RLIMIT_AS, setUp.addressSpaceLimit);
+  if (setUp.cpu >= 0) {
+    cpu_set_t one;
+    CPU_ZERO(&one);
+    CPU_SET(setUp.cpu, &one);
+    if (::sched_setaffinity(0, sizeof one, &one) != 0) ::_exit(childCantSetUp);
+  }
+  for (const auto& [name, value] : setUp.environment) ::setenv(name.c_str(), value.c_str(), 1);
+  body();
+  ::_exit(0);
+}
+
 }  // namespace
+
+pid_t startChild(const ChildSetUp& setUp, const std::function<void()>& body) {
+  const pid_t pid = ::fork();
+  if (pid == 0) becomeChild(setUp, body, nullptr);
+  return pid;
+}
+
+void execute(std::vector<std::string> words, const char* shownName) {
+  std::vector<char*> argv;
+  for (std::string& word : words) argv.push_back(word.data());
+  argv.push_back(nullptr);
+  std::string shown = shownName != nullptr ? shownName : words.front();
+  argv.front() = shown.data();
+  ::execvp(words.front().c_str(), argv.data());
+  ::_exit(childCantExec);
+}
+
+int statusOf(int raw) { return WIFEXITED(raw) ? WEXITSTATUS(raw) : signalled(WTERMSIG(raw)); }
+
+int waitFor(pid_t pid) {
+  // Only an interrupted wait is tried again: a pid that is no child of
+  // ours, or one already reaped, would otherwise loop for ever.
+  int raw = 0;
+  for (;;) {
+    if (::waitpid(pid, &raw, 0) >= 0) break;
+    if (errno != EINTR) return notWaitable;
+  }
+  return statusOf(raw);
+}
 
 int defaultCpu() {
   cpu_set_t allowed;
@@ -69,7 +157,7 @@ bool cpuAllowed(int cpu) {
          CPU_ISSET(cpu, &allowed);
 }
 
-ChildRun runChild(const char* program, const std::filesystem::path& dir, double timeoutSeconds, int cpu) {
+ChildRun runChild(const ChildSetUp& setUp, const std::function<void()>& body, double timeoutSeconds) {
   // SIGCHLD stays blocked so that the end of the child can be waited for
   // with a deadline; one left pending by an earlier child is taken first.
   sigset_t childEnded;
@@ -82,33 +170,11 @@ ChildRun runChild(const char* program, const std::filesystem::path& dir, double 
   // A child counts the pages it shares with this process until its exec.
   ::malloc_trim(0);
 
-  const std::string where = dir.string();
   const auto start = std::chrono::steady_clock::now();
   const pid_t pid = ::fork();
-  if (pid == 0) {
-    // The child ends with this process, so a stopped benchmark leaves none,
-    // and gets the signal mask a program expects.
-    ::prctl(PR_SET_PDEATHSIG, SIGKILL);
-    sigprocmask(SIG_UNBLOCK, &childEnded, nullptr);
-    const int null = ::open("/dev/null", O_RDONLY);
-    // A runaway is stopped at 4 GiB rather than crowding the machine.
-    const rlimit memory{4ul << 30, 4ul << 30};
-    if (null < 0 || ::dup2(null, 0) < 0 || ::chdir(where.c_str()) != 0 || ::setrlimit(RLIMIT_AS, &memory) != 0)
-      ::_exit(126);
-    if (cpu >= 0) {
-      cpu_set_t one;
-      CPU_ZERO(&one);
-      CPU_SET(cpu, &one);
-      if (::sched_setaffinity(0, sizeof one, &one) != 0) ::_exit(126);
-    }
-    ::execl(program, program, static_cast<char*>(nullptr));
-    ::_exit(127);
-  }
+  if (pid == 0) becomeChild(setUp, body, &childEnded);
   ChildRun run;
-  if (pid < 0) {
-    run.failed = true;
-    return run;
-  }
+  if (pid < 0) return run;
   const auto deadline = start + std::chrono::duration<double>(timeoutSeconds);
   for (;;) {
     const double left = std::chrono::duration<double>(deadline - std::chrono::steady_clock::now()).count();
@@ -121,14 +187,15 @@ ChildRun runChild(const char* program, const std::filesystem::path& dir, double 
     const timespec wait{static_cast<time_t>(whole), static_cast<long>((left - whole) * 1e9)};
     if (sigtimedwait(&childEnded, nullptr, &wait) == SIGCHLD) break;
   }
-  int status = 0;
+  int raw = 0;
   rusage usage{};
-  while (::wait4(pid, &status, 0, &usage) < 0 && errno == EINTR) {
+  pid_t ended;
+  while ((ended = ::wait4(pid, &raw, 0, &usage)) < 0 && errno == EINTR) {
   }
   run.seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
   run.peakKiB = usage.ru_maxrss;
-  run.failed = !run.timedOut && !(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+  run.status = ended == pid ? statusOf(raw) : notWaitable;
   return run;
 }
 
-}  // namespace bench
+}  // namespace harness
