@@ -47,8 +47,8 @@ inline std::string mergeOnFake(const std::array<std::string, 7>& sources,
 
 // The line of the sources where a merge's bytes first part from
 // `expected`: the merged text holds the sources' lines in turn, one for
-// one, a last line without a line end sharing its line with the next
-// source's first.
+// one, but that a source's last line without a line end shares its line
+// with the next source's first (a difference there is put to the former).
 struct SourceLine {
   std::size_t source = 0, line = 0;
 };
@@ -62,7 +62,7 @@ inline SourceLine firstDifferingLine(const std::array<std::string, 7>& sources, 
   for (std::size_t k = 0; k < sources.size(); ++k) {
     const std::vector<std::string> lines = textLines(sources[k]);
     const std::size_t ended = lines.empty() || lines.back().back() == '\n' ? lines.size() : lines.size() - 1;
-    if (merged < lines.size() && (merged < ended || k + 1 == sources.size() || merged == ended)) return {k, merged};
+    if (merged < lines.size()) return {k, merged};
     merged -= ended;
   }
   return {sources.size() - 1, 0};
