@@ -38,6 +38,12 @@ std::vector<unsigned long long> idleTicks() {
   return idle;
 }
 
+// A descriptor opened only to be copied onto a standard stream is closed,
+// unless it is one itself (it was opened where a stream was missing).
+void keepOnlyStandard(int fd) {
+  if (fd > 2) ::close(fd);
+}
+
 // The child's side of startChild: its set-up in order, the standard input
 // last of the streams, so that no descriptor opened here can land on a
 // closed 0; then the body.  `unblock`, if given, is what the parent blocked
@@ -54,11 +60,12 @@ std::vector<unsigned long long> idleTicks() {
   }
   if (!setUp.dir.empty() && ::chdir(setUp.dir.c_str()) != 0) ::_exit(childCantEnterDirectory);
   if (!setUp.logs.empty()) {
-    const int out = ::open((setUp.logs / "stdout").c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
-    const int err = ::open((setUp.logs / "stderr").c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+    const int out = ::open((setUp.logs / "stdout").c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+    const int err = ::open((setUp.logs / "stderr").c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
     if (out < 0 || err < 0) ::_exit(childCantOpenLogs);
     ::dup2(out, 1);
     ::dup2(err, 2);
+    keepOnlyStandard(out), keepOnlyStandard(err);
   }
   if (int unread[2]; setUp.unreadOutput && ::pipe(unread) == 0) {
     ::dup2(unread[1], 1);
@@ -68,8 +75,9 @@ std::vector<unsigned long long> idleTicks() {
   if (setUp.input == closedInput) {
     ::close(0);
   } else if (setUp.input == nullInput) {
-    const int null = ::open("/dev/null", O_RDONLY | O_CLOEXEC);
+    const int null = ::open("/dev/null", O_RDONLY);
     if (null < 0 || ::dup2(null, 0) < 0) ::_exit(childCantSetUp);
+    keepOnlyStandard(null);
   } else if (setUp.input >= 0) {
     ::dup2(setUp.input, 0);
   }
