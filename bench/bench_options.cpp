@@ -8,8 +8,8 @@
 #include <filesystem>
 #include <string_view>
 
-#include "child.h"
-#include "families.h"
+#include "harness/child.h"
+#include "harness/families.h"
 
 namespace fs = std::filesystem;
 
@@ -100,7 +100,7 @@ Options parseOptions(int argc, char** argv) {
     } else if (arg == "--cpu") {
       const std::string cpu = value("a processor's number");
       o.cpu = cpu == "0" ? 0 : static_cast<int>(count(cpu, "--cpu"));
-      if (!cpuAllowed(o.cpu)) refuse("this process may not run on processor " + cpu);
+      if (!harness::cpuAllowed(o.cpu)) refuse("this process may not run on processor " + cpu);
     } else if (arg == "--plot") {
       o.plotDir = fs::absolute(value("a directory")).string();
     } else {

@@ -8,8 +8,8 @@
 #include <cstdio>
 #include <fstream>
 
-#include "child.h"
-#include "families.h"
+#include "paired.h"
+#include "harness/families.h"
 
 namespace fs = std::filesystem;
 
@@ -81,8 +81,6 @@ bool sameBytes(const fs::path& a, const fs::path& b) {
   }
 }
 
-bool completed(const ChildRun& run) { return !run.timedOut && !run.failed; }
-
 // The best of up to three rounds while they are short, one otherwise; in
 // each round the other program, when there is one, runs first, its output
 // kept aside to be compared with the program's.
@@ -91,19 +89,19 @@ void measure(Point& point, const fs::path& tree, double timeoutSeconds, const ch
   for (int round = 0; round < 3; ++round) {
     if (against != nullptr) {
       fs::remove(output);
-      ChildRun run = runChild(against, tree, timeoutSeconds);
+      ChildRun run = runProgram(against, tree, timeoutSeconds);
       if (round == 0 || run.seconds < point.other.seconds) point.other = run;
       point.other.peakKiB = std::max(point.other.peakKiB, run.peakKiB);
-      if (completed(run)) fs::rename(output, aside);
+      if (run.completed()) fs::rename(output, aside);
     }
     fs::remove(output);
-    ChildRun run = runChild(KNIT_PROGRAM_PATH, tree, timeoutSeconds);
+    ChildRun run = runProgram(KNIT_PROGRAM_PATH, tree, timeoutSeconds);
     if (round == 0 || run.seconds < point.run.seconds) point.run = run;
     point.run.peakKiB = std::max(point.run.peakKiB, run.peakKiB);
-    if (round == 0 && against != nullptr && completed(run) && completed(point.other))
+    if (round == 0 && against != nullptr && run.completed() && point.other.completed())
       point.sameOutput = sameBytes(output, aside);
     const bool slow = run.seconds > 1.0 || (against != nullptr && point.other.seconds > 1.0);
-    if (!completed(run) || (against != nullptr && !completed(point.other)) || slow) break;
+    if (!run.completed() || (against != nullptr && !point.other.completed()) || slow) break;
   }
 }
 
@@ -147,7 +145,7 @@ bool runFamilies(const fs::path& root, double timeoutSeconds, const std::vector<
       measure(point, tree, timeoutSeconds, other);
       fs::remove_all(tree);
       std::printf("  %10zu %6.2f", size, point.sourceMiB);
-      if (!completed(point.run)) {
+      if (!point.run.completed()) {
         std::printf("  %s\n", point.run.timedOut ? "timeout" : "FAILED (status or memory limit)");
         slow = true;
         ++incomplete;
@@ -172,7 +170,7 @@ bool runFamilies(const fs::path& root, double timeoutSeconds, const std::vector<
       const double ratio = peakMiB / point.sourceMiB;
       const bool over = peakMiB > point.boundMiB;
       std::printf(" %13.1f%s", ratio, over ? "!" : " ");
-      if (other != nullptr && completed(point.other)) {
+      if (other != nullptr && point.other.completed()) {
         const bool behind = point.run.seconds > point.other.seconds;
         std::printf(" %9.3f %9.1f %8.2f%s%s", point.other.seconds, static_cast<double>(point.other.peakKiB) / 1024,
                     point.run.seconds / point.other.seconds, behind ? "*" : "", point.sameOutput ? "" : "  OUTPUTS DIFFER");

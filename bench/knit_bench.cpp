@@ -16,8 +16,8 @@
 #include <vector>
 
 #include "bench_options.h"
-#include "child.h"
-#include "families.h"
+#include "harness/child.h"
+#include "harness/families.h"
 #include "family_run.h"
 #include "merge/knit_sources.h"
 #include "paired.h"
@@ -54,8 +54,8 @@ std::vector<double> jumpTables(const fs::path& root, double timeoutSeconds, int 
       if (!again[i]) continue;
       std::error_code ignored;
       fs::remove(trees[i] / "gmp2.s", ignored);
-      const bench::ChildRun run = bench::runChild(KNIT_PROGRAM_PATH, trees[i], timeoutSeconds, cpu);
-      if (run.timedOut || run.failed) {
+      const bench::ChildRun run = bench::runProgram(KNIT_PROGRAM_PATH, trees[i], timeoutSeconds, cpu);
+      if (!run.completed()) {
         best[i] = 0;
         again[i] = false;
         continue;
@@ -195,7 +195,7 @@ int main(int argc, char** argv) {
     default:
       break;
   }
-  if (o.cpu < 0) o.cpu = bench::defaultCpu();
+  if (o.cpu < 0) o.cpu = harness::defaultCpu();
   std::string pattern = (fs::temp_directory_path() / "knit-bench-XXXXXX").string();
   if (::mkdtemp(pattern.data()) == nullptr) {
     std::fprintf(stderr, "knit_bench: can't make a directory in %s\n", fs::temp_directory_path().c_str());

@@ -6,11 +6,14 @@
 // It takes no argument but --help.
 #include <array>
 #include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
 #include <string>
 #include <string_view>
 
-#include "support/expected_merge.h"
-#include "support/files.h"
+#include "harness/expected_merge.h"
+#include "merge/knit_sources.h"
 
 namespace {
 
@@ -37,12 +40,13 @@ int main(int argc, char** argv) {
   }
   std::array<std::string, 7> inputs;
   for (std::size_t k = 0; k < inputs.size(); ++k) {
-    const auto path = testing_support::inputPath(".", k);
-    if (!testing_support::fs::exists(path)) {
+    const std::string path = "gmp-2.0.2/mpn/tmp-" + std::string(merge::InputNames[k]);
+    std::ifstream in(path, std::ios::binary);
+    if (!in) {
       std::fprintf(stderr, "knit_plain: %s is missing\n", path.c_str());
       return 1;
     }
-    inputs[k] = testing_support::readBytes(path);
+    inputs[k].assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
   }
   const std::string merged = testing_support::expectedMerge(inputs);
   std::FILE* out = std::fopen("gmp2.s", "ab");

@@ -4,11 +4,20 @@
 #include <chrono>
 #include <cstdio>
 
-#include "child.h"
-
 namespace fs = std::filesystem;
 
 namespace bench {
+
+ChildRun runProgram(const char* program, const fs::path& dir, double timeoutSeconds, int cpu) {
+  // A runaway is stopped at 4 GiB rather than crowding the machine.
+  harness::ChildSetUp setUp;
+  setUp.dir = dir;
+  setUp.input = harness::nullInput;
+  setUp.endsWithParent = true;
+  setUp.addressSpaceLimit = rlim_t{4} << 30;
+  setUp.cpu = cpu;
+  return harness::runChild(setUp, [program] { harness::execute({program}); }, timeoutSeconds);
+}
 
 Spread spread(std::vector<double> values) {
   Spread s;
@@ -28,8 +37,8 @@ namespace {
 double timedRun(const char* program, const fs::path& tree, const PairedPlan& plan) {
   std::error_code ignored;
   fs::remove(tree / "gmp2.s", ignored);
-  const ChildRun run = runChild(program, tree, plan.timeout, plan.cpu);
-  if (run.failed || run.timedOut) {
+  const ChildRun run = runProgram(program, tree, plan.timeout, plan.cpu);
+  if (!run.completed()) {
     std::printf("(%s %s)\n", program, run.timedOut ? "ran out of time" : "failed");
     return -1;
   }

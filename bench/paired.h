@@ -7,7 +7,18 @@
 #include <filesystem>
 #include <vector>
 
+#include "harness/child.h"
+
 namespace bench {
+
+using harness::ChildRun;
+
+// One run of `program`, as the benchmark runs every program: without
+// arguments in `dir`, standard input from /dev/null, at most 4 GiB of
+// address space, killed after `timeoutSeconds` or when the benchmark ends;
+// with `cpu` at 0 or more on that processor only, so that runs taken in
+// turns share one core's caches and load.
+ChildRun runProgram(const char* program, const std::filesystem::path& dir, double timeoutSeconds, int cpu = -1);
 
 struct Spread {
   double median = 0, low = 0, high = 0;

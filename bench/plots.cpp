@@ -1,6 +1,5 @@
 #include "plots.h"
 
-#include <sys/wait.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -10,6 +9,8 @@
 #include <fstream>
 #include <sstream>
 #include <string_view>
+
+#include "harness/child.h"
 
 namespace fs = std::filesystem;
 
@@ -33,14 +34,9 @@ std::string findPlotter() {
 // Runs gnuplot on `script` in its own directory; whether it succeeded.
 bool plot(const fs::path& script) {
   const std::string plotter = findPlotter(), dir = script.parent_path().string(), file = script.filename().string();
-  const pid_t pid = ::fork();
-  if (pid == 0) {
-    if (::chdir(dir.c_str()) != 0) ::_exit(126);
-    ::execl(plotter.c_str(), plotter.c_str(), file.c_str(), static_cast<char*>(nullptr));
-    ::_exit(127);
-  }
-  int status = 0;
-  return pid > 0 && ::waitpid(pid, &status, 0) == pid && WIFEXITED(status) && WEXITSTATUS(status) == 0;
+  harness::ChildSetUp setUp;
+  setUp.dir = dir;
+  return harness::waitFor(harness::startChild(setUp, [&] { harness::execute({plotter, file}); })) == 0;
 }
 
 // A gnuplot string: single quotes, a quote doubled.

@@ -5,12 +5,10 @@
 #include <cstdio>
 #include <string>
 
-#include "child.h"
+#include "harness/plain_renaming.h"
 #include "merge/knit_sources.h"
 #include "merge/label_scan.h"
 #include "merge/rename/rename.h"
-#include "support/plain_renaming.h"
-#include "support/renaming.h"
 #include "textio/text_file.h"
 
 namespace fs = std::filesystem;
@@ -44,7 +42,8 @@ void copyLines(bool withLabelPass) {
   for (const std::string& path : merge::inputPaths()) {
     textio::TextFile* input = textio::openText(path, textio::modeReadText);
     if (withLabelPass) {
-      testing_support::collectLabels(*input);
+      merge::LabelSet labels;
+      merge::collectDefinitions(*input, labels);
       textio::rewind(*input);
     }
     while (!textio::atEnd(*input)) {
@@ -63,7 +62,10 @@ void mergeReference() {
   std::int64_t counter = 0;
   for (const std::string& path : merge::inputPaths()) {
     textio::TextFile* input = textio::openText(path, textio::modeReadText);
-    std::vector<std::string> labels = testing_support::collectLabels(*input);
+    merge::LabelSet found;
+    merge::collectDefinitions(*input, found);
+    std::vector<std::string> labels;  // the last definition first, as the plain rule takes them
+    for (auto id = found.definitions().rbegin(); id != found.definitions().rend(); ++id) labels.emplace_back(found.label(*id));
     textio::rewind(*input);
     auto table = plain::numberLabels(plain::orderLabels(labels), counter);
     while (!textio::atEnd(*input)) {
@@ -81,9 +83,9 @@ void mergeReference() {
 long peakKiB(const fs::path& tree, const PairedPlan& plan) {
   std::error_code ignored;
   fs::remove(tree / "gmp2.s", ignored);
-  const ChildRun run = runChild(KNIT_PROGRAM_PATH, tree, plan.timeout, plan.cpu);
+  const ChildRun run = runProgram(KNIT_PROGRAM_PATH, tree, plan.timeout, plan.cpu);
   fs::remove(tree / "gmp2.s", ignored);
-  if (run.failed || run.timedOut) {
+  if (!run.completed()) {
     std::printf("(the program failed)\n");
     return -1;
   }

@@ -27,12 +27,12 @@
 #include <string>
 #include <vector>
 
-#include "fake_system.h"
+#include "support/fake_system.h"
 #include "merge/knit_sources.h"
 #include "merge/label_scan.h"
-#include "support/expected_merge.h"
+#include "harness/expected_merge.h"
 #include "support/fake_merge.h"
-#include "support/plain_renaming.h"
+#include "harness/plain_renaming.h"
 #include "support/renaming.h"
 #include "textio/console.h"
 

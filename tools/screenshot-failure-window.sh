@@ -16,7 +16,7 @@ wine=${KNIT_RUNNER:-$(command -v wine64 || echo /usr/lib/wine/wine64)}
 if [ -z "${KNIT_ON_DISPLAY:-}" ]; then
   # Once more, on a display and in a Wine prefix of its own.
   KNIT_ON_DISPLAY=1 KNIT_RUNNER=$wine exec "$here/tests/release/on_display.sh" \
-    "$here/tests/wine_env.sh" "$0" "$program" "$output"
+    "$here/tests/support/wine_env.sh" "$0" "$program" "$output"
 fi
 
 folder=$(mktemp -d)

@@ -45,11 +45,7 @@ class ExplorerStart {
                                 environment("KNIT_RUNNER") + " start /wait /unix " +
                                 quoted((folder / "knitsources.exe").string()) + " </dev/null >" +
                                 quoted(log_.string()) + " 2>&1";
-    pid_ = ::fork();
-    if (pid_ == 0) {
-      ::execl("/bin/sh", "sh", "-c", command.c_str(), static_cast<char*>(nullptr));
-      ::_exit(childCantExec);
-    }
+    pid_ = harness::startChild({}, [&] { harness::execute({"/bin/sh", "-c", command}, "sh"); });
   }
   ~ExplorerStart() {
     if (!finished()) {
@@ -99,13 +95,11 @@ class MapWatch {
   explicit MapWatch(const fs::path& log) : log_(log) {
     if (!haveTool("xev")) return;
     watching_ = true;
-    pid_ = ::fork();
-    if (pid_ == 0) {
+    pid_ = harness::startChild({}, [&] {
       int out = ::open(log.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
       ::dup2(out, 1);
-      ::execlp("xev", "xev", "-root", "-event", "substructure", static_cast<char*>(nullptr));
-      ::_exit(childCantExec);
-    }
+      harness::execute({"xev", "-root", "-event", "substructure"});
+    });
     std::this_thread::sleep_for(500ms);  // xev has selected the events by then
   }
   ~MapWatch() { stop(); }

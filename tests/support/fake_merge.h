@@ -6,26 +6,21 @@
 #include <array>
 #include <cstdint>
 #include <string>
+#include <vector>
 
-#include "fake_system.h"
+#include "harness/expected_merge.h"
+#include "harness/plain_renaming.h"
 #include "merge/knit_sources.h"
+#include "support/fake_system.h"
+#include "support/renaming.h"
 #include "support/routes.h"
 #include "support/shown.h"
 #include "textio/console.h"
 
 namespace testing_support {
 
-// The seven sources merged by knitSources, under the names the program
-// reads, with the label hash's base and the route given (base 1 gives the
-// labels of more than 8 bytes few keys, so that they collide); `pieces`,
-// if given, gets what each route decided.
-// `lookingAhead` turns the look-ahead on for every source, which the small
-// sources of the tests would not turn on by themselves.
-inline std::string mergeOnFakeOnRoute(const std::array<std::string, 7>& sources, std::uint64_t hashBase,
-                                      merge::Route route, RoutePieces* pieces = nullptr, bool lookingAhead = false);
-
-// The same in the work space given, which holds the last source's table
-// after the merge.
+// The seven sources merged by knitSources in the work space given, which
+// holds the last source's table after the merge.
 inline std::string mergeOnFakeIn(const std::array<std::string, 7>& sources, merge::SourceWork& work) {
   ScopedFake scope;
   textio::startProcess(merge::mergeDriver);
@@ -35,8 +30,16 @@ inline std::string mergeOnFakeIn(const std::array<std::string, 7>& sources, merg
   return scope.fake.files[std::string(merge::OutputName)];
 }
 
-inline std::string mergeOnFakeOnRoute(const std::array<std::string, 7>& sources, std::uint64_t hashBase,
-                                      merge::Route route, RoutePieces* pieces, bool lookingAhead) {
+// The seven sources merged by knitSources, under the names the program
+// reads: by default as the program merges them, or with the label hash's
+// base and the route given (base 1 gives the labels of more than 8 bytes
+// few keys, so that they collide); `pieces`, if given, gets what each
+// route decided; `lookingAhead` turns the look-ahead on for every source,
+// which the small sources of the tests would not turn on by themselves.
+inline std::string mergeOnFake(const std::array<std::string, 7>& sources,
+                               std::uint64_t hashBase = merge::LabelHash::randomBase(),
+                               merge::Route route = merge::Route::chosen, RoutePieces* pieces = nullptr,
+                               bool lookingAhead = false) {
   merge::SourceWork work{merge::RenameTable(hashBase)};
   work.table.force(route);
   if (lookingAhead) work.table.lookAhead(merge::RenameTable::LookAheadUse::always);
@@ -45,35 +48,71 @@ inline std::string mergeOnFakeOnRoute(const std::array<std::string, 7>& sources,
   return merged;
 }
 
-// The seven sources merged as the program merges them.
-inline std::string mergeOnFake(const std::array<std::string, 7>& sources) {
-  return mergeOnFakeOnRoute(sources, merge::LabelHash::randomBase(), merge::Route::chosen);
+// The line of the sources where a merge's bytes first part from
+// `expected`: the merged text holds the sources' lines in turn, one for
+// one, but that a source's last line without a line end shares its line
+// with the next source's first (a difference there is put to the former).
+struct SourceLine {
+  std::size_t source = 0, line = 0;
+};
+
+inline SourceLine firstDifferingLine(const std::array<std::string, 7>& sources, const std::string& got,
+                                     const std::string& expected) {
+  std::size_t at = 0;
+  while (at < got.size() && at < expected.size() && got[at] == expected[at]) ++at;
+  std::size_t merged = 0;  // the merged line it lies in
+  for (std::size_t i = 0; i < at; ++i) merged += expected[i] == '\n';
+  for (std::size_t k = 0; k < sources.size(); ++k) {
+    const std::vector<std::string> lines = textLines(sources[k]);
+    const std::size_t ended = lines.empty() || lines.back().back() == '\n' ? lines.size() : lines.size() - 1;
+    if (merged < lines.size()) return {k, merged};
+    merged -= ended;
+  }
+  return {sources.size() - 1, 0};
 }
 
-// The same merge with the label hash's base fixed.
-inline std::string mergeOnFakeWithHashBase(const std::array<std::string, 7>& sources, std::uint64_t hashBase) {
-  return mergeOnFakeOnRoute(sources, hashBase, merge::Route::chosen);
+// That line renamed on its own, by a table for its source's labels
+// numbered from where the merge numbers them, on every route against the
+// plain rule: which routes its pieces took and which part from the rule.
+inline std::string lineOfMergeOnEveryRoute(const std::array<std::string, 7>& sources, SourceLine at,
+                                           std::uint64_t hashBase) {
+  std::int64_t first = 0;
+  for (std::size_t k = 0; k < at.source; ++k)
+    first += static_cast<std::int64_t>(definedLabels(textLines(sources[k])).size());
+  const std::vector<std::string> lines = textLines(sources[at.source]);
+  const std::vector<std::string> ordered = plain::orderLabels(definedLabels(lines));
+  const std::string& line = lines.at(at.line);
+  merge::RenameTable table = numberLabels(ordered, first, hashBase);
+  const std::string differences =
+      lineOnEveryRoute(line, table, plain::rewriteLine(line, plain::numberLabels(ordered, first)));
+  std::string shown = escaped(line);
+  if (!shown.empty() && shown.back() == '\n') shown.pop_back();
+  return "source " + std::to_string(at.source) + ", line " + std::to_string(at.line + 1) + " [" + shown +
+         "] renamed alone, on every route: " + (differences.empty() ? "each gives the plain rule's text\n" : "\n" + differences);
 }
 
 // The sources merged on every route, each with the look-ahead on, and on
 // the chosen route without it too (RouteReach tells which routes decided
 // pieces): for each merge whose bytes are not `expected`, its route, the
-// routes its pieces took and the first line where it parts from them.
-// Empty when every merge agrees.
+// routes its pieces took and the first line where it parts from them;
+// after the first such merge, that line renamed alone on every route, so
+// that the route that decided its pieces is named.  Empty when every
+// merge agrees.
 inline std::string mergeOnEveryRoute(const std::array<std::string, 7>& sources, const std::string& expected,
                                      std::uint64_t hashBase, RouteReach* reach = nullptr) {
-  std::string differences;
+  std::string differences, alone;
   auto check = [&](merge::Route route, bool lookingAhead) {
     RoutePieces pieces{};
-    const std::string got = mergeOnFakeOnRoute(sources, hashBase, route, &pieces, lookingAhead);
+    const std::string got = mergeOnFake(sources, hashBase, route, &pieces, lookingAhead);
     if (reach != nullptr) reach->add(route, {}, pieces);
-    if (got != expected)
-      differences.append("route ").append(routeName(route)).append(lookingAhead ? ", looking ahead" : "")
-          .append(" (pieces: ").append(piecesTaken({}, pieces)).append(")\n").append(firstDifference(got, expected));
+    if (got == expected) return;
+    differences.append("route ").append(routeName(route)).append(lookingAhead ? ", looking ahead" : "")
+        .append(" (pieces: ").append(piecesTaken({}, pieces)).append(")\n").append(firstDifference(got, expected));
+    if (alone.empty()) alone = lineOfMergeOnEveryRoute(sources, firstDifferingLine(sources, got, expected), hashBase);
   };
   for (merge::Route route : everyRoute) check(route, true);
   check(merge::Route::chosen, false);
-  return differences;
+  return differences + alone;
 }
 
 }  // namespace testing_support

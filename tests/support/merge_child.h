@@ -36,10 +36,9 @@ inline ChildMerge mergeInChild(const fs::path& dir, const ChildHooks& hooks = {}
   ChildMerge run;
   int report[2];
   if (::pipe(report) != 0) return run;
-  const pid_t pid = ::fork();
-  if (pid == 0) {
+  const harness::ChildSetUp setUp{.dir = dir, .logs = logs.path(), .input = harness::nullInput};
+  const pid_t pid = harness::startChild(setUp, [&] {
     ::close(report[0]);
-    if (!enterMergeChild(dir, logs.path())) ::_exit(childCantEnterDirectory);
     if (hooks.beforeStart) hooks.beforeStart(report[1]);
     textio::startProcess(merge::mergeDriver);
     if (hooks.afterStart) hooks.afterStart(report[1]);
@@ -47,7 +46,7 @@ inline ChildMerge mergeInChild(const fs::path& dir, const ChildHooks& hooks = {}
     merge::knitSources(paths, merge::OutputName);
     if (hooks.afterMerge) hooks.afterMerge(report[1]);
     textio::endOfRun();
-  }
+  });
   ::close(report[1]);
   char chunk[256];
   for (ssize_t n; (n = ::read(report[0], chunk, sizeof chunk)) > 0;) run.report.append(chunk, static_cast<std::size_t>(n));

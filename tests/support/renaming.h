@@ -9,7 +9,7 @@
 
 #include "merge/rename/labels/label_hash.h"
 #include "merge/rename/rename.h"
-#include "support/plain_renaming.h"
+#include "harness/plain_renaming.h"
 #include "textio/text_file.h"
 
 namespace testing_support {

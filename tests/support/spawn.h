@@ -22,36 +22,20 @@
 #include <utility>
 #include <vector>
 
+#include "harness/child.h"
 #include "support/files.h"
 
 namespace testing_support {
 
-// How a child of the tests ends when it cannot become the program: these
-// statuses are none that the program itself gives (0 and 255).
-inline constexpr int childCantEnterDirectory = 120;
-inline constexpr int childCantOpenLogs = 121;
-inline constexpr int childCantExec = 122;
-// A status past any exit status: the child was ended by a signal, whose
-// number is added to it; signalled(SIGPIPE) is the status of a child that
-// SIGPIPE ended.
-inline constexpr int signalledBase = 1000;
-inline constexpr int signalled(int signal) { return signalledBase + signal; }
-// waitFor's answer when the child cannot be waited for at all.
-inline constexpr int notWaitable = -2;
-
-// In a child that runs a merge in-process: works in `dir`, reads nothing
-// from standard input and writes its standard output and error to the files
-// "stdout" and "stderr" in `logs`.  False when it cannot enter `dir`.
-inline bool enterMergeChild(const fs::path& dir, const fs::path& logs) {
-  if (::chdir(dir.c_str()) != 0) return false;
-  int in = ::open("/dev/null", O_RDONLY);
-  int out = ::open((logs / "stdout").c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-  int err = ::open((logs / "stderr").c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-  ::dup2(in, 0);
-  ::dup2(out, 1);
-  ::dup2(err, 2);
-  return true;
-}
+// A child's statuses and its end, as the harness's runner gives them.
+using harness::childCantEnterDirectory;
+using harness::childCantExec;
+using harness::childCantOpenLogs;
+using harness::notWaitable;
+using harness::signalled;
+using harness::signalledBase;
+using harness::statusOf;
+using harness::waitFor;
 
 inline bool runsWindowsBuild() {
   const char* flag = std::getenv("KNIT_WINDOWS");
@@ -89,66 +73,22 @@ inline std::vector<std::string> commandLine() {
 }
 
 // In a child process: becomes the program (or its runner).
-[[noreturn]] inline void execProgram() {
-  std::vector<std::string> args = commandLine();
-  std::vector<char*> argv;
-  for (std::string& arg : args) argv.push_back(arg.data());
-  argv.push_back(nullptr);
-  ::execvp(argv[0], argv.data());
-  ::_exit(childCantExec);
-}
+[[noreturn]] inline void execProgram() { harness::execute(commandLine()); }
 
-// Starts the program in `dir` with the given standard input descriptor and
-// standard output and error going to files in `logs`.
+// Starts the program in `dir` with the given standard input descriptor
+// (-1: this process's) and standard output and error going to files in
+// `logs`, in a session of its own.
 inline pid_t spawn(const fs::path& dir, const fs::path& logs, int inputFd, const RunOptions& options) {
-  std::string out = (logs / "stdout").string(), err = (logs / "stderr").string();
-  pid_t pid = ::fork();
-  if (pid != 0) return pid;
-  if (::chdir(dir.c_str()) != 0) ::_exit(childCantEnterDirectory);
-  int o = ::open(out.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
-  int e = ::open(err.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
-  if (o < 0 || e < 0) ::_exit(childCantOpenLogs);
-  ::dup2(o, 1);
-  ::dup2(e, 2);
-  if (int unread[2]; options.unreadOutput && ::pipe(unread) == 0) {
-    ::dup2(unread[1], 1);
-    ::close(unread[0]);
-    ::close(unread[1]);
-  }
-  // Last, so that no descriptor opened here can land on a closed 0.
-  if (options.closeStandardInput) ::close(0);
-  else if (inputFd >= 0) ::dup2(inputFd, 0);
-  ::setsid();  // no controlling terminal: nothing may reach one
-  // The program starts with a broken pipe and the file size limit at
-  // their default actions, whatever this process does with them, so that
-  // what it ignores it ignores itself.
-  ::signal(SIGPIPE, SIG_DFL);
-  ::signal(SIGXFSZ, SIG_DFL);
-  if (options.fileSizeLimit) {
-    rlimit limit{*options.fileSizeLimit, *options.fileSizeLimit};
-    ::setrlimit(RLIMIT_FSIZE, &limit);
-  }
-  if (options.addressSpaceLimit) {
-    rlimit limit{*options.addressSpaceLimit, *options.addressSpaceLimit};
-    ::setrlimit(RLIMIT_AS, &limit);
-  }
-  for (const auto& [name, value] : options.environment) ::setenv(name.c_str(), value.c_str(), 1);
-  execProgram();
-}
-
-// A status as waitpid reports it, as the tests name it: the exit status,
-// or signalled(the signal) for a child that a signal ended.
-inline int statusOf(int raw) { return WIFEXITED(raw) ? WEXITSTATUS(raw) : signalled(WTERMSIG(raw)); }
-
-inline int waitFor(pid_t pid) {
-  // Only an interrupted wait is tried again: a pid that is no child of
-  // ours, or one already reaped, would otherwise loop for ever.
-  int raw = 0;
-  for (;;) {
-    if (::waitpid(pid, &raw, 0) >= 0) break;
-    if (errno != EINTR) return notWaitable;
-  }
-  return statusOf(raw);
+  const harness::ChildSetUp setUp{
+      .dir = dir,
+      .logs = logs,
+      .input = options.closeStandardInput ? harness::closedInput : inputFd,
+      .unreadOutput = options.unreadOutput,
+      .ownSession = true,  // no controlling terminal: nothing may reach one
+      .fileSizeLimit = options.fileSizeLimit,
+      .addressSpaceLimit = options.addressSpaceLimit,
+      .environment = options.environment};
+  return harness::startChild(setUp, execProgram);
 }
 
 // The number of the system call that the process `pid` waits in, as

@@ -58,18 +58,12 @@ inline OnTerminal startOnTerminal(const fs::path& dir, int closed, const std::ve
   t.master = ::posix_openpt(O_RDWR | O_NOCTTY);
   if (t.master < 0 || ::grantpt(t.master) != 0 || ::unlockpt(t.master) != 0) return t;
   const std::string slave = ::ptsname(t.master);
-  t.pid = ::fork();
-  if (t.pid == 0) {
-    ::setsid();
-    int tty = ::open(slave.c_str(), O_RDWR);  // becomes the controlling terminal
-    if (tty < 0 || ::chdir(dir.c_str()) != 0) ::_exit(childCantEnterDirectory);
+  t.pid = harness::startChild({.terminal = slave, .dir = dir}, [&] {
     termios settings{};
-    ::tcgetattr(tty, &settings);
+    ::tcgetattr(0, &settings);
     settings.c_oflag &= ~static_cast<tcflag_t>(OPOST);
-    if (adjust != nullptr) adjust(tty, settings);
-    ::tcsetattr(tty, TCSANOW, &settings);
-    for (int fd = 0; fd < 3; ++fd) ::dup2(tty, fd);
-    if (tty > 2) ::close(tty);
+    if (adjust != nullptr) adjust(0, settings);
+    ::tcsetattr(0, TCSANOW, &settings);
     if (closed >= 0) ::close(closed);
     if (redirected >= 0) {
       const int file = redirected == 0 ? ::open("/dev/null", O_RDONLY) : ::open("redirected", O_WRONLY | O_CREAT, 0644);
@@ -78,7 +72,7 @@ inline OnTerminal startOnTerminal(const fs::path& dir, int closed, const std::ve
     }
     for (int signal : ignored) ::signal(signal, SIG_IGN);
     execProgram();
-  }
+  });
   // Up to the title, and on to the prompt when the key is read from the
   // terminal.
   const bool prompting = redirected != 0;

@@ -111,10 +111,10 @@
 // million labels), each look-up waits on memory, and 4 x the labels cost
 // up to 6.5 x the time there.
 //
-// Tested by: tests/rename_test.cpp (tables of lines, generated lines with
+// Tested by: tests/unit/rename_test.cpp (tables of lines, generated lines with
 // three alphabets, many 'L's of many lengths, colliding hashes, every
-// route on every case), tests/merge_generator_test.cpp (whole merges
-// against the expected merge), tests/families_test.cpp (the hard
+// route on every case), tests/program/merge_generator_test.cpp (whole merges
+// against the expected merge), tests/program/families_test.cpp (the hard
 // families), fuzz/knit_fuzz.cpp.
 #pragma once
 

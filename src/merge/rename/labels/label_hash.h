@@ -43,7 +43,7 @@
 // run of full slots (some four-wise independent families give runs of
 // logarithmic length; five-wise independence, or simple tabulation, is
 // known to suffice).  For this family run lengths are measured, not proven:
-// tests/label_set_test.cpp holds adversarial shapes to what random labels
+// tests/unit/label_set_test.cpp holds adversarial shapes to what random labels
 // give.  The bijection is there for them: multiply-add-shift alone is
 // affine, and turns labels that differ in a few bytes into a lattice of
 // homes; on 63,504 8-byte labels differing in their last two bytes, one

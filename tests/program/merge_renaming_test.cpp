@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "support/expected_merge.h"
+#include "harness/expected_merge.h"
 #include "support/fake_merge.h"
 
 namespace {

@@ -3,9 +3,9 @@
 
 #include <gtest/gtest.h>
 
-#include "fake_system.h"
+#include "support/fake_system.h"
 #include "merge/knit_sources.h"
-#include "support/plain_renaming.h"
+#include "harness/plain_renaming.h"
 #include "support/renaming.h"
 #include "textio/console.h"
 

@@ -6,7 +6,7 @@
 
 #include <random>
 
-#include "support/plain_renaming.h"
+#include "harness/plain_renaming.h"
 #include "support/renaming.h"
 #include "support/routes.h"
 

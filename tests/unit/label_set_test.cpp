@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "harness/families.h"
 #include "merge/rename/labels/label_hash.h"
 #include "merge/rename/labels/same_bytes.h"
 
@@ -88,22 +89,6 @@ TEST(LabelHash, AStretchHashesAsTheSameBytesOnTheirOwn) {
   EXPECT_EQ(merge::LineHashes(hash, tail, scratch).of(0, 2), hash.of("Lx"));
 }
 
-// `count` labels of `skeleton` that differ only at `places`, which take the
-// values of `alphabet`: the label's number in that base, lowest digit first.
-std::vector<std::string> differingAt(std::size_t count, std::string skeleton, const std::vector<std::size_t>& places,
-                                     const std::string& alphabet) {
-  std::vector<std::string> labels;
-  for (std::size_t n = 0; n < count; ++n) {
-    std::size_t rest = n;
-    for (std::size_t place : places) {
-      skeleton[place] = alphabet[rest % alphabet.size()];
-      rest /= alphabet.size();
-    }
-    labels.push_back(skeleton);
-  }
-  return labels;
-}
-
 std::string allBytesBut(std::string_view left) {
   std::string bytes;
   for (int b = 0; b < 256; ++b)
@@ -167,12 +152,12 @@ TEST(LabelSet, LabelsThatDifferOnlyWhereAWeakKeyingLosesThemProbeAsRandomOnesDo)
   for (int top = 0; top < 16; ++top) highNibbles += static_cast<char>(top << 4 | 0x0a);
   const std::vector<Shape> shapes = {
       {"16 bytes, differing only in the top bytes of both halves",
-       [&] { return differingAt(63504, "Labcdef_hijklmn_", {15, 7}, any.substr(0, 252)); }},
+       [&] { return bench::differingOnlyAt(63504, "Labcdef_hijklmn_", {15, 7}, any.substr(0, 252)); }},
       {"9 to 16 bytes, differing only in the top bytes of the first and the last eight",
        [&] {
          std::vector<std::string> all;
          for (std::size_t n = 9; n <= 16; ++n)
-           for (std::string& l : differingAt(8000, std::string("Labcdefghijklmnop").substr(0, n), {n - 1, 7}, any))
+           for (std::string& l : bench::differingOnlyAt(8000, std::string("Labcdefghijklmnop").substr(0, n), {n - 1, 7}, any))
              all.push_back(std::move(l));
          return all;
        }},
@@ -188,11 +173,11 @@ TEST(LabelSet, LabelsThatDifferOnlyWhereAWeakKeyingLosesThemProbeAsRandomOnesDo)
          return all;
        }},
       {"8 bytes, differing only in the top two bytes of the word",
-       [&] { return differingAt(63504, "Labcde__", {7, 6}, any.substr(0, 252)); }},
+       [&] { return bench::differingOnlyAt(63504, "Labcde__", {7, 6}, any.substr(0, 252)); }},
       {"8 bytes, differing only in the top nibbles of the top four bytes",
-       [&] { return differingAt(65536, "Labc____", {7, 6, 5, 4}, highNibbles); }},
+       [&] { return bench::differingOnlyAt(65536, "Labc____", {7, 6, 5, 4}, highNibbles); }},
       {"24 bytes, differing only in the top bytes of their words",
-       [&] { return differingAt(63504, "Labcdef_hijklmn_pqrstuv_", {23, 15}, any.substr(0, 252)); }},
+       [&] { return bench::differingOnlyAt(63504, "Labcdef_hijklmn_pqrstuv_", {23, 15}, any.substr(0, 252)); }},
       {"numbered, L0 to L63503", [] {
          std::vector<std::string> all;
          for (std::uint32_t n = 0; n < 63504; ++n) all.push_back(numbered(n));

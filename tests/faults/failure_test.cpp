@@ -3,7 +3,7 @@
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
-#include "support/expected_merge.h"
+#include "harness/expected_merge.h"
 #include "support/spawn.h"
 
 namespace {

@@ -11,7 +11,7 @@
 #include <string>
 #include <vector>
 
-#include "fake_system.h"
+#include "support/fake_system.h"
 #include "merge/knit_sources.h"
 #include "textio/console.h"
 #include "textio/output_guard.h"

@@ -1,6 +1,6 @@
-#include "support/expected_merge.h"
+#include "harness/expected_merge.h"
 
-#include "support/plain_renaming.h"
+#include "harness/plain_renaming.h"
 
 namespace testing_support {
 

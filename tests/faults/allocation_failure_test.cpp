@@ -19,7 +19,7 @@
 #include <vector>
 
 #include "merge/knit_sources.h"
-#include "support/expected_merge.h"
+#include "harness/expected_merge.h"
 #include "support/merge_child.h"
 #include "textio/console.h"
 #include "textio/text_file.h"

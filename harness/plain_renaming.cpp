@@ -1,4 +1,4 @@
-#include "support/plain_renaming.h"
+#include "harness/plain_renaming.h"
 
 #include <algorithm>
 

@@ -9,7 +9,7 @@
 #include <string>
 #include <vector>
 
-#include "fake_system.h"
+#include "support/fake_system.h"
 #include "textio/console.h"
 
 namespace {

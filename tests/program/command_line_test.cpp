@@ -23,30 +23,14 @@ using namespace testing_support;
 // the name it is started under (its argv[0], as exec -a sets it).
 RunResult runWith(const fs::path& dir, const std::vector<std::string>& arguments, const char* name = nullptr) {
   TempDir logs;
-  const std::string out = (logs / "stdout").string(), err = (logs / "stderr").string();
-  const pid_t pid = ::fork();
-  if (pid == 0) {
-    if (::chdir(dir.c_str()) != 0) ::_exit(childCantEnterDirectory);
-    const int in = ::open("/dev/null", O_RDONLY);
-    const int o = ::open(out.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-    const int e = ::open(err.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-    if (in < 0 || o < 0 || e < 0) ::_exit(childCantOpenLogs);
-    ::dup2(in, 0), ::dup2(o, 1), ::dup2(e, 2);
-    ::setsid();
-    std::vector<std::string> words = commandLine();
-    words.insert(words.end(), arguments.begin(), arguments.end());
-    std::vector<char*> argv;
-    for (std::string& word : words) argv.push_back(word.data());
-    argv.push_back(nullptr);
-    std::string shownName = name != nullptr ? name : words.front();
-    argv.front() = shownName.data();
-    ::execvp(words.front().c_str(), argv.data());
-    ::_exit(childCantExec);
-  }
+  std::vector<std::string> words = commandLine();
+  words.insert(words.end(), arguments.begin(), arguments.end());
+  const pid_t pid = harness::startChild({.dir = dir, .logs = logs.path(), .input = harness::nullInput, .ownSession = true},
+                                        [&] { harness::execute(words, name); });
   RunResult result;
   result.status = waitFor(pid);
-  result.out = readBytes(out);
-  result.err = readBytes(err);
+  result.out = readBytes(logs / "stdout");
+  result.err = readBytes(logs / "stderr");
   return result;
 }
 
@@ -205,18 +189,7 @@ TEST(CommandLine, OnWindowsTheAnswerReachesTheConsoleItWasStartedFrom) {
   ASSERT_EQ(::grantpt(master), 0);
   ASSERT_EQ(::unlockpt(master), 0);
   const std::string slave = ::ptsname(master);
-  const pid_t pid = ::fork();
-  if (pid == 0) {
-    ::setsid();
-    const int tty = ::open(slave.c_str(), O_RDWR);  // the controlling terminal
-    if (tty < 0 || ::chdir(dir.path().c_str()) != 0) ::_exit(childCantEnterDirectory);
-    for (int fd = 0; fd < 3; ++fd) ::dup2(tty, fd);
-    std::vector<char*> argv;
-    for (std::string& word : words) argv.push_back(word.data());
-    argv.push_back(nullptr);
-    ::execvp(argv[0], argv.data());
-    ::_exit(childCantExec);
-  }
+  const pid_t pid = harness::startChild({.terminal = slave, .dir = dir.path()}, [&] { harness::execute(words); });
   std::string shown;
   for (int tries = 0; tries < 3000; ++tries) {  // up to a minute
     pollfd ready{master, POLLIN, 0};

@@ -8,9 +8,9 @@
 #include <random>
 #include <vector>
 
-#include "families.h"
+#include "harness/families.h"
 #include "merge/rename/routes/event_queue.h"
-#include "support/expected_merge.h"
+#include "harness/expected_merge.h"
 #include "support/fake_merge.h"
 #include "support/spawn.h"
 

@@ -12,7 +12,7 @@
 #include <regex>
 #include <thread>
 
-#include "support/expected_merge.h"
+#include "harness/expected_merge.h"
 #include "support/spawn.h"
 #include "support/terminal.h"
 
@@ -291,18 +291,12 @@ TEST_F(NativeEndToEnd, AMissingStandardStreamGetsNoFileOfOurs) {
   // and gmp2.s must not take the stream's place.
   writeInputs(dir.path(), sampleInputs());
   fs::remove(inputPath(dir.path(), 1));
-  pid_t pid = ::fork();
-  if (pid == 0) {
-    ::setsid();
-    int devnull = ::open("/dev/null", O_RDONLY);
-    ::dup2(devnull, 0);
-    if (devnull != 0) ::close(devnull);
-    if (::chdir(dir.path().c_str()) != 0) ::_exit(childCantEnterDirectory);
+  const pid_t pid = harness::startChild({.dir = dir.path(), .input = harness::nullInput, .ownSession = true}, [] {
     // Closed last, so that the descriptors are really missing at the exec.
     ::close(1);
     ::close(2);
     execProgram();
-  }
+  });
   EXPECT_EQ(waitFor(pid), 255);
   EXPECT_EQ(output().find("knitSources"), std::string::npos);
   EXPECT_EQ(output(), "");  // nothing filled a window

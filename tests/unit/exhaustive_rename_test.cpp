@@ -14,8 +14,8 @@
 #include <string_view>
 #include <vector>
 
-#include "support/expected_merge.h"
-#include "support/plain_renaming.h"
+#include "harness/expected_merge.h"
+#include "harness/plain_renaming.h"
 #include "support/renaming.h"
 #include "support/routes.h"
 

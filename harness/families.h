@@ -29,6 +29,13 @@ const Family* findFamily(std::string_view name);
 // one or two of them, in the merge's order.
 std::vector<std::string> familySources(const Family& family, std::size_t size);
 
+// `count` labels of `skeleton` that differ only at `places`, which take
+// the bytes of `alphabet`: each label's number in that base, the lowest
+// digit at the first place.  The shape of the labels that an unkeyed hash
+// loses.
+std::vector<std::string> differingOnlyAt(std::size_t count, std::string skeleton, const std::vector<std::size_t>& places,
+                                         std::string_view alphabet);
+
 // Writes gmp-2.0.2/mpn/tmp-<name> for the seven names under `dir`:
 // `sources` first and small ordinary ones after them.
 void writeTree(const std::filesystem::path& dir, const std::vector<std::string>& sources);

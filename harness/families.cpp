@@ -1,4 +1,4 @@
-#include "families.h"
+#include "harness/families.h"
 
 #include <algorithm>
 #include <cmath>
@@ -10,6 +10,20 @@
 namespace fs = std::filesystem;
 
 namespace bench {
+
+std::vector<std::string> differingOnlyAt(std::size_t count, std::string skeleton, const std::vector<std::size_t>& places,
+                                         std::string_view alphabet) {
+  std::vector<std::string> labels;
+  for (std::size_t n = 0; n < count; ++n) {
+    std::size_t rest = n;
+    for (std::size_t place : places) {
+      skeleton[place] = alphabet[rest % alphabet.size()];
+      rest /= alphabet.size();
+    }
+    labels.push_back(skeleton);
+  }
+  return labels;
+}
 
 namespace {
 
@@ -224,31 +238,13 @@ std::string definedAndNamed(const std::vector<std::string>& labels) {
   return text;
 }
 
-// `count` labels of one skeleton that differ only at `places`: the number
-// of each label, in base 252, spelt by labelBytes() at those places, the
-// lowest digit at the first place.
-std::vector<std::string> differingOnlyAt(std::size_t count, std::string skeleton,
-                                         std::initializer_list<std::size_t> places) {
-  const std::string& bytes = labelBytes();
-  std::vector<std::string> labels;
-  for (std::size_t n = 0; n < count; ++n) {
-    std::size_t rest = n;
-    for (std::size_t place : places) {
-      skeleton[place] = bytes[rest % bytes.size()];
-      rest /= bytes.size();
-    }
-    labels.push_back(skeleton);
-  }
-  return labels;
-}
-
 // 16-byte labels that differ only in their 8th and 16th bytes, the top
 // bytes of their two halves as little-endian words (then in the 7th and
 // 15th, and so on, past 252 x 252 labels): a keying that weighs each half
 // by a multiplication mod 2^64 lets such a difference reach only the top
 // bits of the key, so 63,504 of them share at most 256 keys.
 std::string sixteenByteTops(std::size_t count) {
-  return definedAndNamed(differingOnlyAt(count, "Labcdef_hijklmn_", {15, 7, 14, 6, 13, 5}));
+  return definedAndNamed(differingOnlyAt(count, "Labcdef_hijklmn_", {15, 7, 14, 6, 13, 5}, labelBytes()));
 }
 
 // 16-byte labels of the same shape as sixteenByteTops, drawn at random:
@@ -272,7 +268,7 @@ std::string sixteenByteRandom(std::size_t count) {
 // the key, a little-endian word of the bytes (then in the 6th, past 252 x
 // 252 labels): to compare with random8.
 std::string eightByteTops(std::size_t count) {
-  return definedAndNamed(differingOnlyAt(count, "Labcde__", {7, 6, 5}));
+  return definedAndNamed(differingOnlyAt(count, "Labcde__", {7, 6, 5}, labelBytes()));
 }
 
 // "L.L.L...": `count` 'L's with a '.' between each two.

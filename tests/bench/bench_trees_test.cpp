@@ -9,7 +9,7 @@
 #include <string>
 #include <vector>
 
-#include "support/expected_merge.h"
+#include "harness/expected_merge.h"
 #include "support/spawn.h"
 #include "trees.h"
 

@@ -7,7 +7,7 @@
 
 #include <new>
 
-#include "fake_system.h"
+#include "support/fake_system.h"
 
 namespace {
 

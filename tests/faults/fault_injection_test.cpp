@@ -17,7 +17,7 @@
 #include <set>
 
 #include "merge/knit_sources.h"
-#include "support/expected_merge.h"
+#include "harness/expected_merge.h"
 #include "support/merge_child.h"
 #include "textio/console.h"
 #include "textio/system.h"
