@@ -43,14 +43,17 @@ void collectDefinitions(textio::TextFile& file, LabelSet& labels) {
     textio::BufferedLines lines(file, 'L');
     while (lines.nextStartingWith('L', body)) {
       const std::string_view label = labelOfBufferedLine(body, true);
-      if (!label.empty()) labels.define(label);
+      if (!label.empty()) labels.defineSoon(label);
     }
     lines.done();
     // The next line that begins with 'L' where the buffer does not end it:
     // in the next buffer, the file's last without a line end, or longer
     // than the buffer.
     textio::skipToLineStartingWith(file, 'L');
-    if (textio::atEnd(file)) return;
+    if (textio::atEnd(file)) {
+      labels.settle();
+      return;
+    }
     bool ended = false;
     std::string_view label;
     if (textio::nextBufferedLine(file, body, ended)) {
@@ -59,7 +62,7 @@ void collectDefinitions(textio::TextFile& file, LabelSet& labels) {
       textio::readLine(file, line);
       label = definedLabel(line);
     }
-    if (!label.empty()) labels.define(label);
+    if (!label.empty()) labels.defineSoon(label);
   }
 }
 

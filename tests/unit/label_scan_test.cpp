@@ -100,4 +100,14 @@ TEST_F(CollectLabelsTest, ListsLabelsLastDefinitionFirst) {
   EXPECT_EQ(collect("L\nLx\nL:\n"), List{"L"});
 }
 
+TEST_F(CollectLabelsTest, EveryLabelOfASourceTooLargeForTheCachesIsDefined) {
+  // So many labels that the set holds some back while it is made: every
+  // one, the last ones too, is defined by the end of the scan.
+  std::string source;
+  for (int n = 0; n < 150000; ++n) source.append("L").append(std::to_string(n)).append(":\n\tjnz L1\n");
+  const std::vector<std::string> labels = collect(source);
+  ASSERT_EQ(labels.size(), 150000u);
+  EXPECT_EQ(labels.front(), "L149999");
+}
+
 }  // namespace

@@ -70,6 +70,44 @@ TEST(LabelSet, EachDistinctLabelOnceAndEveryDefinitionInOrder) {
   EXPECT_EQ(set.longest(), 2u);
 }
 
+
+TEST(LabelSet, LabelsDefinedSoonEndUpAsLabelsDefinedAtOnce) {
+  // Enough labels for the slots to outgrow the caches, where defineSoon
+  // holds labels back: among them repeats inside the labels held (the same
+  // label twice in a row, and three apart), repeats from long before, and
+  // labels too long to be held, each in its place among the others.
+  std::vector<std::string> labels;
+  for (std::uint32_t n = 0; n < 200000; ++n) {
+    labels.push_back(numbered(n));
+    if (n % 7 == 0) labels.push_back(numbered(n));
+    if (n % 11 == 0 && n >= 3) labels.push_back(numbered(n - 3));
+    if (n % 13 == 0) labels.push_back(numbered(n / 2));
+    if (n % 1000 == 0) {
+      std::string longLabel(61 + n % 7, 'x');
+      longLabel[0] = 'L';
+      longLabel += std::to_string(n % 3000);
+      labels.push_back(longLabel);
+    }
+  }
+  LabelSet soon, atOnce;
+  for (const std::string& label : labels) {
+    soon.defineSoon(label);
+    atOnce.define(label);
+  }
+  soon.settle();
+  ASSERT_EQ(soon.size(), atOnce.size());
+  EXPECT_EQ(soon.definitions(), atOnce.definitions());
+  EXPECT_EQ(soon.allBytes(), atOnce.allBytes());
+  EXPECT_EQ(soon.longest(), atOnce.longest());
+  for (std::uint32_t id = 0; id < atOnce.size(); ++id) ASSERT_EQ(soon.find(atOnce.label(id)), id);
+
+  // A clear drops what was held back.
+  soon.defineSoon("Lheld");
+  soon.clear();
+  soon.settle();
+  EXPECT_EQ(soon.size(), 0u);
+  EXPECT_TRUE(soon.definitions().empty());
+}
 TEST(LabelHash, AStretchHashesAsTheSameBytesOnTheirOwn) {
   // Short stretches are keyed straight, long ones from prefix hashes; both
   // must give the key of the label with those bytes.

@@ -12,6 +12,7 @@ void LabelSet::clear() {
   std::fill(slots_.begin(), slots_.end(), Slot{});
   definitions_.clear();
   longest_ = 0;
+  waitingFirst_ = waitingCount_ = 0;
 }
 
 void LabelSet::place(std::uint32_t id, std::uint64_t key) {
@@ -44,8 +45,36 @@ void LabelSet::grow() {
   for (std::uint32_t id = 0; id < size(); ++id) place(id, hash_.of(label(id)));
 }
 
-void LabelSet::define(std::string_view text) {
-  const std::uint64_t h = hash_.of(text);
+void LabelSet::define(std::string_view text) { define(text, hash_.of(text)); }
+
+void LabelSet::defineSoon(std::string_view text) {
+  // Where the slots fit the caches, waiting is work for nothing (1.09 x
+  // slower on a source that is all definitions, 1.00 x on 20,000 labels);
+  // on 320,000 labels a source, the pass over the sources took 0.85 x the
+  // time of defining each label at once.
+  if (text.size() > waitingLength || slots_.size() * sizeof(Slot) < waitFrom) {
+    settle();
+    define(text);
+    return;
+  }
+  if (waitingCount_ == waitingRing) defineWaiting();
+  Waiting& waiting = waiting_[(waitingFirst_ + waitingCount_++) % waitingRing];
+  std::memcpy(waiting.bytes, text.data(), text.size());
+  waiting.length = text.size();
+  waiting.key = hash_.of(text);
+#if defined(__GNUC__)
+  if (!slots_.empty()) __builtin_prefetch(&slots_[home(placed(waiting.key, waiting.length))]);
+#endif
+}
+
+void LabelSet::defineWaiting() {
+  const Waiting& waiting = waiting_[waitingFirst_];
+  waitingFirst_ = (waitingFirst_ + 1) % waitingRing;
+  --waitingCount_;
+  define(std::string_view(waiting.bytes, waiting.length), waiting.key);
+}
+
+void LabelSet::define(std::string_view text, std::uint64_t h) {
   if (slots_.empty()) grow();
   // One probe finds the label or the free slot it takes.
   std::uint32_t tag = 0;

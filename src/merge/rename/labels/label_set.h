@@ -32,6 +32,15 @@ class LabelSet {
 
   // Records one definition of `label` (not empty), after those recorded so far.
   void define(std::string_view label);
+  // define, for the label pass over a whole source: the label's slot is
+  // asked for now and the label placed a few definitions later, so that in
+  // a set larger than the caches the misses of several definitions overlap.
+  // The labels handed here are defined, in order, by settle(), which must
+  // come before the set is read.
+  void defineSoon(std::string_view label);
+  void settle() {
+    while (waitingCount_ != 0) defineWaiting();
+  }
 
   std::size_t size() const { return starts_.size() - 1; }  // distinct labels
   std::string_view label(std::uint32_t id) const { return {bytes_.data() + starts_[id], length(id)}; }
@@ -124,6 +133,8 @@ class LabelSet {
     return sameBytes(bytes_.data() + starts_[id], text, count);
   }
   void grow();
+  void define(std::string_view label, std::uint64_t key);
+  void defineWaiting();
   void place(std::uint32_t id, std::uint64_t h);
   // The slot of the label that is text[0 .. count) with key `key`, or the
   // free slot where it would go, with the placed key's tag.
@@ -143,6 +154,17 @@ class LabelSet {
   std::vector<Slot> slots_;                 // at most two thirds full
   std::vector<std::uint32_t> definitions_;  // a label id per definition line
   std::size_t longest_ = 0;
+  // The labels defineSoon holds, oldest first from waitingFirst_; a longer
+  // label is defined at once, after them.
+  static constexpr std::size_t waitingRing = 8, waitingLength = 48;
+  static constexpr std::size_t waitFrom = std::size_t{1} << 20;  // bytes of slots
+  struct Waiting {
+    std::uint64_t key;
+    std::size_t length;
+    char bytes[waitingLength];
+  };
+  Waiting waiting_[waitingRing];
+  std::size_t waitingFirst_ = 0, waitingCount_ = 0;
 };
 
 }  // namespace merge
