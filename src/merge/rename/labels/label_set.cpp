@@ -47,11 +47,7 @@ void LabelSet::grow() {
 
 void LabelSet::define(std::string_view text) { define(text, hash_.of(text)); }
 
-void LabelSet::defineSoon(std::string_view text) {
-  // Where the slots fit the caches, waiting is work for nothing (1.09 x
-  // slower on a source that is all definitions, 1.00 x on 20,000 labels);
-  // on 320,000 labels a source, the pass over the sources took 0.85 x the
-  // time of defining each label at once.
+void LabelSet::holdBack(std::string_view text) {
   if (text.size() > waitingLength || slots_.size() * sizeof(Slot) < waitFrom) {
     settle();
     define(text);

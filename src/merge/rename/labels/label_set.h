@@ -37,7 +37,17 @@ class LabelSet {
   // a set larger than the caches the misses of several definitions overlap.
   // The labels handed here are defined, in order, by settle(), which must
   // come before the set is read.
-  void defineSoon(std::string_view label);
+  void defineSoon(std::string_view label) {
+    // Where the slots fit the caches, holding labels back is work for
+    // nothing (1.09 x slower on a source that is all definitions, 1.00 x
+    // on 20,000 labels a source); on 320,000, the pass over the sources
+    // took 0.85 x the time of defining each label at once.
+    if (waitingCount_ == 0 && slots_.size() * sizeof(Slot) < waitFrom) {
+      define(label, hash_.of(label));
+      return;
+    }
+    holdBack(label);
+  }
   void settle() {
     while (waitingCount_ != 0) defineWaiting();
   }
@@ -134,6 +144,7 @@ class LabelSet {
   }
   void grow();
   void define(std::string_view label, std::uint64_t key);
+  void holdBack(std::string_view label);
   void defineWaiting();
   void place(std::uint32_t id, std::uint64_t h);
   // The slot of the label that is text[0 .. count) with key `key`, or the
