@@ -226,9 +226,16 @@ void RenameTable::rewrite(std::string_view text, Emit&& emit, std::size_t firstL
   // begun, already.
   const LookAhead::Line* readied = lookAhead_.take(bytes, firstL);
   for (std::size_t at = firstL; at < size;) {
-    const void* l = bytes[at] == 'L' ? bytes + at : std::memchr(bytes + at, 'L', size - at);
-    if (l == nullptr) break;
-    const auto from = static_cast<std::size_t>(static_cast<const char*>(l) - bytes);
+    std::size_t from = at;
+    if (size - at < 16) {
+      // A short rest, as after a definition's label, byte by byte.
+      while (from < size && bytes[from] != 'L') ++from;
+      if (from == size) break;
+    } else {
+      const void* l = bytes[at] == 'L' ? bytes + at : std::memchr(bytes + at, 'L', size - at);
+      if (l == nullptr) break;
+      from = static_cast<std::size_t>(static_cast<const char*>(l) - bytes);
+    }
     // One pass over the piece finds its end and tells whether it holds
     // another 'L' or a non-word byte, a boundary inside it.
     std::size_t to = from + 1;
