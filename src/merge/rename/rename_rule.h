@@ -83,12 +83,21 @@
 //                              skipped by the prefix links).
 //   one-boundary piece         O(P): at most one look-up an 'L'.
 //   few-'L' piece (2 to 4)     O(P): at most four look-ups a boundary.
-//   many-'L' piece             O(P + b log r): the automaton's walk is
-//                              amortised O(1) a byte, at most 10 look-ups
-//                              a boundary, and each jump down a chain
-//                              passes a mark (FiredMarks) in O(log) steps.
-//                              The automaton is made once a source, in
-//                              O(B log N) for N labels of B bytes.
+//   many-'L' piece             O(P + b log r) and the comparisons: the
+//                              automaton's walk is amortised O(1) a byte,
+//                              at most 10 look-ups a boundary, and each
+//                              jump down a chain passes a mark
+//                              (FiredMarks) in O(log) steps.  A look-up
+//                              at one of the longest lengths that hits
+//                              compares the label's bytes: where such
+//                              labels of k bytes end at most boundaries,
+//                              O(b k) bytes.  A line L.L.L... under the
+//                              chain L, L.L, ... of S/4 bytes has k near
+//                              the square root of S: O(S^1.5), 2.6% of
+//                              the instructions at 2 MiB (memcmp grew
+//                              7.1 x for 4 x the bytes).  The automaton is
+//                              made once a source, in O(B log N) for N
+//                              labels of B bytes.
 //   completing piece           the first scan as the many-'L' piece; each
 //                              event O(1) to queue and O(log b) to check,
 //                              a boundary holding one event of its chain
@@ -96,7 +105,8 @@
 //                              holders, each no longer than the label
 //                              renamed (point 3) and checked only past the
 //                              mark (points 2 and 5).  Linear on every
-//                              family; not proven in general: how many
+//                              family but for the comparisons above; not
+//                              proven in general: how many
 //                              holders a mark has, how far they reach, and
 //                              how often a boundary's chain is shut out
 //                              (routes/completing_piece.h).
