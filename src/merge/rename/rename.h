@@ -293,7 +293,7 @@ void RenameTable::rewrite(std::string_view text, Emit&& emit, std::size_t firstL
         continue;
       }
     }
-    if (!several && !inner) {
+    if (!several && (!inner || !UsualPiece::innerMayEndLabel(index_, text, from, to))) {
       const std::uint32_t pair = line != nullptr && line->keyed
                                      ? UsualPiece::plainPair(labels_, index_, text, from, to, line->placed, line->guess)
                                      : UsualPiece::plainPair(labels_, index_, text, from, to);

@@ -75,7 +75,7 @@ class UsualPiece {
   }
 
   // The first pair of the label that is the piece text[from .. to) of one
-  // 'L' and no non-word byte, whose end is its only boundary; or none.
+  // 'L' whose end is its only boundary that may end a label; or none.
   static std::uint32_t plainPair(const LabelSet& labels, const SourceIndex& index, std::string_view text,
                                  std::size_t from, std::size_t to) {
     if (!isBoundary(text, to) || !index.lengths.mayBe(text.data() + from, to - from)) return LabelSet::none;
@@ -91,6 +91,16 @@ class UsualPiece {
         sameBytes(labels.label(guess).data(), text.data() + from, count))
       return index.order.firstPair(guess);
     return pairOf(index, labels.findPlaced(text.data() + from, count, placed));
+  }
+
+  // Whether some boundary inside the piece text[from .. to) could end a
+  // label that begins at its 'L' (LabelLengths::mayBe): where none can, the
+  // piece is decided at its end alone, as plainPair decides it.
+  static bool innerMayEndLabel(const SourceIndex& index, std::string_view text, std::size_t from, std::size_t to) {
+    const auto* bytes = reinterpret_cast<const unsigned char*>(text.data());
+    for (std::size_t p = from + 1; p < to; ++p)
+      if (!wordChars[bytes[p]] && index.lengths.mayBe(text.data() + from, p - from)) return true;
+    return false;
   }
 
   static std::uint32_t pairOf(const SourceIndex& index, std::uint32_t label) {
