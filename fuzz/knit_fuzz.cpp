@@ -68,22 +68,9 @@ void checkReading(const std::string& bytes) {
   };
   // As the merge's second pass takes them: the buffer's lines in turn, then
   // the line the buffer does not end, then a line too long for it.
-  std::string line;
-  for (;;) {
-    std::string_view body;
-    std::size_t firstL = 0;
-    textio::BufferedLines buffered(*file, 'L');
-    while (buffered.next(body, firstL)) take(std::string(body) + "\n", firstL);
-    buffered.done();
-    bool ended = false;
-    if (textio::nextBufferedLine(*file, body, ended, 'L', firstL)) {
-      take(std::string(body) + (ended ? "\n" : ""), firstL);
-      continue;
-    }
-    if (textio::atEnd(*file)) break;
-    textio::readLine(*file, line);
-    take(line, line.find('L'));
-  }
+  require(textio::forEachLine(*file, 'L', [&](std::string_view body, bool ended, std::size_t firstL) {
+    take(std::string(body) + (ended ? "\n" : ""), firstL);
+  }));
   require(n == expected.size());
   require(textio::closeText(*file));
 }

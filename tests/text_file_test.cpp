@@ -77,6 +77,51 @@ TEST_F(TextFileTest, ReadsLinesWithTheLineEndRules) {
   for (const ReadCase& c : cases) {
     fake.files["in"] = c.bytes;
     EXPECT_EQ(readAll("in"), c.lines) << c.what;
+    // The same lines through the line loop that seeks no byte.
+    TextFile* file = openText("in", modeReadText);
+    ASSERT_NE(file, nullptr);
+    std::vector<std::string> looped;
+    EXPECT_TRUE(forEachLine(*file, [&](std::string_view body, bool ended) {
+      looped.push_back(std::string(body) + (ended ? "\n" : ""));
+    })) << c.what;
+    EXPECT_TRUE(atEnd(*file)) << c.what;
+    EXPECT_TRUE(closeText(*file));
+    EXPECT_EQ(looped, c.lines) << c.what;
+  }
+}
+
+// A failed read ends each line loop at once: it says so, and the line the
+// failure cut short is not handed out, in the buffer or read out whole.
+struct LoopFailureCase {
+  const char* what;
+  std::string bytes;
+  int failingRead;
+  std::vector<std::string> handed;
+};
+
+TEST_F(TextFileTest, AFailedReadEndsTheLineLoopsBeforeTheLineItCut) {
+  const std::string longLine(5000, 'L');
+  const std::vector<LoopFailureCase> cases = {
+      {"the first read", "L1\nL2\n", 1, {}},
+      {"inside a line longer than the buffer", "L1\n" + longLine + "\nL3\n", 2, {"L1\n"}},
+      {"a line across the block end", "L1\n" + std::string(4090, 'L') + "\nL3 across\nL4\n", 2,
+       {"L1\n", std::string(4090, 'L') + "\n"}},
+  };
+  for (const LoopFailureCase& c : cases) {
+    for (const bool startingWith : {false, true}) {
+      SCOPED_TRACE(std::string(c.what) + (startingWith ? ", lines starting with L" : ", every line"));
+      fake.files["in"] = c.bytes;
+      fake.calls.clear();
+      fake.failOn[Call::read] = c.failingRead;
+      TextFile* file = openText("in", modeReadText);
+      ASSERT_NE(file, nullptr);
+      std::vector<std::string> handed;
+      auto take = [&](std::string_view body, bool ended) { handed.push_back(std::string(body) + (ended ? "\n" : "")); };
+      EXPECT_FALSE(startingWith ? forEachLineStartingWith(*file, 'L', take) : forEachLine(*file, take));
+      EXPECT_TRUE(hasFailed(*file));
+      EXPECT_EQ(handed, c.handed);
+      EXPECT_FALSE(closeText(*file));
+    }
   }
 }
 
@@ -114,7 +159,7 @@ TEST_F(TextFileTest, SkippingToALineStartMatchesReadingEveryLine) {
   auto skipping = [](TextFile& file) {
     std::vector<std::string> taken;
     std::string line;
-    for (skipToLineStartingWith(file, 'L'); !atEnd(file); skipToLineStartingWith(file, 'L')) {
+    for (detail::skipToLineStartingWith(file, 'L'); !atEnd(file); detail::skipToLineStartingWith(file, 'L')) {
       readLine(file, line);
       taken.push_back(line);
     }
@@ -122,22 +167,9 @@ TEST_F(TextFileTest, SkippingToALineStartMatchesReadingEveryLine) {
   };
   auto takingBuffered = [](TextFile& file) {
     std::vector<std::string> taken;
-    std::string line;
-    for (;;) {
-      std::string_view body;
-      BufferedLines buffered(file, 'L');
-      while (buffered.nextStartingWith('L', body)) taken.push_back(std::string(body) + "\n");
-      buffered.done();
-      skipToLineStartingWith(file, 'L');
-      if (atEnd(file)) break;
-      bool ended = false;
-      if (nextBufferedLine(file, body, ended)) {
-        taken.push_back(std::string(body) + (ended ? "\n" : ""));
-      } else {
-        readLine(file, line);
-        taken.push_back(line);
-      }
-    }
+    EXPECT_TRUE(forEachLineStartingWith(file, 'L', [&](std::string_view body, bool ended) {
+      taken.push_back(std::string(body) + (ended ? "\n" : ""));
+    }));
     return taken;
   };
   const std::array<std::array<std::string, 3>, 2> startSets = {{
@@ -191,10 +223,9 @@ TEST_F(TextFileTest, FindingAByteWhileReadingMatchesSearchingEachLine) {
         ASSERT_FALSE(atEnd(*file));
         std::string_view body;
         bool ended = false;
-        std::size_t firstSought = 0;
-        if (random() % 3 != 0 && nextBufferedLine(*file, body, ended, 'L', firstSought)) {
+        if (random() % 3 != 0 && detail::nextBufferedLine(*file, body, ended)) {
           line = std::string(body) + (ended ? "\n" : "");
-          EXPECT_EQ(firstSought, std::string(body).find('L')) << "round " << round << " line " << i;
+          EXPECT_EQ(detail::firstOf(body, 'L'), std::string(body).find('L')) << "round " << round << " line " << i;
         } else {
           readLine(*file, line);
         }
@@ -227,22 +258,7 @@ TEST_F(TextFileTest, TakingTheBufferedLinesInTurnMatchesReadingEveryLine) {
       taken.push_back(std::string(body) + (ended ? "\n" : ""));
       sought.push_back(firstSought);
     };
-    std::string line;
-    for (;;) {
-      std::string_view body;
-      std::size_t firstSought = 0;
-      BufferedLines buffered(*file, 'L');
-      while (buffered.next(body, firstSought)) take(body, true, firstSought);
-      buffered.done();
-      bool ended = false;
-      if (nextBufferedLine(*file, body, ended, 'L', firstSought)) {
-        take(body, ended, firstSought);
-        continue;
-      }
-      if (atEnd(*file)) break;
-      readLine(*file, line);
-      take(line, false, line.find('L'));
-    }
+    EXPECT_TRUE(forEachLine(*file, 'L', take));
     EXPECT_TRUE(closeText(*file));
     ASSERT_EQ(taken, lines) << "round " << round;
     for (std::size_t i = 0; i < lines.size(); ++i) {
@@ -292,30 +308,14 @@ TEST_F(TextFileTest, TwoPassesMakeTheTransfersOfTheDesignAndNoMore) {
     TextFile* file = openText("in", modeReadText);
     ASSERT_NE(file, nullptr);
     std::vector<std::string> labelPass;
-    std::string line;
-    for (skipToLineStartingWith(*file, 'L'); !atEnd(*file); skipToLineStartingWith(*file, 'L')) {
-      readLine(*file, line);
-      labelPass.push_back(line);
-    }
+    EXPECT_TRUE(forEachLineStartingWith(*file, 'L', [&](std::string_view body, bool) { labelPass.emplace_back(body); }));
     ASSERT_TRUE(rewind(*file)) << c.what;
     // The second pass as the merge takes it: the buffer's lines in turn,
     // then the line the buffer does not end, then a line too long for it.
     std::string copied;
-    for (;;) {
-      std::string_view body;
-      std::size_t firstL = 0;
-      BufferedLines buffered(*file, 'L');
-      while (buffered.next(body, firstL)) copied.append(body).append("\n");
-      buffered.done();
-      bool ended = false;
-      if (nextBufferedLine(*file, body, ended, 'L', firstL)) {
-        copied.append(body).append(ended ? "\n" : "");
-        continue;
-      }
-      if (atEnd(*file)) break;
-      readLine(*file, line);
-      copied += line;
-    }
+    EXPECT_TRUE(forEachLine(*file, 'L', [&](std::string_view body, bool ended, std::size_t) {
+      copied.append(body).append(ended ? "\n" : "");
+    }));
     std::string lfOnly = c.bytes;
     for (std::size_t at; (at = lfOnly.find("\r\n")) != std::string::npos;) lfOnly.erase(at, 1);
     EXPECT_TRUE(copied == lfOnly) << c.what;
@@ -545,7 +545,7 @@ TEST(CopyBytes, CopiesExactlyTheBytesGivenAtEveryLength) {
     std::vector<char> from(count);
     for (std::size_t i = 0; i < count; ++i) from[i] = static_cast<char>('a' + i % 26);
     std::vector<unsigned char> window(count + 16, '#');
-    copyBytes(window.data() + 8, from.data(), count);
+    detail::copyBytes(window.data() + 8, from.data(), count);
     for (std::size_t i = 0; i < window.size(); ++i) {
       const bool inside = i >= 8 && i < 8 + count;
       EXPECT_EQ(window[i], inside ? static_cast<unsigned char>(from[i - 8]) : '#') << "length " << count << ", byte " << i;

@@ -29,15 +29,7 @@ constexpr textio::Operation rewriting{false, "knitSources: rewriteLine: out of m
 void copyRewritten(textio::TextFile& input, const std::string& path, RenameTable& table,
                    textio::TextFile& output) {
   textio::InOperation step(rewriting);
-  std::string line;
   auto write = [&](std::string_view bytes) { textio::writeBytes(output, bytes); };
-  auto renameLine = [&](std::string_view body, std::size_t firstL) {
-    try {
-      table.rewrite(body, write, firstL);
-    } catch (const PieceTooLong&) {
-      cantRename();
-    }
-  };
   auto rewriteLine = [&](std::string_view body, bool ended, std::size_t firstL) {
     // Only a line that holds an 'L' can hold a label.
     if (firstL == std::string_view::npos) {
@@ -47,36 +39,19 @@ void copyRewritten(textio::TextFile& input, const std::string& path, RenameTable
         textio::writeBytes(output, body);
       }
     } else {
-      renameLine(body, firstL);
+      try {
+        table.rewrite(body, write, firstL);
+      } catch (const PieceTooLong&) {
+        cantRename();
+      }
       if (ended) textio::writeLineEnd(output);
     }
     if (textio::hasFailed(output)) cantWrite(textio::fileName(output));
   };
-  for (;;) {
-    // A line that lies whole in the input's buffer is renamed there.
-    std::string_view body;
-    std::size_t firstL = 0;
-    textio::BufferedLines lines(input, 'L');
-    while (lines.next(body, firstL)) rewriteLine(body, true, firstL);
-    lines.done();
-    // The line the buffer does not end: the first of the next buffer, or
-    // the file's last without a line end.
-    bool ended = false;
-    if (textio::nextBufferedLine(input, body, ended, 'L', firstL)) {
-      rewriteLine(body, ended, firstL);
-      continue;
-    }
-    if (textio::hasFailed(input)) cantRead(path);
-    if (textio::atEnd(input)) break;
-    // A line longer than the buffer, read out whole; its new text goes
-    // straight to the output, never held.
-    textio::readLine(input, line);
-    if (textio::hasFailed(input)) cantRead(path);
-    const bool lineEnded = !line.empty() && line.back() == '\n';
-    renameLine(std::string_view(line).substr(0, line.size() - (lineEnded ? 1 : 0)), 0);
-    if (lineEnded) textio::writeLineEnd(output);
-    if (textio::hasFailed(output)) cantWrite(textio::fileName(output));
-  }
+  // A line that lies whole in the input's buffer is renamed there; a longer
+  // one is read out whole first, and its new text goes straight to the
+  // output, never held.
+  if (!textio::forEachLine(input, 'L', rewriteLine)) cantRead(path);
 }
 
 // Refuses an output that is one of the inputs under another name (a link),

@@ -266,7 +266,7 @@ void readLine(TextFile& file, std::string& line) {
   }
 }
 
-void skipToLineStartingWith(TextFile& file, char first) {
+void detail::skipToLineStartingWith(TextFile& file, char first) {
   requireReader(file, "fgets");
   const auto wanted = static_cast<unsigned char>(first);
   // The read cursor is at the start of a line.
@@ -312,7 +312,9 @@ void writeText(TextFile& file, std::string_view text) {
   }
 }
 
-bool nextBufferedLine(TextFile& file, std::string_view& body, bool& ended, char sought, std::size_t& firstSought) {
+namespace detail {
+
+bool nextBufferedLine(TextFile& file, std::string_view& body, bool& ended) {
   requireReader(file, "fgets");
   if (file.failed) return false;
   if (file.read.cursor == file.read.end && (!fill(file) || file.failed)) return false;
@@ -326,21 +328,15 @@ bool nextBufferedLine(TextFile& file, std::string_view& body, bool& ended, char 
     body = std::string_view(reinterpret_cast<const char*>(file.buffer) + from, file.read.end - from);
     file.read.cursor = file.read.end;
   }
-  const auto* start = reinterpret_cast<const unsigned char*>(body.data());
-  const unsigned char* hit = findByte(start, start + body.size(), static_cast<unsigned char>(sought));
-  firstSought = hit != nullptr ? static_cast<std::size_t>(hit - start) : std::string_view::npos;
   return true;
-}
-
-bool nextBufferedLine(TextFile& file, std::string_view& body, bool& ended) {
-  std::size_t ignored = 0;
-  return nextBufferedLine(file, body, ended, 'L', ignored);
 }
 
 void writeBytesAnew(TextFile& file, std::string_view bytes) {
   requireWriter(file, "fputs");
   putBytes(file, bytes.data(), bytes.size());
 }
+
+}  // namespace detail
 
 bool rewind(TextFile& file) {
   requireReader(file, "rewind");
