@@ -57,7 +57,7 @@ void checkReading(const std::string& bytes) {
   scope.fake.files["src"] = bytes;
   const std::vector<std::string> expected = testing_support::textLines(bytes);
 
-  textio::TextFile* file = textio::openText("src", textio::modeReadText);
+  textio::Reader* file = textio::openText("src", textio::modeReadText);
   require(file != nullptr);
   require(testing_support::collectLabels(*file) == testing_support::definedLabels(expected));
   require(textio::rewind(*file));

@@ -65,8 +65,6 @@ class FakeSystem : public textio::System {
       if (creation == textio::Creation::openExisting) return textio::noHandle;
       files[key];
       created = true;
-    } else if (creation == textio::Creation::createAlways) {
-      it->second.clear();
     }
     held_.insert(key);
     open_.push_back({key, 0, access == textio::Access::append});

@@ -66,7 +66,7 @@ class CollectLabelsTest : public ::testing::Test {
   void SetUp() override { textio::startProcess(merge::mergeDriver); }
   std::vector<std::string> collect(const std::string& bytes) {
     scope.fake.files["src"] = bytes;
-    textio::TextFile* file = textio::openText("src", textio::modeReadText);
+    textio::Reader* file = textio::openText("src", textio::modeReadText);
     EXPECT_NE(file, nullptr);
     std::vector<std::string> labels = testing_support::collectLabels(*file);
     EXPECT_TRUE(textio::atEnd(*file));

@@ -67,7 +67,7 @@ TEST_F(MergeDriverTest, ASourceCostsTheSystemCallsOfTheDesign) {
   };
   for (const CostCase& c : cases) {
     fake.files["in"] = source(c.bytes);
-    textio::TextFile* output = textio::openText("out", textio::modeAppendText);
+    textio::Writer* output = textio::openText("out", textio::modeAppendText);
     ASSERT_NE(output, nullptr);
     fake.calls.clear();
     fake.transfers.clear();

@@ -28,7 +28,7 @@ class TextFileTest : public ::testing::Test {
   void SetUp() override { startProcess(merge::mergeDriver); }
 
   std::vector<std::string> readAll(const std::string& name) {
-    TextFile* file = openText(name, modeReadText);
+    Reader* file = openText(name, modeReadText);
     EXPECT_NE(file, nullptr);
     if (file == nullptr) return {};
     std::vector<std::string> lines = readLines(*file);
@@ -36,7 +36,7 @@ class TextFileTest : public ::testing::Test {
     return lines;
   }
 
-  static std::vector<std::string> readLines(TextFile& file) {
+  static std::vector<std::string> readLines(Reader& file) {
     std::vector<std::string> lines;
     std::string line;
     while (!atEnd(file)) {
@@ -78,7 +78,7 @@ TEST_F(TextFileTest, ReadsLinesWithTheLineEndRules) {
     fake.files["in"] = c.bytes;
     EXPECT_EQ(readAll("in"), c.lines) << c.what;
     // The same lines through the line loop that seeks no byte.
-    TextFile* file = openText("in", modeReadText);
+    Reader* file = openText("in", modeReadText);
     ASSERT_NE(file, nullptr);
     std::vector<std::string> looped;
     EXPECT_TRUE(forEachLine(*file, [&](std::string_view body, bool ended) {
@@ -113,7 +113,7 @@ TEST_F(TextFileTest, AFailedReadEndsTheLineLoopsBeforeTheLineItCut) {
       fake.files["in"] = c.bytes;
       fake.calls.clear();
       fake.failOn[Call::read] = c.failingRead;
-      TextFile* file = openText("in", modeReadText);
+      Reader* file = openText("in", modeReadText);
       ASSERT_NE(file, nullptr);
       std::vector<std::string> handed;
       auto take = [&](std::string_view body, bool ended) { handed.push_back(std::string(body) + (ended ? "\n" : "")); };
@@ -128,7 +128,7 @@ TEST_F(TextFileTest, AFailedReadEndsTheLineLoopsBeforeTheLineItCut) {
 TEST_F(TextFileTest, ReadLineAfterTheEndGivesAnEmptyLine) {
   for (std::string bytes : {"a\n", "a", ""}) {
     fake.files["in"] = bytes;
-    TextFile* file = openText("in", modeReadText);
+    Reader* file = openText("in", modeReadText);
     ASSERT_NE(file, nullptr);
     readLines(*file);
     std::string line = "stale";
@@ -156,7 +156,7 @@ TEST_F(TextFileTest, SkippingToALineStartMatchesReadingEveryLine) {
   // Two ways to the lines that begin with 'L': skipping to each and reading
   // it, and as the merge's first pass takes them, the buffer's such lines
   // in turn and then the next one past them.
-  auto skipping = [](TextFile& file) {
+  auto skipping = [](Reader& file) {
     std::vector<std::string> taken;
     std::string line;
     for (detail::skipToLineStartingWith(file, 'L'); !atEnd(file); detail::skipToLineStartingWith(file, 'L')) {
@@ -165,7 +165,7 @@ TEST_F(TextFileTest, SkippingToALineStartMatchesReadingEveryLine) {
     }
     return taken;
   };
-  auto takingBuffered = [](TextFile& file) {
+  auto takingBuffered = [](Reader& file) {
     std::vector<std::string> taken;
     EXPECT_TRUE(forEachLineStartingWith(file, 'L', [&](std::string_view body, bool ended) {
       taken.push_back(std::string(body) + (ended ? "\n" : ""));
@@ -192,7 +192,7 @@ TEST_F(TextFileTest, SkippingToALineStartMatchesReadingEveryLine) {
       for (const std::string& line : readAll("in"))
         if (!line.empty() && line[0] == 'L') expected.push_back(line);
       for (auto take : {+skipping, +takingBuffered}) {
-        TextFile* file = openText("in", modeReadText);
+        Reader* file = openText("in", modeReadText);
         ASSERT_NE(file, nullptr);
         const std::vector<std::string> taken = take(*file);
         EXPECT_TRUE(closeText(*file));
@@ -212,7 +212,7 @@ TEST_F(TextFileTest, FindingAByteWhileReadingMatchesSearchingEachLine) {
     fake.files["in"] = generatedSource(random, "LLxxxx\r\n\n:", round, starts);
     const std::vector<std::string> lines = readAll("in");
 
-    TextFile* file = openText("in", modeReadText);
+    Reader* file = openText("in", modeReadText);
     ASSERT_NE(file, nullptr);
     // Buffered lines and plain reads in turn, and a rewind halfway: each
     // buffered line tells where its own first 'L' is.
@@ -250,7 +250,7 @@ TEST_F(TextFileTest, TakingTheBufferedLinesInTurnMatchesReadingEveryLine) {
 
     // As the merge's second pass takes them: the buffer's lines in turn,
     // then the line it does not end, then a line too long for it.
-    TextFile* file = openText("in", modeReadText);
+    Reader* file = openText("in", modeReadText);
     ASSERT_NE(file, nullptr);
     std::vector<std::string> taken;
     std::vector<std::size_t> sought;
@@ -305,7 +305,7 @@ TEST_F(TextFileTest, TwoPassesMakeTheTransfersOfTheDesignAndNoMore) {
     fake.files["in"] = c.bytes;
     fake.transfers.clear();
     fake.calls.clear();
-    TextFile* file = openText("in", modeReadText);
+    Reader* file = openText("in", modeReadText);
     ASSERT_NE(file, nullptr);
     std::vector<std::string> labelPass;
     EXPECT_TRUE(forEachLineStartingWith(*file, 'L', [&](std::string_view body, bool) { labelPass.emplace_back(body); }));
@@ -332,7 +332,7 @@ TEST_F(TextFileTest, TwoPassesMakeTheTransfersOfTheDesignAndNoMore) {
 TEST_F(TextFileTest, RewindOfASmallFileMakesNoSystemCall) {
   for (std::string bytes : {std::string("one\r\ntwo\r\n"), std::string("no line end"), std::string(4096, 'f')}) {
     fake.files["in"] = bytes;
-    TextFile* file = openText("in", modeReadText);
+    Reader* file = openText("in", modeReadText);
     ASSERT_NE(file, nullptr);
     std::vector<std::string> first = readLines(*file);
     int seeks = fake.calls[Call::seek], reads = fake.calls[Call::read];
@@ -346,7 +346,7 @@ TEST_F(TextFileTest, RewindOfASmallFileMakesNoSystemCall) {
 
 TEST_F(TextFileTest, RewindAfterALongFileSeeksToTheStart) {
   fake.files["in"] = std::string(5000, 'q') + "\nend\n";
-  TextFile* file = openText("in", modeReadText);
+  Reader* file = openText("in", modeReadText);
   ASSERT_NE(file, nullptr);
   std::vector<std::string> first = readLines(*file);
   int seeks = fake.calls[Call::seek];
@@ -358,7 +358,7 @@ TEST_F(TextFileTest, RewindAfterALongFileSeeksToTheStart) {
 
 TEST_F(TextFileTest, RewindThatTheSystemRefusesFails) {
   fake.files["in"] = std::string(5000, 'q');
-  TextFile* file = openText("in", modeReadText);
+  Reader* file = openText("in", modeReadText);
   ASSERT_NE(file, nullptr);
   readLines(*file);
   fake.failOn[Call::seek] = fake.calls[Call::seek] + 1;
@@ -369,7 +369,7 @@ TEST_F(TextFileTest, RewindThatTheSystemRefusesFails) {
 
 TEST_F(TextFileTest, AppendWritesWindowsUpToBlockBoundaries) {
   fake.files["out"] = std::string(100, 'o');
-  TextFile* file = openText("out", modeAppendText);
+  Writer* file = openText("out", modeAppendText);
   ASSERT_NE(file, nullptr);
   std::string text;
   for (int i = 0; i < 3000; ++i) text += "ab\n";  // 12000 bytes on disk
@@ -388,7 +388,7 @@ TEST_F(TextFileTest, AppendWritesWindowsUpToBlockBoundaries) {
 }
 
 TEST_F(TextFileTest, WritesOnlyLfAsCrLf) {
-  TextFile* file = openText("new", modeAppendText);  // created
+  Writer* file = openText("new", modeAppendText);  // created
   ASSERT_NE(file, nullptr);
   writeText(*file, std::string("a\rb\r\nc\0\x1a", 8));
   writeText(*file, "");
@@ -398,7 +398,7 @@ TEST_F(TextFileTest, WritesOnlyLfAsCrLf) {
 }
 
 TEST_F(TextFileTest, AFullWindowWithoutAFollowingByteWaitsForClose) {
-  TextFile* file = openText("out", modeAppendText);
+  Writer* file = openText("out", modeAppendText);
   ASSERT_NE(file, nullptr);
   writeText(*file, std::string(4096, 'w'));
   EXPECT_TRUE(fake.transfers.empty());
@@ -432,7 +432,7 @@ TEST_F(TextFileTest, AFailedOrShortWriteEndsTheWritingForGood) {
     fake.calls.clear();
     fake.failOn[Call::write] = c.failingWrite;
     fake.shortWriteBy = c.shortBy;
-    TextFile* file = openText("out", modeAppendText);
+    Writer* file = openText("out", modeAppendText);
     ASSERT_NE(file, nullptr);
     writeText(*file, text);
     EXPECT_EQ(file->failed, c.failingWrite < 4) << c.what;
@@ -449,7 +449,7 @@ TEST_F(TextFileTest, WritesLandAtTheEndThatAnotherWriterMoved) {
   fake.after = [this](Call kind, int n) {
     if (kind == Call::write && n == 1) fake.files["out"] += "FOREIGN";
   };
-  TextFile* file = openText("out", modeAppendText);
+  Writer* file = openText("out", modeAppendText);
   ASSERT_NE(file, nullptr);
   writeText(*file, std::string(4093, 'a') + "bb");
   EXPECT_TRUE(closeText(*file));
@@ -459,7 +459,7 @@ TEST_F(TextFileTest, WritesLandAtTheEndThatAnotherWriterMoved) {
 
 TEST_F(TextFileTest, AFailedCloseIsReported) {
   fake.failOn[Call::close] = 1;
-  TextFile* file = openText("out", modeAppendText);
+  Writer* file = openText("out", modeAppendText);
   ASSERT_NE(file, nullptr);
   writeText(*file, "x\n");
   EXPECT_FALSE(closeText(*file));
@@ -474,7 +474,7 @@ TEST_F(TextFileTest, AFailedCloseIsReported) {
 TEST_F(TextFileTest, AFailedReadEndsTheLineAndTheReadLoop) {
   fake.files["in"] = std::string(5000, 'r') + "\n";
   fake.failOn[Call::read] = 2;
-  TextFile* file = openText("in", modeReadText);
+  Reader* file = openText("in", modeReadText);
   ASSERT_NE(file, nullptr);
   std::vector<std::string> lines = readLines(*file);
   EXPECT_EQ(lines, std::vector<std::string>{std::string(4096, 'r')});
@@ -488,7 +488,7 @@ TEST_F(TextFileTest, AFailedReadEndsTheLineAndTheReadLoop) {
 // after the reading tells that the file grew.
 TEST_F(TextFileTest, AFileCutOrGrownAfterOpenIsTold) {
   fake.files["in"] = std::string(6000, 's');
-  TextFile* file = openText("in", modeReadText);
+  Reader* file = openText("in", modeReadText);
   ASSERT_NE(file, nullptr);
   fake.files["in"] = "short\n";
   EXPECT_EQ(readLines(*file), (std::vector<std::string>{"short\n"}));
@@ -513,16 +513,16 @@ TEST_F(TextFileTest, OpenFailuresHoldNothing) {
   EXPECT_EQ(openText("held", modeReadText), nullptr);
   EXPECT_EQ(openText("held", modeAppendText), nullptr);
   // Seventeen files fit, and the refused opens used no entry.
-  std::vector<TextFile*> open;
+  std::vector<Writer*> open;
   for (int i = 0; i < maxOpenFiles; ++i) {
     open.push_back(openText("f" + std::to_string(i), modeAppendText));
     ASSERT_NE(open.back(), nullptr);
   }
-  for (TextFile* file : open) EXPECT_TRUE(closeText(*file));
+  for (Writer* file : open) EXPECT_TRUE(closeText(*file));
 }
 
 TEST_F(TextFileTest, AFileWeHoldCannotBeOpenedTwice) {
-  TextFile* file = openText("out", modeAppendText);
+  Writer* file = openText("out", modeAppendText);
   ASSERT_NE(file, nullptr);
   EXPECT_EQ(openText("out", modeAppendText), nullptr);
   EXPECT_TRUE(closeText(*file));
@@ -530,7 +530,7 @@ TEST_F(TextFileTest, AFileWeHoldCannotBeOpenedTwice) {
 
 TEST_F(TextFileTest, EmptySourceIsAtEndAtOnceAndRewinds) {
   fake.files["in"] = "";
-  TextFile* file = openText("in", modeReadText);
+  Reader* file = openText("in", modeReadText);
   ASSERT_NE(file, nullptr);
   EXPECT_TRUE(atEnd(*file));
   EXPECT_TRUE(rewind(*file));
@@ -598,23 +598,27 @@ struct FatalCase {
   const char* what;
   Call failing;
   int nth;
-  int mode;
+  bool reader;  // mode 0, or else mode 2
   const char* message;
 };
 
 TEST_F(TextFileDeathTest, OpenStopsTheRunOnTheErrorsItCannotReturn) {
   fake.files["f"] = "data\n";
   const std::vector<FatalCase> cases = {
-      {"no memory for the name", Call::allocate, 1, modeReadText, "fopen: out of memory"},
-      {"no memory for the buffer", Call::allocate, 2, modeAppendText, "fopen: out of memory"},
-      {"size unknown", Call::size, 1, modeReadText, "fopen: can't get eof"},
-      {"end not found", Call::seek, 1, modeAppendText, "fopen: can't seek to eof"},
+      {"no memory for the name", Call::allocate, 1, true, "fopen: out of memory"},
+      {"no memory for the buffer", Call::allocate, 2, false, "fopen: out of memory"},
+      {"size unknown", Call::size, 1, true, "fopen: can't get eof"},
+      {"end not found", Call::seek, 1, false, "fopen: can't seek to eof"},
   };
   for (const FatalCase& c : cases) {
     EXPECT_EXIT(
         {
           fake.failOn[c.failing] = c.nth;
-          openText("f", c.mode);
+          if (c.reader) {
+            openText("f", modeReadText);
+          } else {
+            openText("f", modeAppendText);
+          }
         },
         ::testing::ExitedWithCode(255),
         "\\[stdout\\]\\[stderr\\]IO error: " + std::string(c.message) + "\r\n\\[title\\]press any key to exit")
@@ -622,7 +626,26 @@ TEST_F(TextFileDeathTest, OpenStopsTheRunOnTheErrorsItCannotReturn) {
   }
 }
 
-// The misuses the merge never makes, each with its own message.
+// The misuses the merge never makes.  A mode other than 0 and 2, by its
+// name or by a number, reading a writer, writing a reader and the end test
+// on a writer do not compile: each file is a Reader or a Writer by type.
+template <typename Mode>
+constexpr bool opens = requires(Mode mode) { openText("f", mode); };
+static_assert(opens<decltype(modeReadText)> && opens<decltype(modeAppendText)>);
+static_assert(!opens<decltype(modeWriteText)> && !opens<decltype(modeReadData)> && !opens<decltype(modeWriteData)> &&
+              !opens<decltype(modeAppendData)>);
+static_assert(!opens<int>, "a mode by number, such as -1, 6 or 7");
+template <typename File>
+constexpr bool readable = requires(File& file, std::string& line) { readLine(file, line); };
+template <typename File>
+constexpr bool endTested = requires(const File& file) { atEnd(file); };
+template <typename File>
+constexpr bool writable = requires(File& file) { writeText(file, "x"); };
+static_assert(readable<Reader> && !readable<Writer>);
+static_assert(endTested<Reader> && !endTested<Writer>);
+static_assert(writable<Writer> && !writable<Reader>);
+
+// The misuses that do compile stop the run, each with its own message.
 struct MisuseCase {
   const char* what;
   void (*misuse)();
@@ -631,26 +654,42 @@ struct MisuseCase {
 
 TEST_F(TextFileDeathTest, MisuseStopsTheRun) {
   const std::vector<MisuseCase> cases = {
-      {"mode -1", [] { openText("f", -1); }, "fopen: bad mode"},
-      {"mode 6", [] { openText("f", 6); }, "fopen: bad mode"},
-      {"mode 7", [] { openText("f", 7); }, "fopen: bad mode"},
-      {"mode 1, reserved", [] { openText("f", modeWriteText); }, "fopen: mode not supported"},
-      {"mode 5, reserved", [] { openText("f", modeAppendData); }, "fopen: mode not supported"},
       {"an eighteenth file",
        [] {
          for (int i = 0; i <= maxOpenFiles; ++i) openText(std::to_string(i), modeAppendText);
        },
        "fopen: too many open files"},
-      {"reading a writer",
+      {"an eighteenth file, readers and writers together",
        [] {
+         for (int i = 0; i < maxOpenFiles; ++i) openText(std::to_string(i), modeAppendText);
+         openText("r", modeReadText);
+       },
+       "fopen: too many open files"},
+      {"reading a closed reader",
+       [] {
+         Reader* file = openText("r", modeReadText);
+         closeText(*file);
          std::string line;
-         readLine(*openText("w", modeAppendText), line);
+         readLine(*file, line);
        },
        "fgets: file not open for reading"},
-      {"writing a reader", [] { writeText(*openText("r", modeReadText), "x"); }, "fputs: file not open for writing"},
+      {"writing a closed writer",
+       [] {
+         Writer* file = openText("w", modeAppendText);
+         closeText(*file);
+         writeText(*file, "x");
+       },
+       "fputs: file not open for writing"},
       {"a second close",
        [] {
-         TextFile* file = openText("w", modeAppendText);
+         Writer* file = openText("w", modeAppendText);
+         closeText(*file);
+         closeText(*file);
+       },
+       "fclose: file not open"},
+      {"a second close of a reader",
+       [] {
+         Reader* file = openText("r", modeReadText);
          closeText(*file);
          closeText(*file);
        },
@@ -673,9 +712,9 @@ class OutputUndoTest : public TextFileTest {
  protected:
   // Opens "out" (as `old`, or missing), writes two windows and a bit, and
   // leaves the bytes of the last one waiting, as a stop would find them.
-  TextFile* openAndWrite(const std::optional<std::string>& old) {
+  Writer* openAndWrite(const std::optional<std::string>& old) {
     if (old) fake.files["out"] = *old;
-    TextFile* file = openText("out", modeAppendText);
+    Writer* file = openText("out", modeAppendText);
     EXPECT_NE(file, nullptr);
     if (file != nullptr) writeText(*file, std::string(9000, 'x'));
     EXPECT_GE(fake.files["out"].size(), 8192u);
@@ -687,7 +726,7 @@ TEST_F(OutputUndoTest, TheBytesThisRunAppendedAreCutOffAndAFileItCreatedIsRemove
   for (const std::optional<std::string>& old : {std::optional<std::string>{"old"}, std::optional<std::string>{}}) {
     SCOPED_TRACE(old ? "an old file" : "a file this run created");
     fake.files.erase("out");
-    TextFile* file = openAndWrite(old);
+    Writer* file = openAndWrite(old);
     ASSERT_NE(file, nullptr);
     undoOutput();
     EXPECT_EQ(fake.files.count("out"), old ? 1u : 0u);
@@ -705,7 +744,7 @@ TEST_F(OutputUndoTest, TheBytesThisRunAppendedAreCutOffAndAFileItCreatedIsRemove
 // Its own handle closed by a close that failed: the guard's handle still
 // cuts the file back.
 TEST_F(OutputUndoTest, AFailedCloseIsUndoneAllTheSame) {
-  TextFile* file = openAndWrite("old");
+  Writer* file = openAndWrite("old");
   ASSERT_NE(file, nullptr);
   fake.failOn[Call::close] = 1;
   EXPECT_FALSE(closeText(*file));
@@ -727,7 +766,7 @@ TEST_F(OutputUndoTest, AFileWhoseEndSomethingElseChangedIsLeftAsItIs) {
     for (const Change& change : changes) {
       SCOPED_TRACE(std::string(change.what) + (created ? ", a created file" : ", an old file"));
       fake.files.erase("out");
-      TextFile* file = openAndWrite(created ? std::nullopt : std::optional<std::string>{"old"});
+      Writer* file = openAndWrite(created ? std::nullopt : std::optional<std::string>{"old"});
       ASSERT_NE(file, nullptr);
       change.make(fake.files["out"]);
       const std::string left = fake.files["out"];

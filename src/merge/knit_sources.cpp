@@ -26,8 +26,8 @@ constexpr textio::Operation rewriting{false, "knitSources: rewriteLine: out of m
 // The second pass: every line, rewritten, to the output.  A failed read
 // stops the run before the line it cut short is passed on, and the first
 // failed write stops it before anything more is written.
-void copyRewritten(textio::TextFile& input, const std::string& path, RenameTable& table,
-                   textio::TextFile& output) {
+void copyRewritten(textio::Reader& input, const std::string& path, RenameTable& table,
+                   textio::Writer& output) {
   textio::InOperation step(rewriting);
   auto write = [&](std::string_view bytes) { textio::writeBytes(output, bytes); };
   auto rewriteLine = [&](std::string_view body, bool ended, std::size_t firstL) {
@@ -75,9 +75,9 @@ std::array<std::string, 7> inputPaths() {
   return paths;
 }
 
-std::int64_t processSource(const std::string& path, std::int64_t labelCounter, textio::TextFile& output,
+std::int64_t processSource(const std::string& path, std::int64_t labelCounter, textio::Writer& output,
                            SourceWork& work) {
-  textio::TextFile* input = textio::openText(path, textio::modeReadText);
+  textio::Reader* input = textio::openText(path, textio::modeReadText);
   if (input == nullptr) cantOpen(path);
 
   work.table.clear();
@@ -107,7 +107,7 @@ void knitSources(std::span<const std::string> paths, std::string_view outputName
 }
 
 void knitSources(std::span<const std::string> paths, std::string_view outputName, SourceWork& work) {
-  textio::TextFile* output = textio::openText(outputName, textio::modeAppendText);
+  textio::Writer* output = textio::openText(outputName, textio::modeAppendText);
   if (output == nullptr) cantOpen(outputName);
   refuseOutputAmongInputs(paths, outputName);
   std::int64_t labelCounter = 0;

@@ -20,7 +20,7 @@ std::string_view definedLabel(std::string_view line) {
   return {};
 }
 
-void collectDefinitions(textio::TextFile& file, LabelSet& labels) {
+void collectDefinitions(textio::Reader& file, LabelSet& labels) {
   // Only lines that begin with 'L' can define a label; the others are
   // passed over without being read out.  The line end counts towards a
   // definition's three bytes, and follows the colon as a non-word byte;

@@ -21,6 +21,6 @@ std::string_view definedLabel(std::string_view line);
 
 // Records the label of every definition line in `labels`, in file order.
 // Leaves the file at its end, or where a read failed (hasFailed tells).
-void collectDefinitions(textio::TextFile& file, LabelSet& labels);
+void collectDefinitions(textio::Reader& file, LabelSet& labels);
 
 }  // namespace merge

@@ -24,63 +24,73 @@ namespace textio {
 
 inline constexpr std::uint32_t blockSize = 4096;
 
-// Open modes.  The merge reads its sources in mode 0 and appends its output
-// in mode 2; the other modes are reserved and refused.
-inline constexpr int modeReadText = 0;
-inline constexpr int modeWriteText = 1;
-inline constexpr int modeAppendText = 2;
-inline constexpr int modeReadData = 3;
-inline constexpr int modeWriteData = 4;
-inline constexpr int modeAppendData = 5;
+// Open modes, numbered as ever; each is a type of its own, so that a file
+// opened is a Reader or a Writer by its type.  The merge reads its sources
+// in mode 0 and appends its output in mode 2; the other modes are not
+// built, and openText takes none of them (nor a mode by number).
+template <int Number>
+struct OpenMode {
+  static constexpr int number = Number;
+};
+inline constexpr OpenMode<0> modeReadText{};
+inline constexpr OpenMode<1> modeWriteText{};
+inline constexpr OpenMode<2> modeAppendText{};
+inline constexpr OpenMode<3> modeReadData{};
+inline constexpr OpenMode<4> modeWriteData{};
+inline constexpr OpenMode<5> modeAppendData{};
 
-// Room for this many files opened by name at once.
+// Room for this many files opened by name at once, readers and writers
+// together.
 inline constexpr int maxOpenFiles = 17;
 
-// What a reader keeps of its file, besides the buffer.
-struct Reading {
-  std::uint32_t cursor = 0;  // the next byte to hand out
-  std::uint32_t end = 0;     // the end of the valid bytes in the buffer
-  std::uint64_t offset = 0;  // the file offset just past the last byte brought in
-  std::uint64_t size = 0;    // the file's size, taken at open
-};
-
-// What a writer keeps of its file, besides the buffer.
-struct Writing {
-  std::uint32_t cursor = 0;     // where the next byte written goes
-  std::uint32_t windowEnd = 0;  // the end of the current window
-  std::uint64_t landsAt = 0;    // the file offset at which the buffer's first byte will land
-  std::uint64_t size = 0;       // taken at open, raised as it writes
-};
-
-// One open file: a reader (mode 0) keeps `read`, a writer (mode 2)
-// `write`.  Outside the text layer, only hasFailed and fileName look at it.
+// What every open file keeps.  Outside the text layer, only hasFailed and
+// fileName look at it.
 struct TextFile {
   Handle handle = noHandle;
-  int mode = -1;  // -1: the table entry is free
+  int mode = -1;  // the mode's number; -1: the table entry is free
   // A transfer failed or a seek was refused, or a reader met the end of its
   // file before the size taken at open (the file was cut).
   bool failed = false;
   char* name = nullptr;  // 0-terminated copy of the name opened
   unsigned char* buffer = nullptr;
-  Reading read;
-  Writing write;
 };
 
-// Opens `name` in `mode`; nullptr when the system refuses the file (missing,
-// no access, held by another opener).  Running out of memory or failing to
-// find the end of the file ends the run through ioFatal.
-TextFile* openText(std::string_view name, int mode);
+// A file open in mode 0, and what it keeps besides the buffer.
+struct Reader : TextFile {
+  struct {
+    std::uint32_t cursor = 0;  // the next byte to hand out
+    std::uint32_t end = 0;     // the end of the valid bytes in the buffer
+    std::uint64_t offset = 0;  // the file offset just past the last byte brought in
+    std::uint64_t size = 0;    // the file's size, taken at open
+  } read;
+};
+
+// A file open in mode 2, and what it keeps besides the buffer.
+struct Writer : TextFile {
+  struct {
+    std::uint32_t cursor = 0;     // where the next byte written goes
+    std::uint32_t windowEnd = 0;  // the end of the current window
+    std::uint64_t landsAt = 0;    // the file offset at which the buffer's first byte will land
+    std::uint64_t size = 0;       // taken at open, raised as it writes
+  } write;
+};
+
+// Opens `name` in the mode given; nullptr when the system refuses the file
+// (missing, no access, held by another opener).  Running out of memory or
+// failing to find the end of the file ends the run through ioFatal.
+Reader* openText(std::string_view name, OpenMode<0> mode);
+Writer* openText(std::string_view name, OpenMode<2> mode);
 
 // True when every byte up to the size taken at open has been handed out.
 // Also true once a read has failed, or has met the end of a file that is
 // shorter than it was at open (which sets failed), so that a read loop
 // always ends.  Makes no system call.
-bool atEnd(const TextFile& file);
+bool atEnd(const Reader& file);
 
 // Asks the system for a reader's size once more: true when it is still the
 // size taken at open.  Together with failed after a read to the end, it
 // tells whether the file was cut or grown while it was read.
-bool keptItsSize(TextFile& file);
+bool keptItsSize(Reader& file);
 
 // The identity of the file that `name` leads to, for telling whether two
 // names are one file; false when it cannot be had (a missing file).
@@ -89,7 +99,7 @@ bool fileIdentity(std::string_view name, FileIdentity& identity);
 // Replaces `line` with the next line: its bytes up to and including the LF
 // that stands for the CR LF or LF ending it on disk; a last line without a
 // line end has none.  A lone CR is data.  Empty when nothing is left.
-void readLine(TextFile& file, std::string& line);
+void readLine(Reader& file, std::string& line);
 
 // The reading protocol, written once: every line from a reader's place on
 // to its end, handed in order to `take`, which gets `body`, the line's
@@ -104,15 +114,15 @@ void readLine(TextFile& file, std::string& line);
 // take(body, ended, firstSought): `firstSought` is the index in `body` of
 // its first `sought` byte, or npos; `sought` is neither CR nor LF.
 template <typename Take>
-bool forEachLine(TextFile& file, char sought, Take&& take);
+bool forEachLine(Reader& file, char sought, Take&& take);
 // take(body, ended), for a caller that seeks no byte: no line is searched.
 template <typename Take>
-bool forEachLine(TextFile& file, Take&& take);
+bool forEachLine(Reader& file, Take&& take);
 // take(body, ended) for each line that begins with `first`; the others are
 // passed over without being handed out, at memory speed where `first` is
 // rare at a line start.
 template <typename Take>
-bool forEachLineStartingWith(TextFile& file, char first, Take&& take);
+bool forEachLineStartingWith(Reader& file, char first, Take&& take);
 
 // What the merge may ask of an open file: whether a transfer failed (or a
 // reader met a cut file), and the name it was opened under.
@@ -121,26 +131,27 @@ inline std::string_view fileName(const TextFile& file) { return file.name; }
 
 // Appends bytes that hold no LF, as writeText would.  Bytes that fit the
 // window go in here, without a call.
-inline void writeBytes(TextFile& file, std::string_view bytes);
+inline void writeBytes(Writer& file, std::string_view bytes);
 // Appends one line end, CR LF.
-inline void writeLineEnd(TextFile& file);
+inline void writeLineEnd(Writer& file);
 // Appends bytes that hold no LF and then a line end, as writeText would a
 // line: where both fit the window, with one look at the room.
-inline void writeLine(TextFile& file, std::string_view body);
+inline void writeLine(Writer& file, std::string_view body);
 
 // Appends `text`, each LF written as CR LF.  Bytes reach the file when a
 // 4096-byte window is full and another byte must be placed, and at close.
 // A transfer that fails or falls short sets failed; the caller stops.
-void writeText(TextFile& file, std::string_view text);
+void writeText(Writer& file, std::string_view text);
 
 // Back to offset 0 of a reader; without a system call while offset 0 is
 // still buffered.  False (and failed set) when the system refuses the move.
-bool rewind(TextFile& file);
+bool rewind(Reader& file);
 
-// Empties a writer's waiting bytes, closes the handle and frees the entry.
-// True only when no transfer failed, the last emptying wrote everything and
-// the system close succeeded.
-bool closeText(TextFile& file);
+// Closes the handle and frees the entry, a writer's waiting bytes emptied
+// first.  True only when no transfer failed, the last emptying wrote
+// everything and the system close succeeded.
+bool closeText(Reader& file);
+bool closeText(Writer& file);
 
 }  // namespace textio
 

@@ -39,14 +39,14 @@ inline bool lineInBuffer(const unsigned char* buffer, std::uint32_t from, std::u
 // file, or once a read has failed: readLine then takes over.  Call it only
 // between lines.  This serves the line that BufferedLines leaves, the one a
 // buffer does not end.
-bool nextBufferedLine(TextFile& file, std::string_view& body, bool& ended);
+bool nextBufferedLine(Reader& file, std::string_view& body, bool& ended);
 
 // Skips whole lines until the next line begins with `first` or the file
 // ends, without handing out the lines skipped: afterwards either atEnd is
 // true or readLine returns a line whose first byte is `first`.  Call it only
 // between lines.  Finds such lines by searching the buffer for `first`, so
 // a file in which that byte is rare is passed over at memory speed.
-void skipToLineStartingWith(TextFile& file, char first);
+void skipToLineStartingWith(Reader& file, char first);
 
 // The index of the first `sought` byte of `body`, or npos.
 inline std::size_t firstOf(std::string_view body, unsigned char sought) {
@@ -66,7 +66,7 @@ inline std::size_t firstOf(std::string_view body, unsigned char sought) {
 // between lines, and use the file for nothing else until done().
 class BufferedLines {
  public:
-  BufferedLines(TextFile& file, unsigned char sought)
+  BufferedLines(Reader& file, unsigned char sought)
       : file_(file), buffer_(file.buffer), cursor_(file.read.cursor), sought_(sought) {
     // A file whose reading failed hands out no line here.
     end_ = !file.failed ? file.read.end : cursor_;
@@ -116,7 +116,7 @@ class BufferedLines {
   void done() { file_.read.cursor = cursor_; }
 
  private:
-  TextFile& file_;
+  Reader& file_;
   const unsigned char* buffer_;
   std::uint32_t cursor_;
   std::uint32_t end_;
@@ -135,7 +135,7 @@ inline std::string_view bodyOf(const std::string& line, bool& ended) {
 // The loop of forEachLine: with `seeks`, each line's first `sought` byte is
 // looked for.
 template <bool seeks, typename Take>
-bool eachLine(TextFile& file, unsigned char sought, Take& take) {
+bool eachLine(Reader& file, unsigned char sought, Take& take) {
   std::string longLine;
   for (;;) {
     std::string_view body;
@@ -169,7 +169,7 @@ bool eachLine(TextFile& file, unsigned char sought, Take& take) {
 
 // The loop of forEachLineStartingWith.
 template <typename Take>
-bool eachLineStartingWith(TextFile& file, unsigned char first, Take& take) {
+bool eachLineStartingWith(Reader& file, unsigned char first, Take& take) {
   std::string longLine;
   for (;;) {
     std::string_view body;
@@ -194,29 +194,29 @@ bool eachLineStartingWith(TextFile& file, unsigned char first, Take& take) {
 }
 
 // Appends bytes past the window's room, opening new windows as they fill.
-void writeBytesAnew(TextFile& file, std::string_view bytes);
+void writeBytesAnew(Writer& file, std::string_view bytes);
 
 }  // namespace textio::detail
 
 namespace textio {
 
 template <typename Take>
-bool forEachLine(TextFile& file, char sought, Take&& take) {
+bool forEachLine(Reader& file, char sought, Take&& take) {
   return detail::eachLine<true>(file, static_cast<unsigned char>(sought), take);
 }
 
 template <typename Take>
-bool forEachLine(TextFile& file, Take&& take) {
+bool forEachLine(Reader& file, Take&& take) {
   return detail::eachLine<false>(file, 0, take);
 }
 
 template <typename Take>
-bool forEachLineStartingWith(TextFile& file, char first, Take&& take) {
+bool forEachLineStartingWith(Reader& file, char first, Take&& take) {
   return detail::eachLineStartingWith(file, static_cast<unsigned char>(first), take);
 }
 
-inline void writeBytes(TextFile& file, std::string_view bytes) {
-  if (file.mode == modeAppendText && bytes.size() <= file.write.windowEnd - file.write.cursor) {
+inline void writeBytes(Writer& file, std::string_view bytes) {
+  if (bytes.size() <= file.write.windowEnd - file.write.cursor) {
     detail::copyBytes(file.buffer + file.write.cursor, bytes.data(), bytes.size());
     file.write.cursor += static_cast<std::uint32_t>(bytes.size());
     return;
@@ -224,8 +224,8 @@ inline void writeBytes(TextFile& file, std::string_view bytes) {
   detail::writeBytesAnew(file, bytes);
 }
 
-inline void writeLineEnd(TextFile& file) {
-  if (file.mode == modeAppendText && 2 <= file.write.windowEnd - file.write.cursor) {
+inline void writeLineEnd(Writer& file) {
+  if (2 <= file.write.windowEnd - file.write.cursor) {
     file.buffer[file.write.cursor] = '\r';
     file.buffer[file.write.cursor + 1] = '\n';
     file.write.cursor += 2;
@@ -234,8 +234,8 @@ inline void writeLineEnd(TextFile& file) {
   detail::writeBytesAnew(file, "\r\n");
 }
 
-inline void writeLine(TextFile& file, std::string_view body) {
-  if (file.mode == modeAppendText && body.size() + 2 <= file.write.windowEnd - file.write.cursor) {
+inline void writeLine(Writer& file, std::string_view body) {
+  if (body.size() + 2 <= file.write.windowEnd - file.write.cursor) {
     unsigned char* at = file.buffer + file.write.cursor;
     detail::copyBytes(at, body.data(), body.size());
     at[body.size()] = '\r';
