@@ -34,7 +34,7 @@
 #include "support/fake_merge.h"
 #include "support/plain_renaming.h"
 #include "support/renaming.h"
-#include "textio/console.h"
+#include "textio/process/process_state.h"
 
 // The fuzzer links the checked merge, whose assertions hold in any build type.
 #if defined(NDEBUG) || !defined(_GLIBCXX_ASSERTIONS)

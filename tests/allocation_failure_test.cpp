@@ -21,7 +21,6 @@
 #include "merge/knit_sources.h"
 #include "support/expected_merge.h"
 #include "support/merge_child.h"
-#include "textio/console.h"
 #include "textio/text_file.h"
 
 namespace {

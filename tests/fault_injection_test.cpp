@@ -19,7 +19,7 @@
 #include "merge/knit_sources.h"
 #include "support/expected_merge.h"
 #include "support/merge_child.h"
-#include "textio/console.h"
+#include "textio/process/process_state.h"
 #include "textio/system.h"
 
 namespace {

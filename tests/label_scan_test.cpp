@@ -7,7 +7,7 @@
 #include "merge/knit_sources.h"
 #include "support/plain_renaming.h"
 #include "support/renaming.h"
-#include "textio/console.h"
+#include "textio/process/process_state.h"
 
 namespace {
 

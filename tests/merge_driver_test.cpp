@@ -10,7 +10,7 @@
 #include <vector>
 
 #include "fake_system.h"
-#include "textio/console.h"
+#include "textio/process/process_state.h"
 
 namespace {
 

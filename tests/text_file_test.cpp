@@ -13,7 +13,7 @@
 
 #include "fake_system.h"
 #include "merge/knit_sources.h"
-#include "textio/console.h"
+#include "textio/process/process_state.h"
 #include "textio/output_guard.h"
 
 namespace {

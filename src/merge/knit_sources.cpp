@@ -2,7 +2,8 @@
 
 #include "merge/label_scan.h"
 #include "merge/rename/rename.h"
-#include "textio/console.h"
+#include "textio/process/fatal_stop.h"
+#include "textio/process/process_state.h"
 
 namespace merge {
 

@@ -11,7 +11,7 @@
 #include <vector>
 
 #include "merge/rename/rename.h"
-#include "textio/console.h"
+#include "textio/process/process_state.h"
 #include "textio/text_file.h"
 
 namespace merge {

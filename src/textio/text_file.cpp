@@ -4,8 +4,9 @@
 #include <cstring>
 #include <type_traits>
 
-#include "textio/console.h"
 #include "textio/output_guard.h"
+#include "textio/process/fatal_stop.h"
+#include "textio/process/process_state.h"
 
 namespace textio {
 

@@ -11,7 +11,7 @@
 #include "merge/knit_sources.h"
 #include "support/routes.h"
 #include "support/shown.h"
-#include "textio/console.h"
+#include "textio/process/process_state.h"
 
 namespace testing_support {
 
