@@ -112,7 +112,7 @@ TEST_F(TextFileTest, AFailedReadEndsTheLineLoopsBeforeTheLineItCut) {
       SCOPED_TRACE(std::string(c.what) + (startingWith ? ", lines starting with L" : ", every line"));
       fake.files["in"] = c.bytes;
       fake.calls.clear();
-      fake.failOn[Call::read] = c.failingRead;
+      fake.failOn[Call::readFile] = c.failingRead;
       Reader* file = openText("in", modeReadText);
       ASSERT_NE(file, nullptr);
       std::vector<std::string> handed;
@@ -274,7 +274,7 @@ TEST_F(TextFileTest, ReadsInTransfersThatStayInsideBlocksAndStopAtTheSize) {
   readAll("in");
   // The last read asks for the bytes left, and nothing is asked past them.
   const std::vector<FakeSystem::Transfer> expected = {
-      {Call::read, 0, 4096}, {Call::read, 4096, 4096}, {Call::read, 8192, 1808}};
+      {Call::readFile, 0, 4096}, {Call::readFile, 4096, 4096}, {Call::readFile, 8192, 1808}};
   EXPECT_EQ(fake.transfers, expected);
 }
 
@@ -291,15 +291,15 @@ TEST_F(TextFileTest, TwoPassesMakeTheTransfersOfTheDesignAndNoMore) {
   const std::string block(4095, 'x');
   const std::vector<PassesCase> cases = {
       {"empty", "", {}, 0},
-      {"small, ends in a line end", "L1:\n\tjmp L1\n", {{Call::read, 0, 12}}, 0},
-      {"small, no final line end", "x\nL1:", {{Call::read, 0, 5}}, 0},
-      {"small, ends in a CR", "L1:\r", {{Call::read, 0, 4}}, 0},
-      {"one whole block", block + "\n", {{Call::read, 0, 4096}}, 0},
+      {"small, ends in a line end", "L1:\n\tjmp L1\n", {{Call::readFile, 0, 12}}, 0},
+      {"small, no final line end", "x\nL1:", {{Call::readFile, 0, 5}}, 0},
+      {"small, ends in a CR", "L1:\r", {{Call::readFile, 0, 4}}, 0},
+      {"one whole block", block + "\n", {{Call::readFile, 0, 4096}}, 0},
       {"a CR LF split by the block end", block + "\r\nL2:\n",
-       {{Call::read, 0, 4096}, {Call::read, 4096, 5}, {Call::read, 0, 4096}, {Call::read, 4096, 5}}, 1},
+       {{Call::readFile, 0, 4096}, {Call::readFile, 4096, 5}, {Call::readFile, 0, 4096}, {Call::readFile, 4096, 5}}, 1},
       {"large",  std::string(10000, 'L'),
-       {{Call::read, 0, 4096}, {Call::read, 4096, 4096}, {Call::read, 8192, 1808},
-        {Call::read, 0, 4096}, {Call::read, 4096, 4096}, {Call::read, 8192, 1808}}, 1},
+       {{Call::readFile, 0, 4096}, {Call::readFile, 4096, 4096}, {Call::readFile, 8192, 1808},
+        {Call::readFile, 0, 4096}, {Call::readFile, 4096, 4096}, {Call::readFile, 8192, 1808}}, 1},
   };
   for (const PassesCase& c : cases) {
     fake.files["in"] = c.bytes;
@@ -323,9 +323,9 @@ TEST_F(TextFileTest, TwoPassesMakeTheTransfersOfTheDesignAndNoMore) {
     EXPECT_FALSE(file->failed) << c.what;
     EXPECT_TRUE(closeText(*file)) << c.what;
     EXPECT_EQ(fake.transfers, c.reads) << c.what;
-    EXPECT_EQ(fake.calls[Call::seek], c.seeks) << c.what;
-    EXPECT_EQ(fake.calls[Call::size], 2) << c.what << ": one size at open, one after the second pass";
-    EXPECT_EQ(fake.calls[Call::open] + fake.calls[Call::close], 2) << c.what;
+    EXPECT_EQ(fake.calls[Call::seekFile], c.seeks) << c.what;
+    EXPECT_EQ(fake.calls[Call::fileSize], 2) << c.what << ": one size at open, one after the second pass";
+    EXPECT_EQ(fake.calls[Call::openFile] + fake.calls[Call::closeFile], 2) << c.what;
   }
 }
 
@@ -335,11 +335,11 @@ TEST_F(TextFileTest, RewindOfASmallFileMakesNoSystemCall) {
     Reader* file = openText("in", modeReadText);
     ASSERT_NE(file, nullptr);
     std::vector<std::string> first = readLines(*file);
-    int seeks = fake.calls[Call::seek], reads = fake.calls[Call::read];
+    int seeks = fake.calls[Call::seekFile], reads = fake.calls[Call::readFile];
     ASSERT_TRUE(rewind(*file));
-    EXPECT_EQ(fake.calls[Call::seek], seeks);
+    EXPECT_EQ(fake.calls[Call::seekFile], seeks);
     EXPECT_EQ(readLines(*file), first);
-    EXPECT_EQ(fake.calls[Call::read], reads);
+    EXPECT_EQ(fake.calls[Call::readFile], reads);
     EXPECT_TRUE(closeText(*file));
   }
 }
@@ -349,9 +349,9 @@ TEST_F(TextFileTest, RewindAfterALongFileSeeksToTheStart) {
   Reader* file = openText("in", modeReadText);
   ASSERT_NE(file, nullptr);
   std::vector<std::string> first = readLines(*file);
-  int seeks = fake.calls[Call::seek];
+  int seeks = fake.calls[Call::seekFile];
   ASSERT_TRUE(rewind(*file));
-  EXPECT_EQ(fake.calls[Call::seek], seeks + 1);
+  EXPECT_EQ(fake.calls[Call::seekFile], seeks + 1);
   EXPECT_EQ(readLines(*file), first);
   EXPECT_TRUE(closeText(*file));
 }
@@ -361,7 +361,7 @@ TEST_F(TextFileTest, RewindThatTheSystemRefusesFails) {
   Reader* file = openText("in", modeReadText);
   ASSERT_NE(file, nullptr);
   readLines(*file);
-  fake.failOn[Call::seek] = fake.calls[Call::seek] + 1;
+  fake.failOn[Call::seekFile] = fake.calls[Call::seekFile] + 1;
   EXPECT_FALSE(rewind(*file));
   EXPECT_TRUE(file->failed);
   EXPECT_FALSE(closeText(*file));
@@ -376,11 +376,11 @@ TEST_F(TextFileTest, AppendWritesWindowsUpToBlockBoundaries) {
   writeText(*file, text);
   // Only full windows that needed room for another byte have gone out.
   EXPECT_EQ(fake.files["out"].size(), 8192u);
-  const std::vector<FakeSystem::Transfer> beforeClose = {{Call::write, 100, 3996}, {Call::write, 4096, 4096}};
+  const std::vector<FakeSystem::Transfer> beforeClose = {{Call::writeFile, 100, 3996}, {Call::writeFile, 4096, 4096}};
   EXPECT_EQ(fake.transfers, beforeClose);
   EXPECT_TRUE(closeText(*file));
   const std::vector<FakeSystem::Transfer> all = {
-      {Call::write, 100, 3996}, {Call::write, 4096, 4096}, {Call::write, 8192, 3908}};
+      {Call::writeFile, 100, 3996}, {Call::writeFile, 4096, 4096}, {Call::writeFile, 8192, 3908}};
   EXPECT_EQ(fake.transfers, all);
   std::string expected = std::string(100, 'o');
   for (int i = 0; i < 3000; ++i) expected += "ab\r\n";
@@ -430,7 +430,7 @@ TEST_F(TextFileTest, AFailedOrShortWriteEndsTheWritingForGood) {
     fake.files["out"] = "old";
     fake.transfers.clear();
     fake.calls.clear();
-    fake.failOn[Call::write] = c.failingWrite;
+    fake.failOn[Call::writeFile] = c.failingWrite;
     fake.shortWriteBy = c.shortBy;
     Writer* file = openText("out", modeAppendText);
     ASSERT_NE(file, nullptr);
@@ -438,7 +438,7 @@ TEST_F(TextFileTest, AFailedOrShortWriteEndsTheWritingForGood) {
     EXPECT_EQ(file->failed, c.failingWrite < 4) << c.what;
     EXPECT_FALSE(closeText(*file)) << c.what;
     EXPECT_TRUE(fake.files["out"] == c.kept) << c.what << ": " << fake.files["out"].size() << " bytes";
-    EXPECT_EQ(fake.calls[Call::write], c.failingWrite) << c.what << ": no write after the failed one";
+    EXPECT_EQ(fake.calls[Call::writeFile], c.failingWrite) << c.what << ": no write after the failed one";
     // A caller that goes on, as the merge never does, lets the output go.
     releaseOutput();
   }
@@ -447,7 +447,7 @@ TEST_F(TextFileTest, AFailedOrShortWriteEndsTheWritingForGood) {
 TEST_F(TextFileTest, WritesLandAtTheEndThatAnotherWriterMoved) {
   fake.files["out"] = "old";
   fake.after = [this](Call kind, int n) {
-    if (kind == Call::write && n == 1) fake.files["out"] += "FOREIGN";
+    if (kind == Call::writeFile && n == 1) fake.files["out"] += "FOREIGN";
   };
   Writer* file = openText("out", modeAppendText);
   ASSERT_NE(file, nullptr);
@@ -458,7 +458,7 @@ TEST_F(TextFileTest, WritesLandAtTheEndThatAnotherWriterMoved) {
 }
 
 TEST_F(TextFileTest, AFailedCloseIsReported) {
-  fake.failOn[Call::close] = 1;
+  fake.failOn[Call::closeFile] = 1;
   Writer* file = openText("out", modeAppendText);
   ASSERT_NE(file, nullptr);
   writeText(*file, "x\n");
@@ -473,7 +473,7 @@ TEST_F(TextFileTest, AFailedCloseIsReported) {
 
 TEST_F(TextFileTest, AFailedReadEndsTheLineAndTheReadLoop) {
   fake.files["in"] = std::string(5000, 'r') + "\n";
-  fake.failOn[Call::read] = 2;
+  fake.failOn[Call::readFile] = 2;
   Reader* file = openText("in", modeReadText);
   ASSERT_NE(file, nullptr);
   std::vector<std::string> lines = readLines(*file);
@@ -607,8 +607,8 @@ TEST_F(TextFileDeathTest, OpenStopsTheRunOnTheErrorsItCannotReturn) {
   const std::vector<FatalCase> cases = {
       {"no memory for the name", Call::allocate, 1, true, "fopen: out of memory"},
       {"no memory for the buffer", Call::allocate, 2, false, "fopen: out of memory"},
-      {"size unknown", Call::size, 1, true, "fopen: can't get eof"},
-      {"end not found", Call::seek, 1, false, "fopen: can't seek to eof"},
+      {"size unknown", Call::fileSize, 1, true, "fopen: can't get eof"},
+      {"end not found", Call::seekFile, 1, false, "fopen: can't seek to eof"},
   };
   for (const FatalCase& c : cases) {
     EXPECT_EXIT(
@@ -734,8 +734,8 @@ TEST_F(OutputUndoTest, TheBytesThisRunAppendedAreCutOffAndAFileItCreatedIsRemove
       EXPECT_EQ(fake.files["out"], *old);
     }
     undoOutput();  // once only
-    EXPECT_EQ(fake.calls[Call::truncate], 1);
-    EXPECT_EQ(fake.calls[Call::remove], old ? 0 : 1);
+    EXPECT_EQ(fake.calls[Call::truncateFile], 1);
+    EXPECT_EQ(fake.calls[Call::removeFile], old ? 0 : 1);
     closeText(*file);
     fake.calls.clear();
   }
@@ -746,7 +746,7 @@ TEST_F(OutputUndoTest, TheBytesThisRunAppendedAreCutOffAndAFileItCreatedIsRemove
 TEST_F(OutputUndoTest, AFailedCloseIsUndoneAllTheSame) {
   Writer* file = openAndWrite("old");
   ASSERT_NE(file, nullptr);
-  fake.failOn[Call::close] = 1;
+  fake.failOn[Call::closeFile] = 1;
   EXPECT_FALSE(closeText(*file));
   EXPECT_EQ(fake.files["out"].size(), 3u + 9000u);
   undoOutput();
@@ -794,8 +794,8 @@ TEST_F(OutputUndoTest, ASignalDuringAWriteIsHeldUntilItsCountIsKnown) {
   EXPECT_EXIT(
       {
         fake.after = [&](Call kind, int n) {
-          if (kind == Call::write && n == 2) fake.endingSignalHandler(15);
-          if (kind == Call::truncate) fake.consoleOut += "[cut to " + std::to_string(fake.files["out"].size()) + "]";
+          if (kind == Call::writeFile && n == 2) fake.endingSignalHandler(15);
+          if (kind == Call::truncateFile) fake.consoleOut += "[cut to " + std::to_string(fake.files["out"].size()) + "]";
         };
         openAndWrite("old");
         fake.consoleOut += "[went on]";
@@ -810,11 +810,11 @@ TEST_F(OutputUndoTest, ASecondSignalDuringAWriteEndsTheProcessAtOnce) {
   EXPECT_EXIT(
       {
         fake.after = [&](Call kind, int n) {
-          if (kind == Call::write && n == 2) {
+          if (kind == Call::writeFile && n == 2) {
             fake.endingSignalHandler(15);
             fake.endingSignalHandler(2);
           }
-          if (kind == Call::truncate) fake.consoleOut += "[cut]";
+          if (kind == Call::truncateFile) fake.consoleOut += "[cut]";
         };
         openAndWrite("old");
       },
