@@ -1,8 +1,9 @@
 // Whole merges, each with one system call failed, or with a signal that
 // ends the process sent at one call.
 //
-// A clean merge counts the calls it makes through the seam; then, for every
-// n, a merge in a child process fails its n-th call once.  A run may end
+// A clean merge counts the file calls it makes through the seam (its
+// memory, the seam's blocks too, is failed by the allocation tests); then,
+// for every n, a merge in a child process fails its n-th call once.  A run may end
 // with status 0 only when the call failed was a mere check and the output is
 // the complete merge; every other run must end with one of the program's
 // own messages and status -1, and leave gmp2.s byte for byte as it found
@@ -28,8 +29,7 @@ namespace {
 using namespace testing_support;
 using textio::Handle;
 
-// Passes every call to the real system, failing the n-th file or memory
-// call; once the console is asked for, the run is reporting and nothing
+// Passes every call to the real system, failing the n-th file call; once the console is asked for, the run is reporting and nothing
 // more is failed or counted.  At exit it writes the count and the call it
 // failed to `report`.
 class FaultySystem final : public ForwardingSystem {
@@ -92,7 +92,8 @@ class FaultySystem final : public ForwardingSystem {
   bool fileIdentity(const char* name, textio::FileIdentity& identity) override {
     return !fault(SystemCall::fileIdentity) && real_.fileIdentity(name, identity);
   }
-  void* allocate(std::size_t bytes) override { return fault(SystemCall::allocate) ? nullptr : real_.allocate(bytes); }
+  // The seam's blocks pass on too: the allocation tests fail them, in one
+  // count with the heap's allocations.
   bool allocConsole() override {
     reporting_ = true;
     return real_.allocConsole();
@@ -214,8 +215,7 @@ std::set<std::string> programMessages() {
   return messages;
 }
 
-const std::set<std::string> ioMessages = {"IO error: fopen: out of memory\r\n", "IO error: fopen: can't get eof\r\n",
-                                          "IO error: fopen: can't seek to eof\r\n"};
+const std::set<std::string> ioMessages = {"IO error: fopen: can't get eof\r\n", "IO error: fopen: can't seek to eof\r\n"};
 
 bool startsWith(const std::string& text, const std::string& prefix) { return text.rfind(prefix, 0) == 0; }
 
@@ -239,10 +239,9 @@ bool fitsTheFault(const FaultedRun& run) {
     case SystemCall::fileIdentity:  // the output's; an input's is only a check
     case SystemCall::duplicateFile:  // the output's second handle, for its undo
       return run.out == "knitSources: can't open file gmp2.s";
-    case SystemCall::allocate:
-      return run.err == "IO error: fopen: out of memory\r\n";
     case SystemCall::truncateFile:  // never failed: the undo runs in the stop
     case SystemCall::removeFile:
+    case SystemCall::allocate:  // failed by the allocation tests
       break;
   }
   return false;
@@ -291,7 +290,7 @@ void failEveryCallOnce(const std::array<std::string, 7>& inputs, const std::opti
   }
   for (const SystemCall call : {SystemCall::openFile, SystemCall::fileSize, SystemCall::seekFile, SystemCall::readFile,
                                  SystemCall::writeFile, SystemCall::closeFile, SystemCall::fileIdentity,
-                                 SystemCall::allocate, SystemCall::duplicateFile})
+                                 SystemCall::duplicateFile})
     EXPECT_TRUE(callsFailed.count({call, false})) << "never failed: " << nameOf(call);
   EXPECT_TRUE(callsFailed.count({SystemCall::closeFile, true})) << "never failed: the close of the second handle";
 }
