@@ -10,7 +10,8 @@
 //   the merge's assertions on.
 // Besides libFuzzer's own changes to the bytes, the mutator adds lines that
 // random changes seldom make, each for one of the seven sources, with the
-// numbers the plain rule gives its labels: a label that a new name
+// numbers the plain rule gives its labels: a line longer than the text
+// layer's buffer, which names labels; a label that a new name
 // completes (from an 'L' of a defined label to its end, 'R', that label's
 // number, and perhaps more), a label holding 'R' and digits that widens
 // what a mark can complete, and references that put a label before the
@@ -158,6 +159,14 @@ std::string addedLine(const std::vector<Numbered>& labels, std::mt19937& random)
   };
   static constexpr const char* tails[] = {"", "", "_ab", ".x", "R1", "_L", ".L"};
   const std::string tail = tails[pick(0, 6)];
+  if (pick(0, 23) == 0) {
+    // A line longer than the text layer's buffer, naming labels, which the
+    // line loop reads out whole.
+    std::string line = "\tjmp ";
+    for (const std::size_t length = 4097 + pick(0, 600); line.size() < length;)
+      line += (labels.empty() ? std::string("Lx") : labels[pick(0, labels.size() - 1)].label) + ",";
+    return line + tail + "\n";
+  }
   if (labels.empty() || pick(0, 3) == 0) {
     // A label holding 'R' and digits, as long as a few to dozens of bytes.
     std::string label = "L";

@@ -105,7 +105,7 @@ void readLine(Reader& file, std::string& line);
 // to its end, handed in order to `take`, which gets `body`, the line's
 // bytes without its line end (a view, valid until `take` returns), and
 // `ended`, whether a line end (LF, or CR LF) followed them; where `ended`,
-// the byte right after `body` is that line end's first byte.  A line that
+// the byte right after `body` is a CR or an LF.  A line that
 // lies whole in the buffer is handed out there, any other is read out
 // whole first.  True once the file's end is reached; false, at once, when
 // a read failed, and the line it cut short is not handed out.  Call it
