@@ -1,5 +1,6 @@
-// What the tests' backends behind the seam share: the seam's calls by name,
-// and a backend that passes every call on to another.
+// The tests' backends behind the seam that stand on the real system: the
+// seam's calls by name, a backend that passes every call on to another, and
+// one that fails the n-th call of a merge.
 //
 // One list names the calls a test can count and fail, for the fake system
 // and for the backends that fail the real system's calls alike, as SQLite's
@@ -7,9 +8,17 @@
 // override one by one.  A call is named by the seam's own name for it.
 #pragma once
 
+#include <fcntl.h>
+#include <signal.h>
+#include <unistd.h>
+
 #include <cstddef>
 #include <cstdint>
+#include <cstdio>
 #include <cstdlib>
+#include <cstring>
+#include <optional>
+#include <set>
 #include <string>
 
 #include "textio/system.h"
@@ -106,6 +115,140 @@ class ForwardingSystem : public textio::System {
  protected:
   ~ForwardingSystem() = default;
   textio::System& real_;
+};
+
+// Passes every call to the real system, failing the n-th file call; once
+// the console is asked for, the run is reporting and nothing more is failed
+// or counted.  At exit it writes the count and the call it failed to
+// `report`.  On the way it can send a signal at the n-th call, and play
+// another process that appends to the output or puts another in its place.
+class FaultySystem final : public ForwardingSystem {
+ public:
+  FaultySystem(long failAt, int report, int foreignBeforeWrite = 0, long signalAt = 0, int signal = 0,
+               int replaceBeforeWrite = 0)
+      : ForwardingSystem(textio::nativeSystem()),
+        failAt_(failAt),
+        report_(report),
+        foreignBeforeWrite_(foreignBeforeWrite),
+        signalAt_(signalAt),
+        signal_(signal),
+        replaceBeforeWrite_(replaceBeforeWrite) {}
+
+  textio::Handle openFile(const char* name, textio::Access access, textio::Creation creation, bool& created) override {
+    created = false;
+    return fault(SystemCall::openFile) ? textio::noHandle : real_.openFile(name, access, creation, created);
+  }
+  bool fileSize(textio::Handle file, std::uint64_t& size) override {
+    return !fault(SystemCall::fileSize) && real_.fileSize(file, size);
+  }
+  bool seekFile(textio::Handle file, textio::SeekFrom from, std::uint64_t& offset) override {
+    return !fault(SystemCall::seekFile) && real_.seekFile(file, from, offset);
+  }
+  bool readFile(textio::Handle file, void* into, std::uint32_t count, std::uint32_t& got) override {
+    got = 0;
+    return !fault(SystemCall::readFile) && real_.readFile(file, into, count, got);
+  }
+  bool writeFile(textio::Handle file, const void* from, std::uint32_t count, std::uint32_t& put) override {
+    put = 0;
+    if (!reporting_ && ++writes_ == foreignBeforeWrite_) appendForeignLine();
+    if (!reporting_ && writes_ == replaceBeforeWrite_) replaceOutput();
+    const bool ok = !fault(SystemCall::writeFile) && real_.writeFile(file, from, count, put);
+    if (raiseAfterWrite_) {  // the bytes are in the file, their count not yet told
+      raiseAfterWrite_ = false;
+      ::raise(signal_);
+    }
+    return ok;
+  }
+  bool closeFile(textio::Handle file) override {
+    const bool ofDuplicate = duplicates_.count(file) != 0;
+    const bool failed = fault(SystemCall::closeFile);
+    if (failed) failedOnDuplicate_ = ofDuplicate;
+    duplicates_.erase(file);
+    return real_.closeFile(file) && !failed;
+  }
+  textio::Handle duplicateFile(textio::Handle file) override {
+    if (fault(SystemCall::duplicateFile)) return textio::noHandle;
+    const textio::Handle copy = real_.duplicateFile(file);
+    duplicates_.insert(copy);
+    return copy;
+  }
+  // The undo runs in the stop, where nothing is failed any more: truncateFile
+  // and removeFile pass on.
+  [[noreturn]] void endBySignal(int signal) override {
+    report();
+    real_.endBySignal(signal);
+    std::abort();
+  }
+  bool fileIdentity(const char* name, textio::FileIdentity& identity) override {
+    return !fault(SystemCall::fileIdentity) && real_.fileIdentity(name, identity);
+  }
+  // The seam's blocks pass on too: the allocation tests fail them, in one
+  // count with the heap's allocations.
+  bool allocConsole() override {
+    reporting_ = true;
+    return real_.allocConsole();
+  }
+  [[noreturn]] void exitProcess(int status) override {
+    report();
+    real_.exitProcess(status);
+    std::abort();
+  }
+
+ private:
+  // The count, a space, the letter of the call failed ('-' for none) and
+  // 'D' after it when that was the close of a duplicate.
+  void report() {
+    std::string line = std::to_string(count_) + " " + (failed_ ? static_cast<char>(*failed_) : '-');
+    if (failedOnDuplicate_) line += 'D';
+    [[maybe_unused]] auto n = ::write(report_, line.data(), line.size());
+  }
+
+  bool fault(SystemCall call) {
+    if (reporting_) return false;
+    ++count_;
+    // As if sent from outside just before the call; at a write, just after
+    // it, while the text layer still has the transfer marked under way.
+    if (count_ == signalAt_ && call == SystemCall::writeFile) raiseAfterWrite_ = true;
+    else if (count_ == signalAt_) ::raise(signal_);
+    if (count_ != failAt_) return false;
+    failed_ = call;
+    return true;
+  }
+
+  // Another process that ignores the lock appends to the output.
+  static void appendForeignLine() {
+    int fd = ::open("gmp2.s", O_WRONLY | O_APPEND);
+    [[maybe_unused]] auto n = ::write(fd, foreignLine, std::strlen(foreignLine));
+    ::close(fd);
+  }
+
+ public:
+  static constexpr const char* foreignLine = "# appended by another process\n";
+  static constexpr const char* theirs = "# another process's gmp2.s\n";
+
+  // Another process moves the output away to "moved.s" and puts a gmp2.s
+  // of its own in its place.
+  static void replaceOutput() {
+    ::rename("gmp2.s", "moved.s");
+    int fd = ::open("gmp2.s", O_WRONLY | O_CREAT | O_EXCL, 0644);
+    [[maybe_unused]] auto n = ::write(fd, theirs, std::strlen(theirs));
+    ::close(fd);
+  }
+
+ private:
+  long failAt_;
+  int report_;
+  int foreignBeforeWrite_;
+  long signalAt_;
+  int signal_;
+  bool raiseAfterWrite_ = false;
+  int replaceBeforeWrite_;
+  int writes_ = 0;
+  std::set<textio::Handle> duplicates_;
+  long count_ = 0;
+  bool reporting_ = false;
+  std::optional<SystemCall> failed_;
+  bool failedOnDuplicate_ = false;
 };
 
 }  // namespace testing_support
