@@ -22,7 +22,7 @@
 #include "merge/knit_sources.h"
 #include "paired.h"
 #include "plots.h"
-#include "textio/console.h"
+#include "textio/process/process_state.h"
 #include "tree_run.h"
 #include "trees.h"
 

@@ -37,10 +37,10 @@ void mergeFast() {
 // is the merge's own reading (label pass, rewind, copy pass) without the
 // renaming, so that the renaming's cost shows apart from the second read.
 void copyLines(bool withLabelPass) {
-  textio::TextFile* output = textio::openText(merge::OutputName, textio::modeAppendText);
+  textio::Writer* output = textio::openText(merge::OutputName, textio::modeAppendText);
   std::string line;
   for (const std::string& path : merge::inputPaths()) {
-    textio::TextFile* input = textio::openText(path, textio::modeReadText);
+    textio::Reader* input = textio::openText(path, textio::modeReadText);
     if (withLabelPass) {
       merge::LabelSet labels;
       merge::collectDefinitions(*input, labels);
@@ -57,11 +57,11 @@ void copyLines(bool withLabelPass) {
 
 // The same merge with the plain renaming.
 void mergeReference() {
-  textio::TextFile* output = textio::openText(merge::OutputName, textio::modeAppendText);
+  textio::Writer* output = textio::openText(merge::OutputName, textio::modeAppendText);
   std::string line;
   std::int64_t counter = 0;
   for (const std::string& path : merge::inputPaths()) {
-    textio::TextFile* input = textio::openText(path, textio::modeReadText);
+    textio::Reader* input = textio::openText(path, textio::modeReadText);
     merge::LabelSet found;
     merge::collectDefinitions(*input, found);
     std::vector<std::string> labels;  // the last definition first, as the plain rule takes them

@@ -10,7 +10,8 @@
 //   the merge's assertions on.
 // Besides libFuzzer's own changes to the bytes, the mutator adds lines that
 // random changes seldom make, each for one of the seven sources, with the
-// numbers the plain rule gives its labels: a label that a new name
+// numbers the plain rule gives its labels: a line longer than the text
+// layer's buffer, which names labels; a label that a new name
 // completes (from an 'L' of a defined label to its end, 'R', that label's
 // number, and perhaps more), a label holding 'R' and digits that widens
 // what a mark can complete, and references that put a label before the
@@ -34,7 +35,7 @@
 #include "support/fake_merge.h"
 #include "harness/plain_renaming.h"
 #include "support/renaming.h"
-#include "textio/console.h"
+#include "textio/process/process_state.h"
 
 // The fuzzer links the checked merge, whose assertions hold in any build type.
 #if defined(NDEBUG) || !defined(_GLIBCXX_ASSERTIONS)
@@ -57,7 +58,7 @@ void checkReading(const std::string& bytes) {
   scope.fake.files["src"] = bytes;
   const std::vector<std::string> expected = testing_support::textLines(bytes);
 
-  textio::TextFile* file = textio::openText("src", textio::modeReadText);
+  textio::Reader* file = textio::openText("src", textio::modeReadText);
   require(file != nullptr);
   require(testing_support::collectLabels(*file) == testing_support::definedLabels(expected));
   require(textio::rewind(*file));
@@ -68,22 +69,9 @@ void checkReading(const std::string& bytes) {
   };
   // As the merge's second pass takes them: the buffer's lines in turn, then
   // the line the buffer does not end, then a line too long for it.
-  std::string line;
-  for (;;) {
-    std::string_view body;
-    std::size_t firstL = 0;
-    textio::BufferedLines buffered(*file, 'L');
-    while (buffered.next(body, firstL)) take(std::string(body) + "\n", firstL);
-    buffered.done();
-    bool ended = false;
-    if (textio::nextBufferedLine(*file, body, ended, 'L', firstL)) {
-      take(std::string(body) + (ended ? "\n" : ""), firstL);
-      continue;
-    }
-    if (textio::atEnd(*file)) break;
-    textio::readLine(*file, line);
-    take(line, line.find('L'));
-  }
+  require(textio::forEachLine(*file, 'L', [&](std::string_view body, bool ended, std::size_t firstL) {
+    take(std::string(body) + (ended ? "\n" : ""), firstL);
+  }));
   require(n == expected.size());
   require(textio::closeText(*file));
 }
@@ -171,6 +159,14 @@ std::string addedLine(const std::vector<Numbered>& labels, std::mt19937& random)
   };
   static constexpr const char* tails[] = {"", "", "_ab", ".x", "R1", "_L", ".L"};
   const std::string tail = tails[pick(0, 6)];
+  if (pick(0, 23) == 0) {
+    // A line longer than the text layer's buffer, naming labels, which the
+    // line loop reads out whole.
+    std::string line = "\tjmp ";
+    for (const std::size_t length = 4097 + pick(0, 600); line.size() < length;)
+      line += (labels.empty() ? std::string("Lx") : labels[pick(0, labels.size() - 1)].label) + ",";
+    return line + tail + "\n";
+  }
   if (labels.empty() || pick(0, 3) == 0) {
     // A label holding 'R' and digits, as long as a few to dozens of bytes.
     std::string label = "L";

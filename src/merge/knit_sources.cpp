@@ -4,7 +4,8 @@
 
 #include "merge/label_scan.h"
 #include "merge/rename/rename.h"
-#include "textio/console.h"
+#include "textio/process/fatal_stop.h"
+#include "textio/process/process_state.h"
 
 namespace merge {
 
@@ -28,18 +29,10 @@ constexpr textio::Operation rewriting{false, "knitSources: rewriteLine: out of m
 // The second pass: every line, rewritten, to the output.  A failed read
 // stops the run before the line it cut short is passed on, and the first
 // failed write stops it before anything more is written.
-void copyRewritten(textio::TextFile& input, const std::string& path, RenameTable& table,
-                   textio::TextFile& output) {
+void copyRewritten(textio::Reader& input, const std::string& path, RenameTable& table,
+                   textio::Writer& output) {
   textio::InOperation step(rewriting);
-  std::string line;
   auto write = [&](std::string_view bytes) { textio::writeBytes(output, bytes); };
-  auto renameLine = [&](std::string_view body, std::size_t firstL) {
-    try {
-      table.rewrite(body, write, firstL);
-    } catch (const PieceTooLong&) {
-      cantRename();
-    }
-  };
   auto rewriteLine = [&](std::string_view body, bool ended, std::size_t firstL) {
     // Only a line that holds an 'L' can hold a label.
     if (firstL == std::string_view::npos) {
@@ -49,54 +42,45 @@ void copyRewritten(textio::TextFile& input, const std::string& path, RenameTable
         textio::writeBytes(output, body);
       }
     } else {
-      renameLine(body, firstL);
+      try {
+        table.rewrite(body, write, firstL);
+      } catch (const PieceTooLong&) {
+        cantRename();
+      }
       if (ended) textio::writeLineEnd(output);
     }
     if (textio::hasFailed(output)) cantWrite(textio::fileName(output));
   };
-  for (;;) {
-    // A line that lies whole in the input's buffer is renamed there.
-    std::string_view body;
-    std::size_t firstL = 0;
-    textio::BufferedLines lines(input, 'L');
-    if (!table.looksAhead()) {
-      while (lines.next(body, firstL)) rewriteLine(body, true, firstL);
-    } else {
-      // Each line is rewritten LookAhead::depth lines after its look-up is
-      // readied; every line readied is rewritten before the buffer moves on.
-      constexpr std::size_t depth = LookAhead::depth;
-      std::array<std::string_view, depth> heldBody;
-      std::array<std::size_t, depth> heldL{};
-      std::size_t taken = 0;
-      while (lines.next(body, firstL)) {
-        table.expect(body, firstL);
-        const std::size_t k = taken++ % depth;
-        if (taken > depth) rewriteLine(heldBody[k], true, heldL[k]);
-        heldBody[k] = body;
-        heldL[k] = firstL;
-      }
-      for (std::size_t n = taken > depth ? taken - depth : 0; n < taken; ++n)
-        rewriteLine(heldBody[n % depth], true, heldL[n % depth]);
-    }
-    lines.done();
-    // The line the buffer does not end: the first of the next buffer, or
-    // the file's last without a line end.
-    bool ended = false;
-    if (textio::nextBufferedLine(input, body, ended, 'L', firstL)) {
-      rewriteLine(body, ended, firstL);
-      continue;
-    }
-    if (textio::hasFailed(input)) cantRead(path);
-    if (textio::atEnd(input)) break;
-    // A line longer than the buffer, read out whole; its new text goes
-    // straight to the output, never held.
-    textio::readLine(input, line);
-    if (textio::hasFailed(input)) cantRead(path);
-    const bool lineEnded = !line.empty() && line.back() == '\n';
-    renameLine(std::string_view(line).substr(0, line.size() - (lineEnded ? 1 : 0)), 0);
-    if (lineEnded) textio::writeLineEnd(output);
-    if (textio::hasFailed(output)) cantWrite(textio::fileName(output));
+  // A line that lies whole in the input's buffer is renamed there; a longer
+  // one is read out whole first, and its new text goes straight to the
+  // output, never held.
+  if (!table.looksAhead()) {
+    if (!textio::forEachLine(input, 'L', rewriteLine)) cantRead(path);
+    return;
   }
+  // Each line is rewritten LookAhead::depth lines after its look-up is
+  // readied, and every line held is rewritten before the reader moves on.
+  struct Held {
+    std::string_view body;
+    bool ended;
+    std::size_t firstL;
+  };
+  constexpr std::size_t depth = LookAhead::depth;
+  std::array<Held, depth> held{};
+  std::size_t taken = 0, done = 0;
+  auto rewriteHeld = [&] {
+    const Held& line = held[done++ % depth];
+    rewriteLine(line.body, line.ended, line.firstL);
+  };
+  auto hold = [&](std::string_view body, bool ended, std::size_t firstL) {
+    table.expect(body, firstL);
+    if (taken - done == depth) rewriteHeld();
+    held[taken++ % depth] = {body, ended, firstL};
+  };
+  auto drain = [&] {
+    while (done < taken) rewriteHeld();
+  };
+  if (!textio::forEachLine(input, 'L', hold, drain)) cantRead(path);
 }
 
 // Refuses an output that is one of the inputs under another name (a link),
@@ -120,9 +104,9 @@ std::array<std::string, 7> inputPaths() {
   return paths;
 }
 
-std::int64_t processSource(const std::string& path, std::int64_t labelCounter, textio::TextFile& output,
+std::int64_t processSource(const std::string& path, std::int64_t labelCounter, textio::Writer& output,
                            SourceWork& work) {
-  textio::TextFile* input = textio::openText(path, textio::modeReadText);
+  textio::Reader* input = textio::openText(path, textio::modeReadText);
   if (input == nullptr) cantOpen(path);
 
   work.table.clear();
@@ -152,7 +136,7 @@ void knitSources(std::span<const std::string> paths, std::string_view outputName
 }
 
 void knitSources(std::span<const std::string> paths, std::string_view outputName, SourceWork& work) {
-  textio::TextFile* output = textio::openText(outputName, textio::modeAppendText);
+  textio::Writer* output = textio::openText(outputName, textio::modeAppendText);
   if (output == nullptr) cantOpen(outputName);
   refuseOutputAmongInputs(paths, outputName);
   std::int64_t labelCounter = 0;

@@ -11,7 +11,7 @@
 #include <vector>
 
 #include "merge/rename/rename.h"
-#include "textio/console.h"
+#include "textio/process/process_state.h"
 #include "textio/text_file.h"
 
 namespace merge {
@@ -43,7 +43,7 @@ void knitSources(std::span<const std::string> paths, std::string_view outputName
 
 // Both passes over one source; returns `labelCounter` plus the number of
 // labels the source defines.
-std::int64_t processSource(const std::string& path, std::int64_t labelCounter, textio::TextFile& output,
+std::int64_t processSource(const std::string& path, std::int64_t labelCounter, textio::Writer& output,
                            SourceWork& work);
 
 }  // namespace merge

@@ -20,50 +20,17 @@ std::string_view definedLabel(std::string_view line) {
   return {};
 }
 
-namespace {
-
-// The label that the line `body` defines, or empty; `ended` tells whether a
-// line end followed it in the buffer.
-std::string_view labelOfBufferedLine(std::string_view body, bool ended) {
-  // The line end counts towards a definition's three bytes, and follows
-  // the colon as a non-word byte; in the buffer it begins with CR or LF,
-  // either of which answers both as the LF of readLine would.
-  return definedLabel(std::string_view(body.data(), body.size() + (ended ? 1 : 0)));
-}
-
-}  // namespace
-
-void collectDefinitions(textio::TextFile& file, LabelSet& labels) {
+void collectDefinitions(textio::Reader& file, LabelSet& labels) {
   // Only lines that begin with 'L' can define a label; the others are
-  // passed over without being read out.  A line that lies whole in the
-  // buffer is looked at there.
-  std::string line;
-  for (;;) {
-    std::string_view body;
-    textio::BufferedLines lines(file, 'L');
-    while (lines.nextStartingWith('L', body)) {
-      const std::string_view label = labelOfBufferedLine(body, true);
-      if (!label.empty()) labels.defineSoon(label);
-    }
-    lines.done();
-    // The next line that begins with 'L' where the buffer does not end it:
-    // in the next buffer, the file's last without a line end, or longer
-    // than the buffer.
-    textio::skipToLineStartingWith(file, 'L');
-    if (textio::atEnd(file)) {
-      labels.settle();
-      return;
-    }
-    bool ended = false;
-    std::string_view label;
-    if (textio::nextBufferedLine(file, body, ended)) {
-      label = labelOfBufferedLine(body, ended);
-    } else {
-      textio::readLine(file, line);
-      label = definedLabel(line);
-    }
+  // passed over without being read out.  The line end counts towards a
+  // definition's three bytes, and follows the colon as a non-word byte;
+  // after the body it begins with CR or LF, either of which answers both as
+  // the LF of readLine would.
+  textio::forEachLineStartingWith(file, 'L', [&](std::string_view body, bool ended) {
+    const std::string_view label = definedLabel(std::string_view(body.data(), body.size() + (ended ? 1 : 0)));
     if (!label.empty()) labels.defineSoon(label);
-  }
+  });
+  labels.settle();
 }
 
 }  // namespace merge

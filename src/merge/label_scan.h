@@ -20,7 +20,7 @@ namespace merge {
 std::string_view definedLabel(std::string_view line);
 
 // Records the label of every definition line in `labels`, in file order.
-// Leaves the file at its end.
-void collectDefinitions(textio::TextFile& file, LabelSet& labels);
+// Leaves the file at its end, or where a read failed (hasFailed tells).
+void collectDefinitions(textio::Reader& file, LabelSet& labels);
 
 }  // namespace merge

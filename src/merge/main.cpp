@@ -6,7 +6,9 @@
 
 #include "merge/command_line.h"
 #include "merge/knit_sources.h"
-#include "textio/console.h"
+#include "textio/process/console.h"
+#include "textio/process/fatal_stop.h"
+#include "textio/process/process_state.h"
 
 namespace {
 #ifdef _WIN32

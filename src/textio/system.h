@@ -20,12 +20,13 @@ namespace textio {
 using Handle = std::intptr_t;
 inline constexpr Handle noHandle = -1;
 
-// `append`: read and write, every write landing at the file's current end,
-// wherever another writer has put that end.
-enum class Access { read, write, readWrite, append };
+// The two ways the text layer opens a file: a source is read, and must
+// exist; the output is appended to, and created if missing.  `append`:
+// read and write, every write landing at the file's current end, wherever
+// another writer has put that end.
+enum class Access { read, append };
 enum class Creation {
   openExisting,  // the file must exist
-  createAlways,  // created, or emptied if it exists
   openAlways,    // opened unchanged, or created if missing
 };
 enum class SeekFrom { begin, end };

@@ -66,20 +66,12 @@ class PosixSystem final : public System {
     // O_NONBLOCK keeps the open itself from waiting on a FIFO; such files are
     // refused below, and the flag is dropped again for regular files.
     int flags = O_CLOEXEC | O_NOCTTY | O_NONBLOCK;
-    flags |= access == Access::read    ? O_RDONLY
-             : access == Access::write ? O_WRONLY
-             : access == Access::append ? O_RDWR | O_APPEND
-                                       : O_RDWR;
+    flags |= access == Access::read ? O_RDONLY : O_RDWR | O_APPEND;
     int fd = creation == Creation::openExisting ? openRetrying(path.c_str(), flags) : openOrCreate(path, flags, created);
     if (fd < 0) return noHandle;
 
     if (!acceptable(fd, access) || !lockExclusive(fd) ||
         ::fcntl(fd, F_SETFL, ::fcntl(fd, F_GETFL) & ~O_NONBLOCK) != 0) {
-      ::close(fd);
-      return noHandle;
-    }
-    // Emptied only once the lock is ours, so a held file is never touched.
-    if (creation == Creation::createAlways && ::ftruncate(fd, 0) != 0) {
       ::close(fd);
       return noHandle;
     }

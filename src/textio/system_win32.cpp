@@ -15,30 +15,8 @@ Handle fromWindows(HANDLE handle) {
   return reinterpret_cast<Handle>(handle);
 }
 
-DWORD accessFor(Access access) {
-  switch (access) {
-    case Access::read:
-      return GENERIC_READ;
-    case Access::write:
-      return GENERIC_WRITE;
-    case Access::readWrite:
-    case Access::append:  // share mode 0 keeps every other writer out
-      break;
-  }
-  return GENERIC_READ | GENERIC_WRITE;
-}
-
-DWORD creationFor(Creation creation) {
-  switch (creation) {
-    case Creation::openExisting:
-      return OPEN_EXISTING;
-    case Creation::createAlways:
-      return CREATE_ALWAYS;
-    case Creation::openAlways:
-      break;
-  }
-  return OPEN_ALWAYS;
-}
+// Share mode 0 keeps every other writer out of an output.
+DWORD accessFor(Access access) { return access == Access::read ? GENERIC_READ : GENERIC_READ | GENERIC_WRITE; }
 
 DWORD stdHandleId(StdStream stream) {
   switch (stream) {
@@ -76,8 +54,7 @@ class Win32System final : public System {
     created = false;
     HANDLE file = creation == Creation::openAlways
                       ? openOrCreate(name, accessFor(access), created)
-                      : CreateFileA(name, accessFor(access), 0, nullptr, creationFor(creation), FILE_ATTRIBUTE_NORMAL,
-                                    nullptr);
+                      : CreateFileA(name, accessFor(access), 0, nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
     if (file == INVALID_HANDLE_VALUE) return noHandle;
     // Inputs must be disk files; an output may also be a character device.
     DWORD type = GetFileType(file);

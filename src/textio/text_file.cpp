@@ -2,32 +2,34 @@
 
 #include <algorithm>
 #include <cstring>
+#include <type_traits>
 
-#include "textio/console.h"
 #include "textio/output_guard.h"
+#include "textio/process/fatal_stop.h"
+#include "textio/process/process_state.h"
 
 namespace textio {
 
 namespace {
 
-// Three entries stand for the console streams and for "no file".
-constexpr int reservedEntries = 3;
-TextFile openFiles[reservedEntries + maxOpenFiles];
+// The file table: an entry for each reader and each writer that can be
+// open, at most maxOpenFiles of them at once in all.
+Reader readers[maxOpenFiles];
+Writer writers[maxOpenFiles];
+int openFiles = 0;
 
-bool isReader(const TextFile& file) { return file.mode == modeReadText; }
-bool isWriter(const TextFile& file) { return file.mode == modeAppendText; }
-
-void requireReader(const TextFile& file, std::string_view operation) {
-  if (!isReader(file)) ioFatal(std::string(operation) + ": file not open for reading");
+// A closed file's entry keeps its type; its operations stop the run.
+void requireOpen(const TextFile& file, std::string_view operation, std::string_view use) {
+  if (file.mode < 0) ioFatal(std::string(operation) + ": file not open for " + std::string(use));
 }
+void requireReader(const Reader& file, std::string_view operation) { requireOpen(file, operation, "reading"); }
+void requireWriter(const Writer& file, std::string_view operation) { requireOpen(file, operation, "writing"); }
 
-void requireWriter(const TextFile& file, std::string_view operation) {
-  if (!isWriter(file)) ioFatal(std::string(operation) + ": file not open for writing");
-}
-
-TextFile* freeEntry() {
-  for (int i = reservedEntries; i < reservedEntries + maxOpenFiles; ++i)
-    if (openFiles[i].mode < 0) return &openFiles[i];
+template <typename File>
+File* freeEntry(File (&table)[maxOpenFiles]) {
+  if (openFiles == maxOpenFiles) return nullptr;
+  for (File& entry : table)
+    if (entry.mode < 0) return &entry;
   return nullptr;
 }
 
@@ -52,7 +54,7 @@ std::uint32_t roomInBlock(std::uint64_t offset) {
 // stops there.  A read never asks for a byte past that size, so a read that
 // brings fewer bytes than asked means the file was cut since the open: it
 // counts as a failed read, though the bytes that came are kept.
-bool fill(TextFile& file) {
+bool fill(Reader& file) {
   if (file.read.offset >= file.read.size || file.failed) return false;
   file.read.cursor = file.read.end = 0;
   const std::uint32_t want =
@@ -72,7 +74,7 @@ bool fill(TextFile& file) {
 // reach the file are dropped and the file is marked failed; after that
 // nothing more is written to it, so that the file never holds a gap: it
 // keeps its old bytes and a clean prefix of what was written.
-bool empty(TextFile& file) {
+bool empty(Writer& file) {
   std::uint32_t waiting = file.write.cursor;
   file.write.cursor = 0;
   if (file.failed) return false;
@@ -91,7 +93,7 @@ bool empty(TextFile& file) {
 }
 
 // Places bytes in the window, opening new windows as they fill.
-void putBytesSlow(TextFile& file, const char* bytes, std::size_t count) {
+void putBytesSlow(Writer& file, const char* bytes, std::size_t count) {
   while (count > 0) {
     if (file.write.cursor == file.write.windowEnd) {
       empty(file);  // a failure is recorded in the failed flag, for the caller
@@ -106,7 +108,7 @@ void putBytesSlow(TextFile& file, const char* bytes, std::size_t count) {
   }
 }
 
-inline void putBytes(TextFile& file, const char* bytes, std::size_t count) {
+inline void putBytes(Writer& file, const char* bytes, std::size_t count) {
   if (count <= file.write.windowEnd - file.write.cursor) {  // the common case: it fits
     std::memcpy(file.buffer + file.write.cursor, bytes, count);
     file.write.cursor += static_cast<std::uint32_t>(count);
@@ -120,20 +122,22 @@ inline void putBytes(TextFile& file, const char* bytes, std::size_t count) {
 constexpr Operation opening{true, "fopen: out of memory"};
 constexpr Operation lineReading{true, "readLine: out of memory"};
 
-TextFile* openText(std::string_view name, int mode) {
+namespace {
+
+// What opening a file by name does in either mode; `reader` tells which.
+template <typename File>
+File* openEntry(std::string_view name, File (&table)[maxOpenFiles], int mode) {
   InOperation inOpen(opening);
-  if (mode < modeReadText || mode > modeAppendData) ioFatal("fopen: bad mode");
-  if (mode != modeReadText && mode != modeAppendText) ioFatal("fopen: mode not supported");
+  constexpr bool reader = std::is_same_v<File, Reader>;
 
   char* nameCopy = static_cast<char*>(sys().allocate(name.size() + 1));
   if (nameCopy == nullptr) ioFatal("fopen: out of memory");
   std::memcpy(nameCopy, name.data(), name.size());
   nameCopy[name.size()] = '\0';
 
-  TextFile* entry = freeEntry();
+  File* entry = freeEntry(table);
   if (entry == nullptr) ioFatal("fopen: too many open files");
 
-  bool reader = mode == modeReadText;
   if (!reader) prepareOutputGuard();
   bool created = false;
   Handle handle = sys().openFile(nameCopy, reader ? Access::read : Access::append,
@@ -162,26 +166,42 @@ TextFile* openText(std::string_view name, int mode) {
     keepOutput(handle, size);
   }
 
-  *entry = TextFile{};
+  *entry = File{};
   entry->handle = handle;
   entry->mode = mode;
   entry->name = nameCopy;
   entry->buffer = buffer;
-  if (reader) {
+  if constexpr (reader) {
     entry->read.size = size;
   } else {
     entry->write.size = size;
     entry->write.landsAt = size;
   }
+  ++openFiles;
   return entry;
 }
 
-bool atEnd(const TextFile& file) {
+// What closing does to every file, once a writer's bytes are emptied.
+bool closeEntry(TextFile& file, bool ok) {
+  ok = sys().closeFile(file.handle) && ok;
+  sys().release(file.name);
+  sys().release(file.buffer);
+  --openFiles;
+  return ok;
+}
+
+}  // namespace
+
+Reader* openText(std::string_view name, OpenMode<0> mode) { return openEntry(name, readers, mode.number); }
+
+Writer* openText(std::string_view name, OpenMode<2> mode) { return openEntry(name, writers, mode.number); }
+
+bool atEnd(const Reader& file) {
   requireReader(file, "feof");
   return file.read.cursor == file.read.end && (file.read.offset >= file.read.size || file.failed);
 }
 
-bool keptItsSize(TextFile& file) {
+bool keptItsSize(Reader& file) {
   requireReader(file, "feof");
   std::uint64_t now = 0;
   return sys().fileSize(file.handle, now) && now == file.read.size;
@@ -198,7 +218,7 @@ namespace {
 // Makes room for `count` more bytes in a line; the only place where reading
 // takes memory.  The room doubles, but never past what the rest of the file
 // could add to the line, so that a line is held in at most its own size.
-[[gnu::noinline]] void growLine(const TextFile& file, std::string& line, std::size_t count) {
+[[gnu::noinline]] void growLine(const Reader& file, std::string& line, std::size_t count) {
   InOperation inRead(lineReading);
   const std::size_t rest =
       static_cast<std::size_t>(file.read.end - file.read.cursor) + static_cast<std::size_t>(file.read.size - std::min(file.read.size, file.read.offset));
@@ -212,19 +232,19 @@ namespace {
   line.swap(larger);
 }
 
-inline void appendTo(const TextFile& file, std::string& line, const char* bytes, std::size_t count) {
+inline void appendTo(const Reader& file, std::string& line, const char* bytes, std::size_t count) {
   if (line.capacity() - line.size() < count) growLine(file, line, count);
   line.append(bytes, count);
 }
 
-inline void appendTo(const TextFile& file, std::string& line, char byte) {
+inline void appendTo(const Reader& file, std::string& line, char byte) {
   if (line.capacity() == line.size()) growLine(file, line, 1);
   line.push_back(byte);
 }
 
 }  // namespace
 
-void readLine(TextFile& file, std::string& line) {
+void readLine(Reader& file, std::string& line) {
   requireReader(file, "fgets");
   line.clear();
   for (;;) {
@@ -266,7 +286,7 @@ void readLine(TextFile& file, std::string& line) {
   }
 }
 
-void skipToLineStartingWith(TextFile& file, char first) {
+void detail::skipToLineStartingWith(Reader& file, char first) {
   requireReader(file, "fgets");
   const auto wanted = static_cast<unsigned char>(first);
   // The read cursor is at the start of a line.
@@ -298,7 +318,7 @@ void skipToLineStartingWith(TextFile& file, char first) {
   }
 }
 
-void writeText(TextFile& file, std::string_view text) {
+void writeText(Writer& file, std::string_view text) {
   requireWriter(file, "fputs");
   while (!text.empty()) {
     std::size_t lf = text.find('\n');
@@ -312,7 +332,9 @@ void writeText(TextFile& file, std::string_view text) {
   }
 }
 
-bool nextBufferedLine(TextFile& file, std::string_view& body, bool& ended, char sought, std::size_t& firstSought) {
+namespace detail {
+
+bool nextBufferedLine(Reader& file, std::string_view& body, bool& ended) {
   requireReader(file, "fgets");
   if (file.failed) return false;
   if (file.read.cursor == file.read.end && (!fill(file) || file.failed)) return false;
@@ -326,23 +348,17 @@ bool nextBufferedLine(TextFile& file, std::string_view& body, bool& ended, char 
     body = std::string_view(reinterpret_cast<const char*>(file.buffer) + from, file.read.end - from);
     file.read.cursor = file.read.end;
   }
-  const auto* start = reinterpret_cast<const unsigned char*>(body.data());
-  const unsigned char* hit = findByte(start, start + body.size(), static_cast<unsigned char>(sought));
-  firstSought = hit != nullptr ? static_cast<std::size_t>(hit - start) : std::string_view::npos;
   return true;
 }
 
-bool nextBufferedLine(TextFile& file, std::string_view& body, bool& ended) {
-  std::size_t ignored = 0;
-  return nextBufferedLine(file, body, ended, 'L', ignored);
-}
-
-void writeBytesAnew(TextFile& file, std::string_view bytes) {
+void writeBytesAnew(Writer& file, std::string_view bytes) {
   requireWriter(file, "fputs");
   putBytes(file, bytes.data(), bytes.size());
 }
 
-bool rewind(TextFile& file) {
+}  // namespace detail
+
+bool rewind(Reader& file) {
   requireReader(file, "rewind");
   // The buffer holds the file's bytes from offset - end up to offset: all
   // of them from 0 on for a source of at most one block (or none read yet).
@@ -360,18 +376,23 @@ bool rewind(TextFile& file) {
   return true;
 }
 
-bool closeText(TextFile& file) {
+bool closeText(Reader& file) {
   if (file.mode < 0) ioFatal("fclose: file not open");
-  bool ok = !file.failed;
-  if (isWriter(file)) ok = empty(file) && ok;
-  if (isWriter(file)) outputClosed(file.handle);
-  ok = sys().closeFile(file.handle) && ok;
+  const bool ok = closeEntry(file, !file.failed);
+  file = Reader{};
+  return ok;
+}
+
+bool closeText(Writer& file) {
+  if (file.mode < 0) ioFatal("fclose: file not open");
+  bool ok = empty(file) && !file.failed;
+  outputClosed(file.handle);
+  const Handle handle = file.handle;
+  ok = closeEntry(file, ok);
   // A complete output is kept; one that failed is undone by the stop that
   // follows, through the guard's own handle.
-  if (ok && isWriter(file) && isGuardedOutput(file.handle)) releaseOutput();
-  sys().release(file.name);
-  sys().release(file.buffer);
-  file = TextFile{};
+  if (ok && isGuardedOutput(handle)) releaseOutput();
+  file = Writer{};
   return ok;
 }
 

@@ -1,8 +1,9 @@
 // Whole merges, each with one system call failed, or with a signal that
 // ends the process sent at one call.
 //
-// A clean merge counts the calls it makes through the seam; then, for every
-// n, a merge in a child process fails its n-th call once.  A run may end
+// A clean merge counts the file calls it makes through the seam (its
+// memory, the seam's blocks too, is failed by the allocation tests); then,
+// for every n, a merge in a child process fails its n-th call once.  A run may end
 // with status 0 only when the call failed was a mere check and the output is
 // the complete merge; every other run must end with one of the program's
 // own messages and status -1, and leave gmp2.s byte for byte as it found
@@ -18,159 +19,20 @@
 
 #include "merge/knit_sources.h"
 #include "harness/expected_merge.h"
+#include "support/faulty_system.h"
 #include "support/merge_child.h"
-#include "textio/console.h"
+#include "textio/process/process_state.h"
 #include "textio/system.h"
 
 namespace {
 
 using namespace testing_support;
-using textio::Handle;
-
-enum class Kind : char {
-  none = '-', open = 'o', size = 's', seek = 'k', read = 'r', write = 'w', close = 'c', identity = 'i', allocate = 'a',
-  duplicate = 'd', closeDuplicate = 'C'
-};
-
-// Passes every call to the real system, failing the n-th file or memory
-// call; once the console is asked for, the run is reporting and nothing
-// more is failed or counted.  At exit it writes the count and the kind of
-// call it failed to `report`.
-class FaultySystem final : public textio::System {
- public:
-  FaultySystem(long failAt, int report, int foreignBeforeWrite = 0, long signalAt = 0, int signal = 0,
-               int replaceBeforeWrite = 0)
-      : real_(textio::nativeSystem()),
-        failAt_(failAt),
-        report_(report),
-        foreignBeforeWrite_(foreignBeforeWrite),
-        signalAt_(signalAt),
-        signal_(signal),
-        replaceBeforeWrite_(replaceBeforeWrite) {}
-
-  Handle openFile(const char* name, textio::Access access, textio::Creation creation, bool& created) override {
-    created = false;
-    return fault(Kind::open) ? textio::noHandle : real_.openFile(name, access, creation, created);
-  }
-  bool fileSize(Handle file, std::uint64_t& size) override {
-    return !fault(Kind::size) && real_.fileSize(file, size);
-  }
-  bool seekFile(Handle file, textio::SeekFrom from, std::uint64_t& offset) override {
-    return !fault(Kind::seek) && real_.seekFile(file, from, offset);
-  }
-  bool readFile(Handle file, void* into, std::uint32_t count, std::uint32_t& got) override {
-    got = 0;
-    return !fault(Kind::read) && real_.readFile(file, into, count, got);
-  }
-  bool writeFile(Handle file, const void* from, std::uint32_t count, std::uint32_t& put) override {
-    put = 0;
-    if (!reporting_ && ++writes_ == foreignBeforeWrite_) appendForeignLine();
-    if (!reporting_ && writes_ == replaceBeforeWrite_) replaceOutput();
-    const bool ok = !fault(Kind::write) && real_.writeFile(file, from, count, put);
-    if (raiseAfterWrite_) {  // the bytes are in the file, their count not yet told
-      raiseAfterWrite_ = false;
-      ::raise(signal_);
-    }
-    return ok;
-  }
-  bool closeFile(Handle file) override {
-    bool failed = fault(duplicates_.count(file) ? Kind::closeDuplicate : Kind::close);
-    duplicates_.erase(file);
-    return real_.closeFile(file) && !failed;
-  }
-  Handle duplicateFile(Handle file) override {
-    if (fault(Kind::duplicate)) return textio::noHandle;
-    const Handle copy = real_.duplicateFile(file);
-    duplicates_.insert(copy);
-    return copy;
-  }
-  // The undo runs in the stop, where nothing is failed any more.
-  bool truncateFile(Handle file, std::uint64_t size) override { return real_.truncateFile(file, size); }
-  bool removeFile(Handle file, const char* name) override { return real_.removeFile(file, name); }
-  void catchEndingSignals(void (*handler)(int)) override { real_.catchEndingSignals(handler); }
-  [[noreturn]] void endBySignal(int signal) override {
-    report();
-    real_.endBySignal(signal);
-    std::abort();
-  }
-  bool fileIdentity(const char* name, textio::FileIdentity& identity) override {
-    return !fault(Kind::identity) && real_.fileIdentity(name, identity);
-  }
-  void* allocate(std::size_t bytes) override { return fault(Kind::allocate) ? nullptr : real_.allocate(bytes); }
-  void release(void* block) override { real_.release(block); }
-  void startProcess() override { real_.startProcess(); }
-  Handle stdHandle(textio::StdStream stream) override { return real_.stdHandle(stream); }
-  bool allocConsole() override {
-    reporting_ = true;
-    return real_.allocConsole();
-  }
-  bool setConsoleTitle(const char* title) override { return real_.setConsoleTitle(title); }
-  bool getConsoleMode(Handle input, std::uint32_t& mode) override { return real_.getConsoleMode(input, mode); }
-  bool setConsoleMode(Handle input, std::uint32_t mode) override { return real_.setConsoleMode(input, mode); }
-  [[noreturn]] void exitProcess(int status) override {
-    report();
-    real_.exitProcess(status);
-    std::abort();
-  }
-
- private:
-  void report() {
-    std::string line = std::to_string(count_) + " " + static_cast<char>(failed_);
-    [[maybe_unused]] auto n = ::write(report_, line.data(), line.size());
-  }
-
-  bool fault(Kind kind) {
-    if (reporting_) return false;
-    ++count_;
-    // As if sent from outside just before the call; at a write, just after
-    // it, while the text layer still has the transfer marked under way.
-    if (count_ == signalAt_ && kind == Kind::write) raiseAfterWrite_ = true;
-    else if (count_ == signalAt_) ::raise(signal_);
-    if (count_ != failAt_) return false;
-    failed_ = kind;
-    return true;
-  }
-
-  // Another process that ignores the lock appends to the output.
-  static void appendForeignLine() {
-    int fd = ::open("gmp2.s", O_WRONLY | O_APPEND);
-    [[maybe_unused]] auto n = ::write(fd, foreignLine, std::strlen(foreignLine));
-    ::close(fd);
-  }
-
- public:
-  static constexpr const char* foreignLine = "# appended by another process\n";
-  static constexpr const char* theirs = "# another process's gmp2.s\n";
-
-  // Another process moves the output away to "moved.s" and puts a gmp2.s
-  // of its own in its place.
-  static void replaceOutput() {
-    ::rename("gmp2.s", "moved.s");
-    int fd = ::open("gmp2.s", O_WRONLY | O_CREAT | O_EXCL, 0644);
-    [[maybe_unused]] auto n = ::write(fd, theirs, std::strlen(theirs));
-    ::close(fd);
-  }
-
- private:
-  textio::System& real_;
-  long failAt_;
-  int report_;
-  int foreignBeforeWrite_;
-  long signalAt_;
-  int signal_;
-  bool raiseAfterWrite_ = false;
-  int replaceBeforeWrite_;
-  int writes_ = 0;
-  std::set<Handle> duplicates_;
-  long count_ = 0;
-  bool reporting_ = false;
-  Kind failed_ = Kind::none;
-};
 
 struct FaultedRun {
   int status;
   long calls;
-  Kind failed;
+  std::optional<SystemCall> failed;
+  bool failedOnDuplicate;  // the call failed was the close of the output's second handle
   std::string out, err, output;
   bool outputExists;
   std::optional<std::string> moved;  // moved.s, where there is one
@@ -200,11 +62,12 @@ FaultedRun mergeWithFault(const std::array<std::string, 7>& inputs, const Plan& 
                                                                plan.signalAt, plan.signal, plan.replaceBeforeWrite);
                                     textio::installSystem(&faulty);
                                   }});
-  FaultedRun run{child.status, 0, Kind::none, child.out, child.err, child.output, child.outputExists, {}};
+  FaultedRun run{child.status, 0, {}, false, child.out, child.err, child.output, child.outputExists, {}};
   if (fs::exists(dir / "moved.s")) run.moved = readBytes(dir / "moved.s");
   if (auto space = child.report.find(' '); space != std::string::npos && space + 1 < child.report.size()) {
     run.calls = std::stol(child.report.substr(0, space));
-    run.failed = static_cast<Kind>(child.report[space + 1]);
+    if (child.report[space + 1] != '-') run.failed = static_cast<SystemCall>(child.report[space + 1]);
+    run.failedOnDuplicate = child.report.substr(space + 2) == "D";
   }
   return run;
 }
@@ -219,34 +82,33 @@ std::set<std::string> programMessages() {
   return messages;
 }
 
-const std::set<std::string> ioMessages = {"IO error: fopen: out of memory\r\n", "IO error: fopen: can't get eof\r\n",
-                                          "IO error: fopen: can't seek to eof\r\n"};
+const std::set<std::string> ioMessages = {"IO error: fopen: can't get eof\r\n", "IO error: fopen: can't seek to eof\r\n"};
 
 bool startsWith(const std::string& text, const std::string& prefix) { return text.rfind(prefix, 0) == 0; }
 
 // The stop must name what failed.
 bool fitsTheFault(const FaultedRun& run) {
   const std::string read = "knitSources: can't read file ", write = "knitSources: can't write file gmp2.s";
-  switch (run.failed) {
-    case Kind::open:
+  if (!run.failed) return false;
+  switch (*run.failed) {
+    case SystemCall::openFile:
       return startsWith(run.out, "knitSources: can't open file ");
-    case Kind::size:  // at an input's open, or its check after the second pass
+    case SystemCall::fileSize:  // at an input's open, or its check after the second pass
       return run.err == "IO error: fopen: can't get eof\r\n" || startsWith(run.out, read);
-    case Kind::seek:  // the move to the end of the output, or a rewind
+    case SystemCall::seekFile:  // the move to the end of the output, or a rewind
       return run.err == "IO error: fopen: can't seek to eof\r\n" || run.out == "knitSources: seek failed";
-    case Kind::read:
+    case SystemCall::readFile:
       return startsWith(run.out, read);
-    case Kind::write:
+    case SystemCall::writeFile:
       return run.out == write;
-    case Kind::close:  // an input's close, or the output's
-      return startsWith(run.out, read) || run.out == write;
-    case Kind::identity:  // the output's; an input's is only a check
-    case Kind::duplicate:  // the output's second handle, for its undo
+    case SystemCall::closeFile:  // an input's close, or the output's
+      return !run.failedOnDuplicate && (startsWith(run.out, read) || run.out == write);
+    case SystemCall::fileIdentity:  // the output's; an input's is only a check
+    case SystemCall::duplicateFile:  // the output's second handle, for its undo
       return run.out == "knitSources: can't open file gmp2.s";
-    case Kind::allocate:
-      return run.err == "IO error: fopen: out of memory\r\n";
-    case Kind::closeDuplicate:
-    case Kind::none:
+    case SystemCall::truncateFile:  // never failed: the undo runs in the stop
+    case SystemCall::removeFile:
+    case SystemCall::allocate:  // failed by the allocation tests
       break;
   }
   return false;
@@ -269,17 +131,18 @@ void failEveryCallOnce(const std::array<std::string, 7>& inputs, const std::opti
   ASSERT_GT(clean.calls, 20);
 
   const std::set<std::string> messages = programMessages();
-  std::set<char> kindsFailed;
+  std::set<std::pair<SystemCall, bool>> callsFailed;  // and whether it was the close of the second handle
   for (long n = 1; n <= clean.calls; ++n) {
     FaultedRun run = mergeWithFault(inputs, {.failAt = n, .old = old});
-    SCOPED_TRACE("call " + std::to_string(n) + " of kind " + static_cast<char>(run.failed));
-    kindsFailed.insert(static_cast<char>(run.failed));
+    ASSERT_TRUE(run.failed) << "call " << n << " was not failed";
+    SCOPED_TRACE("call " + std::to_string(n) + ", " + nameOf(*run.failed) + (run.failedOnDuplicate ? " of the second handle" : ""));
+    callsFailed.insert({*run.failed, run.failedOnDuplicate});
     if (run.status == 0) {
       // Only a failed look at an input's identity may go unremarked: it is
       // the check that the output is not that input, which its open makes
       // again; and the close of the output's second handle, once the output
       // is complete.  Every other failed call ends the run.
-      EXPECT_TRUE(run.failed == Kind::identity || run.failed == Kind::closeDuplicate)
+      EXPECT_TRUE(run.failed == SystemCall::fileIdentity || run.failedOnDuplicate)
           << "a failed call went unremarked";
       EXPECT_EQ(run.output, merged) << "a run reported success with a wrong output";
       EXPECT_EQ(run.out + run.err, "");
@@ -292,8 +155,11 @@ void failEveryCallOnce(const std::array<std::string, 7>& inputs, const std::opti
     // Whatever had been written is cut off again, the created file removed.
     expectAsFound(run, old);
   }
-  for (char kind : {'o', 's', 'k', 'r', 'w', 'c', 'i', 'a', 'd', 'C'})
-    EXPECT_TRUE(kindsFailed.count(kind)) << "never failed: " << kind;
+  for (const SystemCall call : {SystemCall::openFile, SystemCall::fileSize, SystemCall::seekFile, SystemCall::readFile,
+                                 SystemCall::writeFile, SystemCall::closeFile, SystemCall::fileIdentity,
+                                 SystemCall::duplicateFile})
+    EXPECT_TRUE(callsFailed.count({call, false})) << "never failed: " << nameOf(call);
+  EXPECT_TRUE(callsFailed.count({SystemCall::closeFile, true})) << "never failed: the close of the second handle";
 }
 
 std::array<std::string, 7> sampleWithARewindSeek() {

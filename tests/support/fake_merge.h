@@ -15,7 +15,7 @@
 #include "support/renaming.h"
 #include "support/routes.h"
 #include "support/shown.h"
-#include "textio/console.h"
+#include "textio/process/process_state.h"
 
 namespace testing_support {
 

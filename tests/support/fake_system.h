@@ -15,6 +15,7 @@
 #include <string>
 #include <vector>
 
+#include "support/faulty_system.h"
 #include "textio/output_guard.h"
 #include "textio/system.h"
 
@@ -22,7 +23,8 @@ namespace testing_support {
 
 class FakeSystem : public textio::System {
  public:
-  enum class Call { open, size, seek, read, write, close, identity, allocate, duplicate, truncate, remove };
+  // The calls by the seam's own names, as every test backend names them.
+  using Call = SystemCall;
   struct Transfer {
     Call kind;
     std::uint64_t offset;
@@ -55,9 +57,9 @@ class FakeSystem : public textio::System {
 
   textio::Handle openFile(const char* name, textio::Access access, textio::Creation creation,
                           bool& created) override {
-    Hook hook(*this, Call::open);
+    Hook hook(*this, Call::openFile);
     created = false;
-    if (fails(Call::open)) return textio::noHandle;
+    if (fails(Call::openFile)) return textio::noHandle;
     std::string key = target(name);
     if (heldElsewhere.count(key) || held_.count(key)) return textio::noHandle;
     auto it = files.find(key);
@@ -65,8 +67,6 @@ class FakeSystem : public textio::System {
       if (creation == textio::Creation::openExisting) return textio::noHandle;
       files[key];
       created = true;
-    } else if (creation == textio::Creation::createAlways) {
-      it->second.clear();
     }
     held_.insert(key);
     open_.push_back({key, 0, access == textio::Access::append});
@@ -74,15 +74,15 @@ class FakeSystem : public textio::System {
   }
 
   bool fileSize(textio::Handle file, std::uint64_t& size) override {
-    Hook hook(*this, Call::size);
-    if (fails(Call::size)) return false;
+    Hook hook(*this, Call::fileSize);
+    if (fails(Call::fileSize)) return false;
     size = bytes(file).size();
     return true;
   }
 
   bool seekFile(textio::Handle file, textio::SeekFrom from, std::uint64_t& offset) override {
-    Hook hook(*this, Call::seek);
-    if (fails(Call::seek)) return false;
+    Hook hook(*this, Call::seekFile);
+    if (fails(Call::seekFile)) return false;
     entry(file).position = from == textio::SeekFrom::begin ? 0 : bytes(file).size();
     offset = entry(file).position;
     return true;
@@ -93,10 +93,10 @@ class FakeSystem : public textio::System {
       got = 0;
       return false;
     }
-    Hook hook(*this, Call::read);
+    Hook hook(*this, Call::readFile);
     std::uint64_t at = entry(file).position;
-    transfers.push_back({Call::read, at, count});
-    if (fails(Call::read)) return false;
+    transfers.push_back({Call::readFile, at, count});
+    if (fails(Call::readFile)) return false;
     const std::string& data = bytes(file);
     got = at >= data.size() ? 0 : static_cast<std::uint32_t>(std::min<std::uint64_t>(count, data.size() - at));
     data.copy(static_cast<char*>(into), got, at);
@@ -111,11 +111,11 @@ class FakeSystem : public textio::System {
       put = count;
       return true;
     }
-    Hook hook(*this, Call::write);
+    Hook hook(*this, Call::writeFile);
     if (entry(file).appends) entry(file).position = bytes(file).size();
     std::uint64_t at = entry(file).position;
-    transfers.push_back({Call::write, at, count});
-    bool ok = !fails(Call::write);
+    transfers.push_back({Call::writeFile, at, count});
+    bool ok = !fails(Call::writeFile);
     put = ok ? count : (count > shortWriteBy ? count - shortWriteBy : 0);
     std::string& data = bytes(file);
     if (data.size() < at + put) data.resize(at + put);
@@ -125,14 +125,14 @@ class FakeSystem : public textio::System {
   }
 
   bool closeFile(textio::Handle file) override {
-    Hook hook(*this, Call::close);
+    Hook hook(*this, Call::closeFile);
     if (auto it = held_.find(entry(file).name); it != held_.end()) held_.erase(it);
-    return !fails(Call::close);
+    return !fails(Call::closeFile);
   }
 
   textio::Handle duplicateFile(textio::Handle file) override {
-    Hook hook(*this, Call::duplicate);
-    if (fails(Call::duplicate)) return textio::noHandle;
+    Hook hook(*this, Call::duplicateFile);
+    if (fails(Call::duplicateFile)) return textio::noHandle;
     OpenFile copy = entry(file);
     held_.insert(copy.name);
     open_.push_back(copy);
@@ -140,8 +140,8 @@ class FakeSystem : public textio::System {
   }
 
   bool truncateFile(textio::Handle file, std::uint64_t size) override {
-    Hook hook(*this, Call::truncate);
-    if (fails(Call::truncate)) return false;
+    Hook hook(*this, Call::truncateFile);
+    if (fails(Call::truncateFile)) return false;
     std::string& data = bytes(file);
     if (size < data.size()) data.resize(size);
     return true;
@@ -149,8 +149,8 @@ class FakeSystem : public textio::System {
 
   // Only the file the handle is open on, and only while the name leads to it.
   bool removeFile(textio::Handle file, const char* name) override {
-    Hook hook(*this, Call::remove);
-    if (fails(Call::remove) || target(name) != entry(file).name) return false;
+    Hook hook(*this, Call::removeFile);
+    if (fails(Call::removeFile) || target(name) != entry(file).name) return false;
     return files.erase(entry(file).name) == 1;
   }
 
@@ -161,8 +161,8 @@ class FakeSystem : public textio::System {
   }
 
   bool fileIdentity(const char* name, textio::FileIdentity& identity) override {
-    Hook hook(*this, Call::identity);
-    if (fails(Call::identity)) return false;
+    Hook hook(*this, Call::fileIdentity);
+    if (fails(Call::fileIdentity)) return false;
     auto it = files.find(target(name));
     if (it == files.end()) return false;
     identity = {7, ids_.try_emplace(it->first, ids_.size() + 1).first->second};

@@ -11,7 +11,8 @@
 #include "merge/knit_sources.h"
 #include "support/files.h"
 #include "support/spawn.h"
-#include "textio/console.h"
+#include "textio/process/fatal_stop.h"
+#include "textio/process/process_state.h"
 
 namespace testing_support {
 

@@ -36,7 +36,7 @@ std::string rewritten(const std::string& line, merge::RenameTable& table) {
   return out;
 }
 
-std::vector<std::string> collectLabels(textio::TextFile& file) {
+std::vector<std::string> collectLabels(textio::Reader& file) {
   merge::LabelSet labels;
   merge::collectDefinitions(file, labels);
   std::vector<std::string> found;

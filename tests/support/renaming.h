@@ -28,6 +28,6 @@ std::string rewritten(const std::string& line, merge::RenameTable& table);
 
 // Every label the file defines, the last definition first, as the
 // program's label pass finds them.  Leaves the file at its end.
-std::vector<std::string> collectLabels(textio::TextFile& file);
+std::vector<std::string> collectLabels(textio::Reader& file);
 
 }  // namespace testing_support

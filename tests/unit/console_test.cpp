@@ -1,7 +1,9 @@
 // Fatal stops and the end of a run, on the fake system: which bytes reach
 // which stream, the console, the title and the exit status.
 #include "merge/knit_sources.h"
-#include "textio/console.h"
+#include "textio/process/console.h"
+#include "textio/process/fatal_stop.h"
+#include "textio/process/process_state.h"
 
 #include <gtest/gtest.h>
 

@@ -7,7 +7,7 @@
 #include "merge/knit_sources.h"
 #include "harness/plain_renaming.h"
 #include "support/renaming.h"
-#include "textio/console.h"
+#include "textio/process/process_state.h"
 
 namespace {
 
@@ -66,7 +66,7 @@ class CollectLabelsTest : public ::testing::Test {
   void SetUp() override { textio::startProcess(merge::mergeDriver); }
   std::vector<std::string> collect(const std::string& bytes) {
     scope.fake.files["src"] = bytes;
-    textio::TextFile* file = textio::openText("src", textio::modeReadText);
+    textio::Reader* file = textio::openText("src", textio::modeReadText);
     EXPECT_NE(file, nullptr);
     std::vector<std::string> labels = testing_support::collectLabels(*file);
     EXPECT_TRUE(textio::atEnd(*file));

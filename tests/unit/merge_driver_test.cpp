@@ -10,7 +10,7 @@
 #include <vector>
 
 #include "support/fake_system.h"
-#include "textio/console.h"
+#include "textio/process/process_state.h"
 
 namespace {
 
@@ -58,16 +58,16 @@ struct CostCase {
 
 TEST_F(MergeDriverTest, ASourceCostsTheSystemCallsOfTheDesign) {
   const std::vector<CostCase> cases = {
-      {"small: one read, no seek", 900, {{Call::read, 0, 900}}, 0},
+      {"small: one read, no seek", 900, {{Call::readFile, 0, 900}}, 0},
       {"large: each pass block by block, one seek",
        9000,
-       {{Call::read, 0, 4096}, {Call::read, 4096, 4096}, {Call::read, 8192, 808},
-        {Call::read, 0, 4096}, {Call::read, 4096, 4096}, {Call::read, 8192, 808}},
+       {{Call::readFile, 0, 4096}, {Call::readFile, 4096, 4096}, {Call::readFile, 8192, 808},
+        {Call::readFile, 0, 4096}, {Call::readFile, 4096, 4096}, {Call::readFile, 8192, 808}},
        1},
   };
   for (const CostCase& c : cases) {
     fake.files["in"] = source(c.bytes);
-    textio::TextFile* output = textio::openText("out", textio::modeAppendText);
+    textio::Writer* output = textio::openText("out", textio::modeAppendText);
     ASSERT_NE(output, nullptr);
     fake.calls.clear();
     fake.transfers.clear();
@@ -78,17 +78,17 @@ TEST_F(MergeDriverTest, ASourceCostsTheSystemCallsOfTheDesign) {
     // of the rewind; nothing more.
     std::vector<FakeSystem::Transfer> reads;
     for (const FakeSystem::Transfer& t : fake.transfers)
-      if (t.kind == Call::read) reads.push_back(t);
+      if (t.kind == Call::readFile) reads.push_back(t);
     EXPECT_EQ(reads, c.reads) << c.what;
-    const std::map<Call, int> expected = {{Call::open, 1},
+    const std::map<Call, int> expected = {{Call::openFile, 1},
                                           {Call::allocate, 2},
-                                          {Call::size, 2},
-                                          {Call::read, static_cast<int>(c.reads.size())},
-                                          {Call::seek, c.seeks},
-                                          {Call::close, 1}};
+                                          {Call::fileSize, 2},
+                                          {Call::readFile, static_cast<int>(c.reads.size())},
+                                          {Call::seekFile, c.seeks},
+                                          {Call::closeFile, 1}};
     std::map<Call, int> made;
     for (auto [kind, count] : fake.calls)
-      if (count > 0 && kind != Call::write) made[kind] = count;
+      if (count > 0 && kind != Call::writeFile) made[kind] = count;
     std::map<Call, int> wanted;
     for (auto [kind, count] : expected)
       if (count > 0) wanted[kind] = count;
@@ -109,12 +109,12 @@ struct ChangeCase {
 
 TEST_F(MergeDriverDeathTest, ASourceChangedBetweenItsPassesStopsTheRun) {
   const std::vector<ChangeCase> cases = {
-      {"small, cut", 900, Call::read, [](const std::string& s) { return s.substr(0, 500); }},
-      {"small, emptied", 900, Call::read, [](const std::string&) { return std::string(); }},
-      {"small, grown", 900, Call::read, [](const std::string& s) { return s + "L99:\n"; }},
-      {"large, cut", 9000, Call::seek, [](const std::string& s) { return s.substr(0, 6000); }},
-      {"large, emptied", 9000, Call::seek, [](const std::string&) { return std::string(); }},
-      {"large, grown", 9000, Call::seek, [](const std::string& s) { return s + "L99:\n"; }},
+      {"small, cut", 900, Call::readFile, [](const std::string& s) { return s.substr(0, 500); }},
+      {"small, emptied", 900, Call::readFile, [](const std::string&) { return std::string(); }},
+      {"small, grown", 900, Call::readFile, [](const std::string& s) { return s + "L99:\n"; }},
+      {"large, cut", 9000, Call::seekFile, [](const std::string& s) { return s.substr(0, 6000); }},
+      {"large, emptied", 9000, Call::seekFile, [](const std::string&) { return std::string(); }},
+      {"large, grown", 9000, Call::seekFile, [](const std::string& s) { return s + "L99:\n"; }},
   };
   for (const ChangeCase& c : cases) {
     EXPECT_EXIT(
@@ -125,7 +125,7 @@ TEST_F(MergeDriverDeathTest, ASourceChangedBetweenItsPassesStopsTheRun) {
             // The third source, the first two having gone through whole:
             // its one read, or the seek of its rewind (the output's move to
             // its end is the first seek).
-            const int nth = c.between == Call::read ? 3 : 4;
+            const int nth = c.between == Call::readFile ? 3 : 4;
             if (kind == c.between && n == nth) fake.files["s2"] = c.change(fake.files["s2"]);
           };
           merge::knitSources(paths, "out");
@@ -182,7 +182,7 @@ TEST_F(MergeDriverDeathTest, TheFirstFailedWriteOrReadOfTheSecondPassStopsTheRun
     int n;
     const char* message;
   };
-  for (const Failed& f : {Failed{Call::write, 2, "can't write file out"}, Failed{Call::read, 4, "can't read file s0"}}) {
+  for (const Failed& f : {Failed{Call::writeFile, 2, "can't write file out"}, Failed{Call::readFile, 4, "can't read file s0"}}) {
     for (const StopCase& c : stopCases()) {
       EXPECT_EXIT(
           {
@@ -224,12 +224,12 @@ TEST_F(MergeDriverDeathTest, AFailedReadOfTheFirstPassStopsTheRunBeforeTheRewind
     EXPECT_EXIT(
         {
           const auto paths = sources(source(c.bytes));
-          fake.failOn[Call::read] = c.failedRead;
+          fake.failOn[Call::readFile] = c.failedRead;
           fake.after = [&](Call kind, int n) {
             // The stop's own undo of the output (its size, the cut) is not
             // the run going on; a rewind, an open, a read or a write is.
-            const bool merging = kind == Call::seek || kind == Call::open || kind == Call::write;
-            if (kind == Call::read ? n > c.failedRead : merging && fake.calls[Call::read] >= c.failedRead)
+            const bool merging = kind == Call::seekFile || kind == Call::openFile || kind == Call::writeFile;
+            if (kind == Call::readFile ? n > c.failedRead : merging && fake.calls[Call::readFile] >= c.failedRead)
               fake.consoleOut += "[the run went on]";
           };
           merge::knitSources(paths, "out");
@@ -247,7 +247,7 @@ TEST_F(MergeDriverDeathTest, AnOutputThatIsOneOfTheInputsIsRefusedBeforeAnyWrite
           const auto paths = sources(source(6000));
           fake.links["out"] = paths[k];
           fake.after = [&](Call kind, int) {
-            if (kind == Call::write || kind == Call::read) fake.consoleOut += "[a transfer]";
+            if (kind == Call::writeFile || kind == Call::readFile) fake.consoleOut += "[a transfer]";
           };
           merge::knitSources(paths, "out");
         },

@@ -13,7 +13,7 @@
 
 #include "support/fake_system.h"
 #include "merge/knit_sources.h"
-#include "textio/console.h"
+#include "textio/process/process_state.h"
 #include "textio/output_guard.h"
 
 namespace {
@@ -28,7 +28,7 @@ class TextFileTest : public ::testing::Test {
   void SetUp() override { startProcess(merge::mergeDriver); }
 
   std::vector<std::string> readAll(const std::string& name) {
-    TextFile* file = openText(name, modeReadText);
+    Reader* file = openText(name, modeReadText);
     EXPECT_NE(file, nullptr);
     if (file == nullptr) return {};
     std::vector<std::string> lines = readLines(*file);
@@ -36,7 +36,7 @@ class TextFileTest : public ::testing::Test {
     return lines;
   }
 
-  static std::vector<std::string> readLines(TextFile& file) {
+  static std::vector<std::string> readLines(Reader& file) {
     std::vector<std::string> lines;
     std::string line;
     while (!atEnd(file)) {
@@ -77,13 +77,58 @@ TEST_F(TextFileTest, ReadsLinesWithTheLineEndRules) {
   for (const ReadCase& c : cases) {
     fake.files["in"] = c.bytes;
     EXPECT_EQ(readAll("in"), c.lines) << c.what;
+    // The same lines through the line loop that seeks no byte.
+    Reader* file = openText("in", modeReadText);
+    ASSERT_NE(file, nullptr);
+    std::vector<std::string> looped;
+    EXPECT_TRUE(forEachLine(*file, [&](std::string_view body, bool ended) {
+      looped.push_back(std::string(body) + (ended ? "\n" : ""));
+    })) << c.what;
+    EXPECT_TRUE(atEnd(*file)) << c.what;
+    EXPECT_TRUE(closeText(*file));
+    EXPECT_EQ(looped, c.lines) << c.what;
+  }
+}
+
+// A failed read ends each line loop at once: it says so, and the line the
+// failure cut short is not handed out, in the buffer or read out whole.
+struct LoopFailureCase {
+  const char* what;
+  std::string bytes;
+  int failingRead;
+  std::vector<std::string> handed;
+};
+
+TEST_F(TextFileTest, AFailedReadEndsTheLineLoopsBeforeTheLineItCut) {
+  const std::string longLine(5000, 'L');
+  const std::vector<LoopFailureCase> cases = {
+      {"the first read", "L1\nL2\n", 1, {}},
+      {"inside a line longer than the buffer", "L1\n" + longLine + "\nL3\n", 2, {"L1\n"}},
+      {"a line across the block end", "L1\n" + std::string(4090, 'L') + "\nL3 across\nL4\n", 2,
+       {"L1\n", std::string(4090, 'L') + "\n"}},
+  };
+  for (const LoopFailureCase& c : cases) {
+    for (const bool startingWith : {false, true}) {
+      SCOPED_TRACE(std::string(c.what) + (startingWith ? ", lines starting with L" : ", every line"));
+      fake.files["in"] = c.bytes;
+      fake.calls.clear();
+      fake.failOn[Call::readFile] = c.failingRead;
+      Reader* file = openText("in", modeReadText);
+      ASSERT_NE(file, nullptr);
+      std::vector<std::string> handed;
+      auto take = [&](std::string_view body, bool ended) { handed.push_back(std::string(body) + (ended ? "\n" : "")); };
+      EXPECT_FALSE(startingWith ? forEachLineStartingWith(*file, 'L', take) : forEachLine(*file, take));
+      EXPECT_TRUE(hasFailed(*file));
+      EXPECT_EQ(handed, c.handed);
+      EXPECT_FALSE(closeText(*file));
+    }
   }
 }
 
 TEST_F(TextFileTest, ReadLineAfterTheEndGivesAnEmptyLine) {
   for (std::string bytes : {"a\n", "a", ""}) {
     fake.files["in"] = bytes;
-    TextFile* file = openText("in", modeReadText);
+    Reader* file = openText("in", modeReadText);
     ASSERT_NE(file, nullptr);
     readLines(*file);
     std::string line = "stale";
@@ -111,33 +156,20 @@ TEST_F(TextFileTest, SkippingToALineStartMatchesReadingEveryLine) {
   // Two ways to the lines that begin with 'L': skipping to each and reading
   // it, and as the merge's first pass takes them, the buffer's such lines
   // in turn and then the next one past them.
-  auto skipping = [](TextFile& file) {
+  auto skipping = [](Reader& file) {
     std::vector<std::string> taken;
     std::string line;
-    for (skipToLineStartingWith(file, 'L'); !atEnd(file); skipToLineStartingWith(file, 'L')) {
+    for (detail::skipToLineStartingWith(file, 'L'); !atEnd(file); detail::skipToLineStartingWith(file, 'L')) {
       readLine(file, line);
       taken.push_back(line);
     }
     return taken;
   };
-  auto takingBuffered = [](TextFile& file) {
+  auto takingBuffered = [](Reader& file) {
     std::vector<std::string> taken;
-    std::string line;
-    for (;;) {
-      std::string_view body;
-      BufferedLines buffered(file, 'L');
-      while (buffered.nextStartingWith('L', body)) taken.push_back(std::string(body) + "\n");
-      buffered.done();
-      skipToLineStartingWith(file, 'L');
-      if (atEnd(file)) break;
-      bool ended = false;
-      if (nextBufferedLine(file, body, ended)) {
-        taken.push_back(std::string(body) + (ended ? "\n" : ""));
-      } else {
-        readLine(file, line);
-        taken.push_back(line);
-      }
-    }
+    EXPECT_TRUE(forEachLineStartingWith(file, 'L', [&](std::string_view body, bool ended) {
+      taken.push_back(std::string(body) + (ended ? "\n" : ""));
+    }));
     return taken;
   };
   const std::array<std::array<std::string, 3>, 2> startSets = {{
@@ -160,7 +192,7 @@ TEST_F(TextFileTest, SkippingToALineStartMatchesReadingEveryLine) {
       for (const std::string& line : readAll("in"))
         if (!line.empty() && line[0] == 'L') expected.push_back(line);
       for (auto take : {+skipping, +takingBuffered}) {
-        TextFile* file = openText("in", modeReadText);
+        Reader* file = openText("in", modeReadText);
         ASSERT_NE(file, nullptr);
         const std::vector<std::string> taken = take(*file);
         EXPECT_TRUE(closeText(*file));
@@ -180,7 +212,7 @@ TEST_F(TextFileTest, FindingAByteWhileReadingMatchesSearchingEachLine) {
     fake.files["in"] = generatedSource(random, "LLxxxx\r\n\n:", round, starts);
     const std::vector<std::string> lines = readAll("in");
 
-    TextFile* file = openText("in", modeReadText);
+    Reader* file = openText("in", modeReadText);
     ASSERT_NE(file, nullptr);
     // Buffered lines and plain reads in turn, and a rewind halfway: each
     // buffered line tells where its own first 'L' is.
@@ -191,10 +223,9 @@ TEST_F(TextFileTest, FindingAByteWhileReadingMatchesSearchingEachLine) {
         ASSERT_FALSE(atEnd(*file));
         std::string_view body;
         bool ended = false;
-        std::size_t firstSought = 0;
-        if (random() % 3 != 0 && nextBufferedLine(*file, body, ended, 'L', firstSought)) {
+        if (random() % 3 != 0 && detail::nextBufferedLine(*file, body, ended)) {
           line = std::string(body) + (ended ? "\n" : "");
-          EXPECT_EQ(firstSought, std::string(body).find('L')) << "round " << round << " line " << i;
+          EXPECT_EQ(detail::firstOf(body, 'L'), std::string(body).find('L')) << "round " << round << " line " << i;
         } else {
           readLine(*file, line);
         }
@@ -219,7 +250,7 @@ TEST_F(TextFileTest, TakingTheBufferedLinesInTurnMatchesReadingEveryLine) {
 
     // As the merge's second pass takes them: the buffer's lines in turn,
     // then the line it does not end, then a line too long for it.
-    TextFile* file = openText("in", modeReadText);
+    Reader* file = openText("in", modeReadText);
     ASSERT_NE(file, nullptr);
     std::vector<std::string> taken;
     std::vector<std::size_t> sought;
@@ -227,22 +258,7 @@ TEST_F(TextFileTest, TakingTheBufferedLinesInTurnMatchesReadingEveryLine) {
       taken.push_back(std::string(body) + (ended ? "\n" : ""));
       sought.push_back(firstSought);
     };
-    std::string line;
-    for (;;) {
-      std::string_view body;
-      std::size_t firstSought = 0;
-      BufferedLines buffered(*file, 'L');
-      while (buffered.next(body, firstSought)) take(body, true, firstSought);
-      buffered.done();
-      bool ended = false;
-      if (nextBufferedLine(*file, body, ended, 'L', firstSought)) {
-        take(body, ended, firstSought);
-        continue;
-      }
-      if (atEnd(*file)) break;
-      readLine(*file, line);
-      take(line, false, line.find('L'));
-    }
+    EXPECT_TRUE(forEachLine(*file, 'L', take));
     EXPECT_TRUE(closeText(*file));
     ASSERT_EQ(taken, lines) << "round " << round;
     for (std::size_t i = 0; i < lines.size(); ++i) {
@@ -258,7 +274,7 @@ TEST_F(TextFileTest, ReadsInTransfersThatStayInsideBlocksAndStopAtTheSize) {
   readAll("in");
   // The last read asks for the bytes left, and nothing is asked past them.
   const std::vector<FakeSystem::Transfer> expected = {
-      {Call::read, 0, 4096}, {Call::read, 4096, 4096}, {Call::read, 8192, 1808}};
+      {Call::readFile, 0, 4096}, {Call::readFile, 4096, 4096}, {Call::readFile, 8192, 1808}};
   EXPECT_EQ(fake.transfers, expected);
 }
 
@@ -275,47 +291,31 @@ TEST_F(TextFileTest, TwoPassesMakeTheTransfersOfTheDesignAndNoMore) {
   const std::string block(4095, 'x');
   const std::vector<PassesCase> cases = {
       {"empty", "", {}, 0},
-      {"small, ends in a line end", "L1:\n\tjmp L1\n", {{Call::read, 0, 12}}, 0},
-      {"small, no final line end", "x\nL1:", {{Call::read, 0, 5}}, 0},
-      {"small, ends in a CR", "L1:\r", {{Call::read, 0, 4}}, 0},
-      {"one whole block", block + "\n", {{Call::read, 0, 4096}}, 0},
+      {"small, ends in a line end", "L1:\n\tjmp L1\n", {{Call::readFile, 0, 12}}, 0},
+      {"small, no final line end", "x\nL1:", {{Call::readFile, 0, 5}}, 0},
+      {"small, ends in a CR", "L1:\r", {{Call::readFile, 0, 4}}, 0},
+      {"one whole block", block + "\n", {{Call::readFile, 0, 4096}}, 0},
       {"a CR LF split by the block end", block + "\r\nL2:\n",
-       {{Call::read, 0, 4096}, {Call::read, 4096, 5}, {Call::read, 0, 4096}, {Call::read, 4096, 5}}, 1},
+       {{Call::readFile, 0, 4096}, {Call::readFile, 4096, 5}, {Call::readFile, 0, 4096}, {Call::readFile, 4096, 5}}, 1},
       {"large",  std::string(10000, 'L'),
-       {{Call::read, 0, 4096}, {Call::read, 4096, 4096}, {Call::read, 8192, 1808},
-        {Call::read, 0, 4096}, {Call::read, 4096, 4096}, {Call::read, 8192, 1808}}, 1},
+       {{Call::readFile, 0, 4096}, {Call::readFile, 4096, 4096}, {Call::readFile, 8192, 1808},
+        {Call::readFile, 0, 4096}, {Call::readFile, 4096, 4096}, {Call::readFile, 8192, 1808}}, 1},
   };
   for (const PassesCase& c : cases) {
     fake.files["in"] = c.bytes;
     fake.transfers.clear();
     fake.calls.clear();
-    TextFile* file = openText("in", modeReadText);
+    Reader* file = openText("in", modeReadText);
     ASSERT_NE(file, nullptr);
     std::vector<std::string> labelPass;
-    std::string line;
-    for (skipToLineStartingWith(*file, 'L'); !atEnd(*file); skipToLineStartingWith(*file, 'L')) {
-      readLine(*file, line);
-      labelPass.push_back(line);
-    }
+    EXPECT_TRUE(forEachLineStartingWith(*file, 'L', [&](std::string_view body, bool) { labelPass.emplace_back(body); }));
     ASSERT_TRUE(rewind(*file)) << c.what;
     // The second pass as the merge takes it: the buffer's lines in turn,
     // then the line the buffer does not end, then a line too long for it.
     std::string copied;
-    for (;;) {
-      std::string_view body;
-      std::size_t firstL = 0;
-      BufferedLines buffered(*file, 'L');
-      while (buffered.next(body, firstL)) copied.append(body).append("\n");
-      buffered.done();
-      bool ended = false;
-      if (nextBufferedLine(*file, body, ended, 'L', firstL)) {
-        copied.append(body).append(ended ? "\n" : "");
-        continue;
-      }
-      if (atEnd(*file)) break;
-      readLine(*file, line);
-      copied += line;
-    }
+    EXPECT_TRUE(forEachLine(*file, 'L', [&](std::string_view body, bool ended, std::size_t) {
+      copied.append(body).append(ended ? "\n" : "");
+    }));
     std::string lfOnly = c.bytes;
     for (std::size_t at; (at = lfOnly.find("\r\n")) != std::string::npos;) lfOnly.erase(at, 1);
     EXPECT_TRUE(copied == lfOnly) << c.what;
@@ -323,45 +323,45 @@ TEST_F(TextFileTest, TwoPassesMakeTheTransfersOfTheDesignAndNoMore) {
     EXPECT_FALSE(file->failed) << c.what;
     EXPECT_TRUE(closeText(*file)) << c.what;
     EXPECT_EQ(fake.transfers, c.reads) << c.what;
-    EXPECT_EQ(fake.calls[Call::seek], c.seeks) << c.what;
-    EXPECT_EQ(fake.calls[Call::size], 2) << c.what << ": one size at open, one after the second pass";
-    EXPECT_EQ(fake.calls[Call::open] + fake.calls[Call::close], 2) << c.what;
+    EXPECT_EQ(fake.calls[Call::seekFile], c.seeks) << c.what;
+    EXPECT_EQ(fake.calls[Call::fileSize], 2) << c.what << ": one size at open, one after the second pass";
+    EXPECT_EQ(fake.calls[Call::openFile] + fake.calls[Call::closeFile], 2) << c.what;
   }
 }
 
 TEST_F(TextFileTest, RewindOfASmallFileMakesNoSystemCall) {
   for (std::string bytes : {std::string("one\r\ntwo\r\n"), std::string("no line end"), std::string(4096, 'f')}) {
     fake.files["in"] = bytes;
-    TextFile* file = openText("in", modeReadText);
+    Reader* file = openText("in", modeReadText);
     ASSERT_NE(file, nullptr);
     std::vector<std::string> first = readLines(*file);
-    int seeks = fake.calls[Call::seek], reads = fake.calls[Call::read];
+    int seeks = fake.calls[Call::seekFile], reads = fake.calls[Call::readFile];
     ASSERT_TRUE(rewind(*file));
-    EXPECT_EQ(fake.calls[Call::seek], seeks);
+    EXPECT_EQ(fake.calls[Call::seekFile], seeks);
     EXPECT_EQ(readLines(*file), first);
-    EXPECT_EQ(fake.calls[Call::read], reads);
+    EXPECT_EQ(fake.calls[Call::readFile], reads);
     EXPECT_TRUE(closeText(*file));
   }
 }
 
 TEST_F(TextFileTest, RewindAfterALongFileSeeksToTheStart) {
   fake.files["in"] = std::string(5000, 'q') + "\nend\n";
-  TextFile* file = openText("in", modeReadText);
+  Reader* file = openText("in", modeReadText);
   ASSERT_NE(file, nullptr);
   std::vector<std::string> first = readLines(*file);
-  int seeks = fake.calls[Call::seek];
+  int seeks = fake.calls[Call::seekFile];
   ASSERT_TRUE(rewind(*file));
-  EXPECT_EQ(fake.calls[Call::seek], seeks + 1);
+  EXPECT_EQ(fake.calls[Call::seekFile], seeks + 1);
   EXPECT_EQ(readLines(*file), first);
   EXPECT_TRUE(closeText(*file));
 }
 
 TEST_F(TextFileTest, RewindThatTheSystemRefusesFails) {
   fake.files["in"] = std::string(5000, 'q');
-  TextFile* file = openText("in", modeReadText);
+  Reader* file = openText("in", modeReadText);
   ASSERT_NE(file, nullptr);
   readLines(*file);
-  fake.failOn[Call::seek] = fake.calls[Call::seek] + 1;
+  fake.failOn[Call::seekFile] = fake.calls[Call::seekFile] + 1;
   EXPECT_FALSE(rewind(*file));
   EXPECT_TRUE(file->failed);
   EXPECT_FALSE(closeText(*file));
@@ -369,18 +369,18 @@ TEST_F(TextFileTest, RewindThatTheSystemRefusesFails) {
 
 TEST_F(TextFileTest, AppendWritesWindowsUpToBlockBoundaries) {
   fake.files["out"] = std::string(100, 'o');
-  TextFile* file = openText("out", modeAppendText);
+  Writer* file = openText("out", modeAppendText);
   ASSERT_NE(file, nullptr);
   std::string text;
   for (int i = 0; i < 3000; ++i) text += "ab\n";  // 12000 bytes on disk
   writeText(*file, text);
   // Only full windows that needed room for another byte have gone out.
   EXPECT_EQ(fake.files["out"].size(), 8192u);
-  const std::vector<FakeSystem::Transfer> beforeClose = {{Call::write, 100, 3996}, {Call::write, 4096, 4096}};
+  const std::vector<FakeSystem::Transfer> beforeClose = {{Call::writeFile, 100, 3996}, {Call::writeFile, 4096, 4096}};
   EXPECT_EQ(fake.transfers, beforeClose);
   EXPECT_TRUE(closeText(*file));
   const std::vector<FakeSystem::Transfer> all = {
-      {Call::write, 100, 3996}, {Call::write, 4096, 4096}, {Call::write, 8192, 3908}};
+      {Call::writeFile, 100, 3996}, {Call::writeFile, 4096, 4096}, {Call::writeFile, 8192, 3908}};
   EXPECT_EQ(fake.transfers, all);
   std::string expected = std::string(100, 'o');
   for (int i = 0; i < 3000; ++i) expected += "ab\r\n";
@@ -388,7 +388,7 @@ TEST_F(TextFileTest, AppendWritesWindowsUpToBlockBoundaries) {
 }
 
 TEST_F(TextFileTest, WritesOnlyLfAsCrLf) {
-  TextFile* file = openText("new", modeAppendText);  // created
+  Writer* file = openText("new", modeAppendText);  // created
   ASSERT_NE(file, nullptr);
   writeText(*file, std::string("a\rb\r\nc\0\x1a", 8));
   writeText(*file, "");
@@ -398,7 +398,7 @@ TEST_F(TextFileTest, WritesOnlyLfAsCrLf) {
 }
 
 TEST_F(TextFileTest, AFullWindowWithoutAFollowingByteWaitsForClose) {
-  TextFile* file = openText("out", modeAppendText);
+  Writer* file = openText("out", modeAppendText);
   ASSERT_NE(file, nullptr);
   writeText(*file, std::string(4096, 'w'));
   EXPECT_TRUE(fake.transfers.empty());
@@ -430,15 +430,15 @@ TEST_F(TextFileTest, AFailedOrShortWriteEndsTheWritingForGood) {
     fake.files["out"] = "old";
     fake.transfers.clear();
     fake.calls.clear();
-    fake.failOn[Call::write] = c.failingWrite;
+    fake.failOn[Call::writeFile] = c.failingWrite;
     fake.shortWriteBy = c.shortBy;
-    TextFile* file = openText("out", modeAppendText);
+    Writer* file = openText("out", modeAppendText);
     ASSERT_NE(file, nullptr);
     writeText(*file, text);
     EXPECT_EQ(file->failed, c.failingWrite < 4) << c.what;
     EXPECT_FALSE(closeText(*file)) << c.what;
     EXPECT_TRUE(fake.files["out"] == c.kept) << c.what << ": " << fake.files["out"].size() << " bytes";
-    EXPECT_EQ(fake.calls[Call::write], c.failingWrite) << c.what << ": no write after the failed one";
+    EXPECT_EQ(fake.calls[Call::writeFile], c.failingWrite) << c.what << ": no write after the failed one";
     // A caller that goes on, as the merge never does, lets the output go.
     releaseOutput();
   }
@@ -447,9 +447,9 @@ TEST_F(TextFileTest, AFailedOrShortWriteEndsTheWritingForGood) {
 TEST_F(TextFileTest, WritesLandAtTheEndThatAnotherWriterMoved) {
   fake.files["out"] = "old";
   fake.after = [this](Call kind, int n) {
-    if (kind == Call::write && n == 1) fake.files["out"] += "FOREIGN";
+    if (kind == Call::writeFile && n == 1) fake.files["out"] += "FOREIGN";
   };
-  TextFile* file = openText("out", modeAppendText);
+  Writer* file = openText("out", modeAppendText);
   ASSERT_NE(file, nullptr);
   writeText(*file, std::string(4093, 'a') + "bb");
   EXPECT_TRUE(closeText(*file));
@@ -458,8 +458,8 @@ TEST_F(TextFileTest, WritesLandAtTheEndThatAnotherWriterMoved) {
 }
 
 TEST_F(TextFileTest, AFailedCloseIsReported) {
-  fake.failOn[Call::close] = 1;
-  TextFile* file = openText("out", modeAppendText);
+  fake.failOn[Call::closeFile] = 1;
+  Writer* file = openText("out", modeAppendText);
   ASSERT_NE(file, nullptr);
   writeText(*file, "x\n");
   EXPECT_FALSE(closeText(*file));
@@ -473,8 +473,8 @@ TEST_F(TextFileTest, AFailedCloseIsReported) {
 
 TEST_F(TextFileTest, AFailedReadEndsTheLineAndTheReadLoop) {
   fake.files["in"] = std::string(5000, 'r') + "\n";
-  fake.failOn[Call::read] = 2;
-  TextFile* file = openText("in", modeReadText);
+  fake.failOn[Call::readFile] = 2;
+  Reader* file = openText("in", modeReadText);
   ASSERT_NE(file, nullptr);
   std::vector<std::string> lines = readLines(*file);
   EXPECT_EQ(lines, std::vector<std::string>{std::string(4096, 'r')});
@@ -488,7 +488,7 @@ TEST_F(TextFileTest, AFailedReadEndsTheLineAndTheReadLoop) {
 // after the reading tells that the file grew.
 TEST_F(TextFileTest, AFileCutOrGrownAfterOpenIsTold) {
   fake.files["in"] = std::string(6000, 's');
-  TextFile* file = openText("in", modeReadText);
+  Reader* file = openText("in", modeReadText);
   ASSERT_NE(file, nullptr);
   fake.files["in"] = "short\n";
   EXPECT_EQ(readLines(*file), (std::vector<std::string>{"short\n"}));
@@ -513,16 +513,16 @@ TEST_F(TextFileTest, OpenFailuresHoldNothing) {
   EXPECT_EQ(openText("held", modeReadText), nullptr);
   EXPECT_EQ(openText("held", modeAppendText), nullptr);
   // Seventeen files fit, and the refused opens used no entry.
-  std::vector<TextFile*> open;
+  std::vector<Writer*> open;
   for (int i = 0; i < maxOpenFiles; ++i) {
     open.push_back(openText("f" + std::to_string(i), modeAppendText));
     ASSERT_NE(open.back(), nullptr);
   }
-  for (TextFile* file : open) EXPECT_TRUE(closeText(*file));
+  for (Writer* file : open) EXPECT_TRUE(closeText(*file));
 }
 
 TEST_F(TextFileTest, AFileWeHoldCannotBeOpenedTwice) {
-  TextFile* file = openText("out", modeAppendText);
+  Writer* file = openText("out", modeAppendText);
   ASSERT_NE(file, nullptr);
   EXPECT_EQ(openText("out", modeAppendText), nullptr);
   EXPECT_TRUE(closeText(*file));
@@ -530,7 +530,7 @@ TEST_F(TextFileTest, AFileWeHoldCannotBeOpenedTwice) {
 
 TEST_F(TextFileTest, EmptySourceIsAtEndAtOnceAndRewinds) {
   fake.files["in"] = "";
-  TextFile* file = openText("in", modeReadText);
+  Reader* file = openText("in", modeReadText);
   ASSERT_NE(file, nullptr);
   EXPECT_TRUE(atEnd(*file));
   EXPECT_TRUE(rewind(*file));
@@ -545,7 +545,7 @@ TEST(CopyBytes, CopiesExactlyTheBytesGivenAtEveryLength) {
     std::vector<char> from(count);
     for (std::size_t i = 0; i < count; ++i) from[i] = static_cast<char>('a' + i % 26);
     std::vector<unsigned char> window(count + 16, '#');
-    copyBytes(window.data() + 8, from.data(), count);
+    detail::copyBytes(window.data() + 8, from.data(), count);
     for (std::size_t i = 0; i < window.size(); ++i) {
       const bool inside = i >= 8 && i < 8 + count;
       EXPECT_EQ(window[i], inside ? static_cast<unsigned char>(from[i - 8]) : '#') << "length " << count << ", byte " << i;
@@ -598,23 +598,27 @@ struct FatalCase {
   const char* what;
   Call failing;
   int nth;
-  int mode;
+  bool reader;  // mode 0, or else mode 2
   const char* message;
 };
 
 TEST_F(TextFileDeathTest, OpenStopsTheRunOnTheErrorsItCannotReturn) {
   fake.files["f"] = "data\n";
   const std::vector<FatalCase> cases = {
-      {"no memory for the name", Call::allocate, 1, modeReadText, "fopen: out of memory"},
-      {"no memory for the buffer", Call::allocate, 2, modeAppendText, "fopen: out of memory"},
-      {"size unknown", Call::size, 1, modeReadText, "fopen: can't get eof"},
-      {"end not found", Call::seek, 1, modeAppendText, "fopen: can't seek to eof"},
+      {"no memory for the name", Call::allocate, 1, true, "fopen: out of memory"},
+      {"no memory for the buffer", Call::allocate, 2, false, "fopen: out of memory"},
+      {"size unknown", Call::fileSize, 1, true, "fopen: can't get eof"},
+      {"end not found", Call::seekFile, 1, false, "fopen: can't seek to eof"},
   };
   for (const FatalCase& c : cases) {
     EXPECT_EXIT(
         {
           fake.failOn[c.failing] = c.nth;
-          openText("f", c.mode);
+          if (c.reader) {
+            openText("f", modeReadText);
+          } else {
+            openText("f", modeAppendText);
+          }
         },
         ::testing::ExitedWithCode(255),
         "\\[stdout\\]\\[stderr\\]IO error: " + std::string(c.message) + "\r\n\\[title\\]press any key to exit")
@@ -622,7 +626,26 @@ TEST_F(TextFileDeathTest, OpenStopsTheRunOnTheErrorsItCannotReturn) {
   }
 }
 
-// The misuses the merge never makes, each with its own message.
+// The misuses the merge never makes.  A mode other than 0 and 2, by its
+// name or by a number, reading a writer, writing a reader and the end test
+// on a writer do not compile: each file is a Reader or a Writer by type.
+template <typename Mode>
+constexpr bool opens = requires(Mode mode) { openText("f", mode); };
+static_assert(opens<decltype(modeReadText)> && opens<decltype(modeAppendText)>);
+static_assert(!opens<decltype(modeWriteText)> && !opens<decltype(modeReadData)> && !opens<decltype(modeWriteData)> &&
+              !opens<decltype(modeAppendData)>);
+static_assert(!opens<int>, "a mode by number, such as -1, 6 or 7");
+template <typename File>
+constexpr bool readable = requires(File& file, std::string& line) { readLine(file, line); };
+template <typename File>
+constexpr bool endTested = requires(const File& file) { atEnd(file); };
+template <typename File>
+constexpr bool writable = requires(File& file) { writeText(file, "x"); };
+static_assert(readable<Reader> && !readable<Writer>);
+static_assert(endTested<Reader> && !endTested<Writer>);
+static_assert(writable<Writer> && !writable<Reader>);
+
+// The misuses that do compile stop the run, each with its own message.
 struct MisuseCase {
   const char* what;
   void (*misuse)();
@@ -631,26 +654,42 @@ struct MisuseCase {
 
 TEST_F(TextFileDeathTest, MisuseStopsTheRun) {
   const std::vector<MisuseCase> cases = {
-      {"mode -1", [] { openText("f", -1); }, "fopen: bad mode"},
-      {"mode 6", [] { openText("f", 6); }, "fopen: bad mode"},
-      {"mode 7", [] { openText("f", 7); }, "fopen: bad mode"},
-      {"mode 1, reserved", [] { openText("f", modeWriteText); }, "fopen: mode not supported"},
-      {"mode 5, reserved", [] { openText("f", modeAppendData); }, "fopen: mode not supported"},
       {"an eighteenth file",
        [] {
          for (int i = 0; i <= maxOpenFiles; ++i) openText(std::to_string(i), modeAppendText);
        },
        "fopen: too many open files"},
-      {"reading a writer",
+      {"an eighteenth file, readers and writers together",
        [] {
+         for (int i = 0; i < maxOpenFiles; ++i) openText(std::to_string(i), modeAppendText);
+         openText("r", modeReadText);
+       },
+       "fopen: too many open files"},
+      {"reading a closed reader",
+       [] {
+         Reader* file = openText("r", modeReadText);
+         closeText(*file);
          std::string line;
-         readLine(*openText("w", modeAppendText), line);
+         readLine(*file, line);
        },
        "fgets: file not open for reading"},
-      {"writing a reader", [] { writeText(*openText("r", modeReadText), "x"); }, "fputs: file not open for writing"},
+      {"writing a closed writer",
+       [] {
+         Writer* file = openText("w", modeAppendText);
+         closeText(*file);
+         writeText(*file, "x");
+       },
+       "fputs: file not open for writing"},
       {"a second close",
        [] {
-         TextFile* file = openText("w", modeAppendText);
+         Writer* file = openText("w", modeAppendText);
+         closeText(*file);
+         closeText(*file);
+       },
+       "fclose: file not open"},
+      {"a second close of a reader",
+       [] {
+         Reader* file = openText("r", modeReadText);
          closeText(*file);
          closeText(*file);
        },
@@ -673,9 +712,9 @@ class OutputUndoTest : public TextFileTest {
  protected:
   // Opens "out" (as `old`, or missing), writes two windows and a bit, and
   // leaves the bytes of the last one waiting, as a stop would find them.
-  TextFile* openAndWrite(const std::optional<std::string>& old) {
+  Writer* openAndWrite(const std::optional<std::string>& old) {
     if (old) fake.files["out"] = *old;
-    TextFile* file = openText("out", modeAppendText);
+    Writer* file = openText("out", modeAppendText);
     EXPECT_NE(file, nullptr);
     if (file != nullptr) writeText(*file, std::string(9000, 'x'));
     EXPECT_GE(fake.files["out"].size(), 8192u);
@@ -687,7 +726,7 @@ TEST_F(OutputUndoTest, TheBytesThisRunAppendedAreCutOffAndAFileItCreatedIsRemove
   for (const std::optional<std::string>& old : {std::optional<std::string>{"old"}, std::optional<std::string>{}}) {
     SCOPED_TRACE(old ? "an old file" : "a file this run created");
     fake.files.erase("out");
-    TextFile* file = openAndWrite(old);
+    Writer* file = openAndWrite(old);
     ASSERT_NE(file, nullptr);
     undoOutput();
     EXPECT_EQ(fake.files.count("out"), old ? 1u : 0u);
@@ -695,8 +734,8 @@ TEST_F(OutputUndoTest, TheBytesThisRunAppendedAreCutOffAndAFileItCreatedIsRemove
       EXPECT_EQ(fake.files["out"], *old);
     }
     undoOutput();  // once only
-    EXPECT_EQ(fake.calls[Call::truncate], 1);
-    EXPECT_EQ(fake.calls[Call::remove], old ? 0 : 1);
+    EXPECT_EQ(fake.calls[Call::truncateFile], 1);
+    EXPECT_EQ(fake.calls[Call::removeFile], old ? 0 : 1);
     closeText(*file);
     fake.calls.clear();
   }
@@ -705,9 +744,9 @@ TEST_F(OutputUndoTest, TheBytesThisRunAppendedAreCutOffAndAFileItCreatedIsRemove
 // Its own handle closed by a close that failed: the guard's handle still
 // cuts the file back.
 TEST_F(OutputUndoTest, AFailedCloseIsUndoneAllTheSame) {
-  TextFile* file = openAndWrite("old");
+  Writer* file = openAndWrite("old");
   ASSERT_NE(file, nullptr);
-  fake.failOn[Call::close] = 1;
+  fake.failOn[Call::closeFile] = 1;
   EXPECT_FALSE(closeText(*file));
   EXPECT_EQ(fake.files["out"].size(), 3u + 9000u);
   undoOutput();
@@ -727,7 +766,7 @@ TEST_F(OutputUndoTest, AFileWhoseEndSomethingElseChangedIsLeftAsItIs) {
     for (const Change& change : changes) {
       SCOPED_TRACE(std::string(change.what) + (created ? ", a created file" : ", an old file"));
       fake.files.erase("out");
-      TextFile* file = openAndWrite(created ? std::nullopt : std::optional<std::string>{"old"});
+      Writer* file = openAndWrite(created ? std::nullopt : std::optional<std::string>{"old"});
       ASSERT_NE(file, nullptr);
       change.make(fake.files["out"]);
       const std::string left = fake.files["out"];
@@ -755,8 +794,8 @@ TEST_F(OutputUndoTest, ASignalDuringAWriteIsHeldUntilItsCountIsKnown) {
   EXPECT_EXIT(
       {
         fake.after = [&](Call kind, int n) {
-          if (kind == Call::write && n == 2) fake.endingSignalHandler(15);
-          if (kind == Call::truncate) fake.consoleOut += "[cut to " + std::to_string(fake.files["out"].size()) + "]";
+          if (kind == Call::writeFile && n == 2) fake.endingSignalHandler(15);
+          if (kind == Call::truncateFile) fake.consoleOut += "[cut to " + std::to_string(fake.files["out"].size()) + "]";
         };
         openAndWrite("old");
         fake.consoleOut += "[went on]";
@@ -771,11 +810,11 @@ TEST_F(OutputUndoTest, ASecondSignalDuringAWriteEndsTheProcessAtOnce) {
   EXPECT_EXIT(
       {
         fake.after = [&](Call kind, int n) {
-          if (kind == Call::write && n == 2) {
+          if (kind == Call::writeFile && n == 2) {
             fake.endingSignalHandler(15);
             fake.endingSignalHandler(2);
           }
-          if (kind == Call::truncate) fake.consoleOut += "[cut]";
+          if (kind == Call::truncateFile) fake.consoleOut += "[cut]";
         };
         openAndWrite("old");
       },

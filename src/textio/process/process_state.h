@@ -1,14 +1,9 @@
-// What the user sees of a run besides the output file, and how it ends.
-//
-// A complete run says nothing and ends with status 0.  Every reported
-// failure is a fatal stop: its message goes to a console made for it, the
-// console title becomes "press any key to exit", the process waits for one
-// key and ends with status -1.  Fatal stops never return and never flush or
-// close a file.
+// The process-wide state of a run: the standard handles, whether the
+// console is set up, whether the run failed, the exit status, and the
+// operation in progress, which a stop for running out of memory names.
 #pragma once
 
 #include <cstdint>
-#include <string_view>
 
 #include "textio/system.h"
 
@@ -61,32 +56,5 @@ class InOperation {
 
 // The stop for running out of memory in the operation in progress.
 [[noreturn]] void outOfMemory();
-
-// Writes the message bytes to standard output, nothing added, then stops.
-[[noreturn]] void fatal(std::string_view message);
-// Writes "IO error: ", the message and a line end to standard error, then
-// stops.  Used by the text file layer.
-[[noreturn]] void ioFatal(std::string_view message);
-
-// The answer to a request of the command line (help, version): the bytes as
-// they are, to standard output.  A windowed program that has no standard
-// output writes to the console of the program that started it, if any;
-// nothing else of the run changes.
-void writeAnswer(std::string_view text);
-// The same to standard error, for a command line that is refused.
-void writeRefusal(std::string_view text);
-
-// Writes at once, unbuffered, each LF as CR LF; results are not looked at.
-void writeConsole(Handle handle, std::string_view bytes);
-// Sets up the console on its first call in a run.
-void ensureConsole();
-// Marks the run as failed and ends it.
-[[noreturn]] void fatalStop();
-// The last step of every run: the key wait after a failure, then the exit.
-[[noreturn]] void endOfRun();
-// Shows the title and reads one key (one byte) without line input or echo.
-void waitForKey();
-
-inline constexpr const char* keyWaitTitle = "press any key to exit";
 
 }  // namespace textio

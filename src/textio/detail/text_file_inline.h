@@ -1,0 +1,259 @@
+// The text layer's hot path, inline: the lines taken where they lie in a
+// reader's buffer, the line loop built on them, and the writes that fit
+// the output's window.  Only text_file.h includes this; nothing here is for
+// the callers of the text layer.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <string>
+#include <string_view>
+
+#include "textio/detail/copy_bytes.h"
+#include "textio/find_byte.h"
+
+namespace textio::detail {
+
+// The line that begins at `from` in a buffer whose valid bytes end at
+// `end`, when its LF lies among them: `body` is its bytes without the line
+// end (LF, or CR LF) and `next` where the line after it begins.  False when
+// the line runs on past `end`.
+inline bool lineInBuffer(const unsigned char* buffer, std::uint32_t from, std::uint32_t end, std::string_view& body,
+                         std::uint32_t& next) {
+  const unsigned char* lf = findByte(buffer + from, buffer + end, '\n');
+  if (lf == nullptr) return false;
+  const auto lfAt = static_cast<std::uint32_t>(lf - buffer);
+  // A CR right before the LF pairs with it; any other CR is data.
+  const std::uint32_t stop = lfAt > from && buffer[lfAt - 1] == '\r' ? lfAt - 1 : lfAt;
+  body = std::string_view(reinterpret_cast<const char*>(buffer) + from, stop - from);
+  next = lfAt + 1;
+  return true;
+}
+
+// The next line, when it lies whole in a reader's buffer with its line
+// end, or is the file's last line and lies whole there without one: `body`
+// is its bytes without the line end (a view into the buffer, valid until
+// the next operation on the file) and `ended` tells whether a line end (LF,
+// or CR LF) followed them.  The file moves past the line.  False, with
+// nothing handed out, when the line runs past the buffer, at the end of the
+// file, or once a read has failed: readLine then takes over.  Call it only
+// between lines.  This serves the line that BufferedLines leaves, the one a
+// buffer does not end.
+bool nextBufferedLine(Reader& file, std::string_view& body, bool& ended);
+
+// Skips whole lines until the next line begins with `first` or the file
+// ends, without handing out the lines skipped: afterwards either atEnd is
+// true or readLine returns a line whose first byte is `first`.  Call it only
+// between lines.  Finds such lines by searching the buffer for `first`, so
+// a file in which that byte is rare is passed over at memory speed.
+void skipToLineStartingWith(Reader& file, char first);
+
+// The index of the first `sought` byte of `body`, or npos.
+inline std::size_t firstOf(std::string_view body, unsigned char sought) {
+  const auto* start = reinterpret_cast<const unsigned char*>(body.data());
+  const unsigned char* hit = findByte(start, start + body.size(), sought);
+  return hit != nullptr ? static_cast<std::size_t>(hit - start) : std::string_view::npos;
+}
+
+// The lines that end inside a reader's buffer, handed out one after another
+// with the reader's place and its search for `sought` held here rather
+// than in the file: bytes written between two lines could otherwise be
+// taken to change the file's fields, which would then be read again for
+// every line.  next() gives what nextBufferedLine would for such a line
+// (`ended` is always true), nextStartingWith what skipToLineStartingWith
+// and nextBufferedLine would; after one says false, done() moves the file
+// past the lines taken, and the calls on the file take over.  Make one only
+// between lines, and use the file for nothing else until done().
+class BufferedLines {
+ public:
+  BufferedLines(Reader& file, unsigned char sought)
+      : file_(file), buffer_(file.buffer), cursor_(file.read.cursor), sought_(sought) {
+    // A file whose reading failed hands out no line here.
+    end_ = !file.failed ? file.read.end : cursor_;
+    soughtAt_ = cursor_;
+    searched_ = false;
+  }
+
+  // The next line, and the index in it of its first sought byte, or npos.
+  bool next(std::string_view& body, std::size_t& firstSought) {
+    const std::uint32_t from = cursor_;
+    if (!lineInBuffer(buffer_, from, end_, body, cursor_)) return false;
+    // The buffer holds no sought byte in [from, soughtAt_) while soughtAt_
+    // is at or past from: the search is made again only past a line that
+    // held the one found.
+    if (!searched_ || soughtAt_ < from) {
+      const unsigned char* hit = findByte(buffer_ + from, buffer_ + end_, sought_);
+      soughtAt_ = hit != nullptr ? static_cast<std::uint32_t>(hit - buffer_) : end_;
+      searched_ = true;
+    }
+    firstSought = soughtAt_ - from < body.size() ? soughtAt_ - from : std::string_view::npos;
+    return true;
+  }
+
+  // The next line, without a search.
+  bool next(std::string_view& body) { return lineInBuffer(buffer_, cursor_, end_, body, cursor_); }
+
+  // The next line that begins with the sought byte and ends in the buffer,
+  // the lines before it passed over, as skipToLineStartingWith and then
+  // nextBufferedLine would give it.  False when the buffer ends no such
+  // line: the lines passed over are then only whole lines that do not begin
+  // with it, and the place is still at a line start.
+  bool nextStartingWith(std::string_view& body) {
+    std::uint32_t from = cursor_;
+    if (from == end_) return false;
+    if (buffer_[from] != sought_) {
+      const unsigned char* start = findAfter(buffer_ + from + 1, buffer_ + end_, '\n', sought_);
+      if (start == nullptr) return false;
+      from = static_cast<std::uint32_t>(start - buffer_);
+    }
+    if (!lineInBuffer(buffer_, from, end_, body, cursor_)) {
+      cursor_ = from;
+      return false;
+    }
+    return true;
+  }
+
+  void done() { file_.read.cursor = cursor_; }
+
+ private:
+  Reader& file_;
+  const unsigned char* buffer_;
+  std::uint32_t cursor_;
+  std::uint32_t end_;
+  unsigned char sought_;
+  std::uint32_t soughtAt_;
+  bool searched_;
+};
+
+// A line read out whole, as the line loop hands it on: its body and
+// whether a line end followed, whose LF then stays right after the body.
+inline std::string_view bodyOf(const std::string& line, bool& ended) {
+  ended = !line.empty() && line.back() == '\n';
+  return std::string_view(line).substr(0, line.size() - (ended ? 1 : 0));
+}
+
+// The loop of forEachLine: with `seeks`, each line's first `sought` byte is
+// looked for.
+template <bool seeks, typename Take, typename Drained>
+bool eachLine(Reader& file, unsigned char sought, Take& take, Drained& drained) {
+  std::string longLine;
+  for (;;) {
+    std::string_view body;
+    {
+      BufferedLines lines(file, sought);
+      if constexpr (seeks) {
+        std::size_t firstSought = 0;
+        while (lines.next(body, firstSought)) take(body, true, firstSought);
+      } else {
+        while (lines.next(body)) take(body, true);
+      }
+      drained();
+      lines.done();
+    }
+    // The line the buffer does not end: the first of the next buffer, the
+    // file's last without a line end, or one longer than the buffer.
+    bool ended = false;
+    if (!nextBufferedLine(file, body, ended)) {
+      if (file.failed) return false;
+      if (atEnd(file)) return true;
+      readLine(file, longLine);
+      if (file.failed) return false;
+      body = bodyOf(longLine, ended);
+    }
+    if constexpr (seeks) {
+      take(body, ended, firstOf(body, sought));
+    } else {
+      take(body, ended);
+    }
+    drained();
+  }
+}
+
+// The loop of forEachLineStartingWith.
+template <typename Take>
+bool eachLineStartingWith(Reader& file, unsigned char first, Take& take) {
+  std::string longLine;
+  for (;;) {
+    std::string_view body;
+    {
+      BufferedLines lines(file, first);
+      while (lines.nextStartingWith(body)) take(body, true);
+      lines.done();
+    }
+    // The next such line where the buffer does not end it: in the next
+    // buffer, the file's last without a line end, or longer than the buffer.
+    skipToLineStartingWith(file, static_cast<char>(first));
+    if (file.failed) return false;
+    if (atEnd(file)) return true;
+    bool ended = false;
+    if (!nextBufferedLine(file, body, ended)) {
+      readLine(file, longLine);
+      if (file.failed) return false;
+      body = bodyOf(longLine, ended);
+    }
+    take(body, ended);
+  }
+}
+
+// Appends bytes past the window's room, opening new windows as they fill.
+void writeBytesAnew(Writer& file, std::string_view bytes);
+
+}  // namespace textio::detail
+
+namespace textio {
+
+template <typename Take>
+bool forEachLine(Reader& file, char sought, Take&& take) {
+  auto nothing = [] {};
+  return detail::eachLine<true>(file, static_cast<unsigned char>(sought), take, nothing);
+}
+
+template <typename Take, typename Drained>
+bool forEachLine(Reader& file, char sought, Take&& take, Drained&& drained) {
+  return detail::eachLine<true>(file, static_cast<unsigned char>(sought), take, drained);
+}
+
+template <typename Take>
+bool forEachLine(Reader& file, Take&& take) {
+  auto nothing = [] {};
+  return detail::eachLine<false>(file, 0, take, nothing);
+}
+
+template <typename Take>
+bool forEachLineStartingWith(Reader& file, char first, Take&& take) {
+  return detail::eachLineStartingWith(file, static_cast<unsigned char>(first), take);
+}
+
+inline void writeBytes(Writer& file, std::string_view bytes) {
+  if (bytes.size() <= file.write.windowEnd - file.write.cursor) {
+    detail::copyBytes(file.buffer + file.write.cursor, bytes.data(), bytes.size());
+    file.write.cursor += static_cast<std::uint32_t>(bytes.size());
+    return;
+  }
+  detail::writeBytesAnew(file, bytes);
+}
+
+inline void writeLineEnd(Writer& file) {
+  if (2 <= file.write.windowEnd - file.write.cursor) {
+    file.buffer[file.write.cursor] = '\r';
+    file.buffer[file.write.cursor + 1] = '\n';
+    file.write.cursor += 2;
+    return;
+  }
+  detail::writeBytesAnew(file, "\r\n");
+}
+
+inline void writeLine(Writer& file, std::string_view body) {
+  if (body.size() + 2 <= file.write.windowEnd - file.write.cursor) {
+    unsigned char* at = file.buffer + file.write.cursor;
+    detail::copyBytes(at, body.data(), body.size());
+    at[body.size()] = '\r';
+    at[body.size() + 1] = '\n';
+    file.write.cursor += static_cast<std::uint32_t>(body.size() + 2);
+    return;
+  }
+  detail::writeBytesAnew(file, body);
+  detail::writeBytesAnew(file, "\r\n");
+}
+
+}  // namespace textio
