@@ -116,10 +116,9 @@ void readLine(Reader& file, std::string& line);
 template <typename Take>
 bool forEachLine(Reader& file, char sought, Take&& take);
 // The same for a caller that holds lines back: each view stays valid
-// until the next drained() returns, which comes before the reader moves
-// on (after the lines of each buffer, and after each line read out of
-// one), so that `take` may keep the lines it is handed and deal with
-// them in drained().
+// until the next drained() returns, which comes before every read the
+// loop makes and at the end, so that `take` may keep the lines it is
+// handed and deal with them in drained().
 template <typename Take, typename Drained>
 bool forEachLine(Reader& file, char sought, Take&& take, Drained&& drained);
 // take(body, ended), for a caller that seeks no byte: no line is searched.

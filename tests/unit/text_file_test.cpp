@@ -266,6 +266,23 @@ TEST_F(TextFileTest, TakingTheBufferedLinesInTurnMatchesReadingEveryLine) {
       const std::string body = lines[i].substr(0, lines[i].size() - (lines[i].ends_with('\n') ? 1 : 0));
       ASSERT_EQ(sought[i], body.find('L')) << "round " << round << " line " << i;
     }
+
+    // Held back, as the merge's look-ahead holds them: the views kept are
+    // read only when the loop says the reader moves on, and still hold the
+    // lines' bytes then; no line is held past it.
+    file = openText("in", modeReadText);
+    ASSERT_NE(file, nullptr);
+    std::vector<std::pair<std::string_view, bool>> held;
+    std::vector<std::string> drained;
+    auto hold = [&](std::string_view body, bool ended, std::size_t) { held.emplace_back(body, ended); };
+    auto drain = [&] {
+      for (const auto& [body, ended] : held) drained.push_back(std::string(body) + (ended ? "\n" : ""));
+      held.clear();
+    };
+    EXPECT_TRUE(forEachLine(*file, 'L', hold, drain));
+    EXPECT_TRUE(held.empty()) << "round " << round;
+    EXPECT_TRUE(closeText(*file));
+    ASSERT_EQ(drained, lines) << "round " << round;
   }
 }
 

@@ -147,6 +147,7 @@ bool eachLine(Reader& file, unsigned char sought, Take& take, Drained& drained) 
       } else {
         while (lines.next(body)) take(body, true);
       }
+      // Every read comes after this, so no line handed out outlives it.
       drained();
       lines.done();
     }
@@ -165,7 +166,6 @@ bool eachLine(Reader& file, unsigned char sought, Take& take, Drained& drained) 
     } else {
       take(body, ended);
     }
-    drained();
   }
 }
 
