@@ -11,8 +11,10 @@
 //   many-'L' piece      more (routes/many_l_piece.h);
 //   completing piece    where a mark the sweep wrote is held by a label
 //                       (routes/completing_piece.h).
-// And a shortcut: a line that begins with the label it defines takes its
-// mark without a look-up (routes/definition_hint.h).
+// And two shortcuts: a line that begins with the label it defines takes its
+// mark without a look-up (routes/definition_hint.h); and in a label set
+// larger than the caches, a line's first piece is found and its look-up
+// begun lines before it is rewritten (look_ahead.h).
 #pragma once
 
 #include <algorithm>
