@@ -27,6 +27,7 @@
 
 #include "merge/rename/index/source_index.h"
 #include "merge/rename/labels/label_set.h"
+#include "merge/rename/routes/find_label.h"
 #include "merge/rename/routes/usual_piece.h"
 
 namespace merge {
@@ -49,7 +50,9 @@ class LookAhead {
     std::uint64_t placed = 0;          // its placed key (LabelSet::placed)
     std::size_t slot = 0;              // its home slot
     std::uint32_t guess = LabelSet::none;  // the label in that slot with the piece's tag
-    std::uint8_t steps = 0;            // the steps taken since (step below)
+    std::uint8_t steps = 0;            // the steps taken since readied
+
+    BegunLookUp begun() const { return {placed, guess}; }
   };
 
   // The bytes a look-up may touch (LabelSet::lookUpBytes) from which the

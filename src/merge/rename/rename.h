@@ -297,13 +297,18 @@ void RenameTable::rewrite(std::string_view text, Emit&& emit, std::size_t firstL
     }
     if (!several && (!inner || !UsualPiece::innerMayEndLabel(index_, text, from, to))) {
       const std::uint32_t pair = line != nullptr && line->keyed
-                                     ? UsualPiece::plainPair(labels_, index_, text, from, to, line->placed, line->guess)
+                                     ? UsualPiece::plainPair(labels_, index_, text, from, to, line->begun())
                                      : UsualPiece::plainPair(labels_, index_, text, from, to);
       if (pair != LabelSet::none) writeMark(to, pair);
     } else if (!several) {
       usual_.decide(labels_, index_, text, from, to, inner, writeMark);
     } else if (!inner && !completable) {
-      oneBoundary_.decide(labels_, index_, text, from, to, writeMark);
+      if (line != nullptr && line->keyed) {
+        const BegunLookUp begun = line->begun();
+        oneBoundary_.decide(labels_, index_, text, from, to, writeMark, &begun);
+      } else {
+        oneBoundary_.decide(labels_, index_, text, from, to, writeMark);
+      }
     } else {
       done = decideWriting(text, from, to, done, Route::chosen, emit);
     }

@@ -28,4 +28,24 @@ inline std::uint32_t findLabelBelow(const LabelSet& labels, const SourceIndex& i
   });
 }
 
+// A look-up begun before its line was rewritten (look_ahead.h): the
+// stretch's placed key, and the label in its home slot with its tag, or
+// none.
+struct BegunLookUp {
+  std::uint64_t placed;
+  std::uint32_t guess;
+};
+
+// The label that is the `count` bytes at `stretch`, or none, from a look-up
+// begun for them: the guess is taken only where its length and bytes are
+// the stretch's, as the label set's own look-up would take the first slot
+// it visits.
+inline std::uint32_t findBegun(const LabelSet& labels, const char* stretch, std::size_t count,
+                               const BegunLookUp& begun) {
+  if (begun.guess != LabelSet::none && labels.length(begun.guess) == count &&
+      sameBytes(labels.label(begun.guess).data(), stretch, count))
+    return begun.guess;
+  return labels.findPlaced(stretch, count, begun.placed);
+}
+
 }  // namespace merge

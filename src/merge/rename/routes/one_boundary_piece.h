@@ -27,14 +27,23 @@ class OneBoundaryPiece {
  public:
   // Decides the piece text[from .. to), which begins at an 'L' and holds
   // no non-word byte, handing its mark, if any, to mark(boundary, pair).
+  // `begun`, if given, is a look-up begun for the whole piece.
   template <typename Mark>
   void decide(const LabelSet& labels, const SourceIndex& index, std::string_view text, std::size_t from,
-              std::size_t to, Mark&& mark) {
+              std::size_t to, Mark&& mark, const BegunLookUp* begun = nullptr) {
     if (!isBoundary(text, to)) return;
     const auto* bytes = reinterpret_cast<const unsigned char*>(text.data());
     LineHashes hashes(labels.hash(), text.substr(from, to - from), prefixHashes_);
     for (std::size_t start = from; start < to; ++start) {
       if (bytes[start] != 'L' || !index.lengths.mayBe(text.data() + start, to - start)) continue;
+      if (start == from && begun != nullptr) {
+        if (const std::uint32_t label = findBegun(labels, text.data() + from, to - from, *begun);
+            label != LabelSet::none) {
+          mark(to, index.order.firstPair(label));
+          return;
+        }
+        continue;
+      }
       const std::uint64_t key = to - start <= 32 ? labels.hash().key(bytes, text.size(), start, to)
                                                  : hashes.of(start - from, to - from);
       const std::uint32_t label =

@@ -81,16 +81,11 @@ class UsualPiece {
     if (!isBoundary(text, to) || !index.lengths.mayBe(text.data() + from, to - from)) return LabelSet::none;
     return pairOf(index, labels.find(text.data() + from, to - from, keyOf(labels, text, from, to)));
   }
-  // plainPair, given the piece's placed key and `guess`, the label (or none)
-  // in its home slot with its tag: the first the look-up would compare.
+  // plainPair, from a look-up begun for the whole piece.
   static std::uint32_t plainPair(const LabelSet& labels, const SourceIndex& index, std::string_view text,
-                                 std::size_t from, std::size_t to, std::uint64_t placed, std::uint32_t guess) {
+                                 std::size_t from, std::size_t to, const BegunLookUp& begun) {
     if (!isBoundary(text, to) || !index.lengths.mayBe(text.data() + from, to - from)) return LabelSet::none;
-    const std::size_t count = to - from;
-    if (guess != LabelSet::none && labels.length(guess) == count &&
-        sameBytes(labels.label(guess).data(), text.data() + from, count))
-      return index.order.firstPair(guess);
-    return pairOf(index, labels.findPlaced(text.data() + from, count, placed));
+    return pairOf(index, findBegun(labels, text.data() + from, to - from, begun));
   }
 
   // Whether some boundary inside the piece text[from .. to) could end a
