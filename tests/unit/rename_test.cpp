@@ -23,6 +23,25 @@ using testing_support::rewritten;
 using testing_support::RouteReach;
 using List = std::vector<std::string>;
 
+TEST(NextL, FindsTheFirstLAtEveryLengthAndPlaceAmongBytesLikeIt) {
+  // Bytes one bit from 'L', 'L' with its top bit set, and the bytes a
+  // borrow in a word could be mistaken at; an 'L' at every place of rests
+  // of every length, the first of two too, and none.  The rest is read
+  // from inside a larger buffer, with 'L's on both sides of it.
+  const std::string others = std::string("MKNDl\xcc\x4d\x01\x00\x80\xff \tx", 14);
+  for (std::size_t count = 0; count <= 40; ++count)
+    for (std::size_t l = 0; l <= count; ++l)
+      for (std::size_t second = l; second <= count; ++second) {
+        std::string rest(count, ' ');
+        for (std::size_t i = 0; i < count; ++i) rest[i] = others[(i * 7 + count) % others.size()];
+        if (l < count) rest[l] = 'L';
+        if (second < count) rest[second] = 'L';
+        const std::string buffer = "LL" + rest + "LL";
+        EXPECT_EQ(merge::nextL(buffer.data(), 2, 2 + count), 2 + (l < count ? l : count))
+            << "count " << count << " 'L' at " << l;
+      }
+}
+
 TEST(OrderLabels, LongestFirstAndStable) {
   const std::vector<std::pair<List, List>> cases = {
       {{"L10", "L2", "Loop", "L1"}, {"Loop", "L10", "L2", "L1"}},

@@ -30,6 +30,7 @@
 #include "merge/rename/labels/label_hash.h"
 #include "merge/rename/labels/label_set.h"
 #include "merge/rename/look_ahead.h"
+#include "merge/rename/next_l.h"
 #include "merge/rename/rename_rule.h"
 #include "merge/rename/routes/completing_piece.h"
 #include "merge/rename/routes/definition_hint.h"
@@ -228,16 +229,9 @@ void RenameTable::rewrite(std::string_view text, Emit&& emit, std::size_t firstL
   // begun, already.
   const LookAhead::Line* readied = lookAhead_.take(bytes, firstL);
   for (std::size_t at = firstL; at < size;) {
-    std::size_t from = at;
-    if (size - at < 16) {
-      // A short rest, as after a definition's label, byte by byte.
-      while (from < size && bytes[from] != 'L') ++from;
-      if (from == size) break;
-    } else {
-      const void* l = bytes[at] == 'L' ? bytes + at : std::memchr(bytes + at, 'L', size - at);
-      if (l == nullptr) break;
-      from = static_cast<std::size_t>(static_cast<const char*>(l) - bytes);
-    }
+    // The first 'L' is mostly where the caller found it.
+    const std::size_t from = bytes[at] == 'L' ? at : nextL(bytes, at, size);
+    if (from == size) break;
     // One pass over the piece finds its end and tells whether it holds
     // another 'L' or a non-word byte, a boundary inside it.
     std::size_t to = from + 1;
