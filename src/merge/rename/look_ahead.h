@@ -69,7 +69,8 @@ class LookAhead {
   void clear() { made_ = used_ = 0; }
 
   // Readies the line `text` whose first 'L' is at firstL (npos: none, and
-  // nothing to ready), and moves the look-ups readied before it one step on.
+  // nothing to ready; 0: not readied, see below), and moves the look-ups
+  // readied before it one step on.
   void expect(const LabelSet& labels, const SourceIndex& index, std::string_view text, std::size_t firstL) {
     // The lines readied `spacing` and 2 `spacing` lines ago, if not taken,
     // are one and two steps on.
@@ -91,7 +92,9 @@ class LookAhead {
         }
       }
     }
-    if (firstL >= text.size() || !labels.hasSlots()) return;
+    // A line that begins with its 'L' is mostly a definition, which the
+    // definition hint serves without a look-up: nothing to ready.
+    if (firstL == 0 || firstL >= text.size() || !labels.hasSlots()) return;
     assert(made_ - used_ < ring);
     Line& line = lines_[made_++ % ring];
     line.text = text.data();
@@ -119,9 +122,10 @@ class LookAhead {
   }
 
   // The readied line for `text` with its first 'L' at firstL when it is the
-  // next one readied and not yet taken, or null.
+  // next one readied and not yet taken, or null (always for a line that
+  // begins with its 'L', which expect does not ready).
   const Line* take(const char* text, std::size_t firstL) {
-    if (used_ == made_) return nullptr;
+    if (used_ == made_ || firstL == 0) return nullptr;
     const Line& line = lines_[used_ % ring];
     if (line.text != text || line.from != firstL) {
       clear();

@@ -40,8 +40,9 @@ class LabelSet {
   void defineSoon(std::string_view label) {
     // Where the slots fit the caches, holding labels back is work for
     // nothing (1.09 x slower on a source that is all definitions, 1.00 x
-    // on 20,000 labels a source); on 320,000, the pass over the sources
-    // took 0.85 x the time of defining each label at once.
+    // on 20,000 labels a source, and 7% more instructions on 128,000
+    // distinct labels); on 320,000, the pass over the sources took 0.85 x
+    // the time of defining each label at once.
     if (waitingCount_ == 0 && slots_.size() * sizeof(Slot) < waitFrom) {
       define(label, hash_.of(label));
       return;
@@ -168,7 +169,7 @@ class LabelSet {
   // The labels defineSoon holds, oldest first from waitingFirst_; a longer
   // label is defined at once, after them.
   static constexpr std::size_t waitingRing = 8, waitingLength = 48;
-  static constexpr std::size_t waitFrom = std::size_t{1} << 20;  // bytes of slots
+  static constexpr std::size_t waitFrom = std::size_t{4} << 20;  // bytes of slots
   struct Waiting {
     std::uint64_t key;
     std::size_t length;
