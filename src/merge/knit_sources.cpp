@@ -1,6 +1,7 @@
 #include "merge/knit_sources.h"
 
 #include <array>
+#include <bit>
 
 #include "merge/label_scan.h"
 #include "merge/rename/rename.h"
@@ -65,20 +66,31 @@ void copyRewritten(textio::Reader& input, const std::string& path, RenameTable& 
     bool ended;
     std::size_t firstL;
   };
-  constexpr std::size_t depth = LookAhead::depth;
-  std::array<Held, depth> held{};
+  constexpr std::size_t depth = LookAhead::depth, room = std::bit_ceil(depth);  // a power of two: no division a line
+  std::array<Held, room> held{};
   std::size_t taken = 0, done = 0;
   auto rewriteHeld = [&] {
-    const Held& line = held[done++ % depth];
+    const Held& line = held[done++ % room];
     rewriteLine(line.body, line.ended, line.firstL);
   };
+  // Readying pays where most lines name a label; where few do (a quarter,
+  // say), holding every line costs more than the misses it hides.  So a
+  // buffer is read ahead only where most lines of the one before held an
+  // 'L'.
+  bool ahead = true;
+  std::size_t lines = 0, linesWithL = 0;
   auto hold = [&](std::string_view body, bool ended, std::size_t firstL) {
+    ++lines;
+    linesWithL += firstL != std::string_view::npos;
+    if (!ahead) return rewriteLine(body, ended, firstL);
     table.expect(body, firstL);
     if (taken - done == depth) rewriteHeld();
-    held[taken++ % depth] = {body, ended, firstL};
+    held[taken++ % room] = {body, ended, firstL};
   };
   auto drain = [&] {
     while (done < taken) rewriteHeld();
+    ahead = 2 * linesWithL > lines;
+    lines = linesWithL = 0;
   };
   if (!textio::forEachLine(input, 'L', hold, drain)) cantRead(path);
 }
