@@ -74,14 +74,15 @@ void copyRewritten(textio::Reader& input, const std::string& path, RenameTable& 
     rewriteLine(line.body, line.ended, line.firstL);
   };
   // Readying pays where most lines name a label; where few do (a quarter,
-  // say), holding every line costs more than the misses it hides.  So a
-  // buffer is read ahead only where most lines of the one before held an
-  // 'L'.
+  // say, or where most are definitions, which the hint serves and expect
+  // leaves alone), holding every line costs more than the misses it hides.
+  // So a buffer is read ahead only where most lines of the one before held
+  // an 'L' after their first byte.
   bool ahead = true;
   std::size_t lines = 0, linesWithL = 0;
   auto hold = [&](std::string_view body, bool ended, std::size_t firstL) {
     ++lines;
-    linesWithL += firstL != std::string_view::npos;
+    linesWithL += firstL != std::string_view::npos && firstL != 0;
     if (!ahead) return rewriteLine(body, ended, firstL);
     table.expect(body, firstL);
     if (taken - done == depth) rewriteHeld();
