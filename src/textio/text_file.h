@@ -144,6 +144,15 @@ inline void writeLineEnd(Writer& file);
 // line: where both fit the window, with one look at the room.
 inline void writeLine(Writer& file, std::string_view body);
 
+// For a caller that puts its next bytes in place: appends `bytes` (no LF)
+// and returns the place right after them, where `more` bytes fit in the
+// window; the caller puts up to that many there and hands placed() the
+// place past the last.  Returns nullptr, and writes nothing, where they do
+// not all fit: the caller writes its bytes with writeBytes instead.
+inline char* writeBytesWithRoom(Writer& file, std::string_view bytes, std::size_t more);
+// Takes the bytes put at the place writeBytesWithRoom gave, up to `end`.
+inline void placed(Writer& file, const char* end);
+
 // Appends `text`, each LF written as CR LF.  Bytes reach the file when a
 // 4096-byte window is full and another byte must be placed, and at close.
 // A transfer that fails or falls short sets failed; the caller stops.

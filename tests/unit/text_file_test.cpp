@@ -404,6 +404,46 @@ TEST_F(TextFileTest, AppendWritesWindowsUpToBlockBoundaries) {
   EXPECT_EQ(fake.files["out"], expected);
 }
 
+// Bytes put in place: at every room left in a window, around the bytes
+// asked for, the place is given exactly where all of them fit, and where
+// it is refused nothing is written, so that the caller's writes carry on
+// the text unbroken.
+TEST_F(TextFileTest, BytesPutInPlaceLandWhereTheRoomWasOrAreRefusedWhole) {
+  constexpr std::size_t more = 20;
+  const std::string before = "ab";
+  for (std::size_t room = 0; room <= before.size() + more + 2; ++room) {
+    SCOPED_TRACE("room " + std::to_string(room));
+    fake.files.erase("out");
+    fake.transfers.clear();
+    Writer* file = openText("out", modeAppendText);
+    ASSERT_NE(file, nullptr);
+    const std::string fill(4096 - room, 'f');
+    writeBytes(*file, fill);
+    std::string expected = fill;
+    std::size_t left = room;  // in the current window
+    for (std::size_t put = 0; put <= 3; ++put) {
+      char* at = writeBytesWithRoom(*file, before, more);
+      const std::string mine = std::string(put, 'p') + "!";
+      EXPECT_EQ(at != nullptr, before.size() + more <= left) << "left " << left;
+      if (at != nullptr) {
+        // The place may be written up to `more` bytes on; only what placed
+        // takes goes out.
+        std::fill(at, at + more, 'z');
+        std::copy(mine.begin(), mine.end(), at);
+        placed(*file, at + mine.size());
+      } else {
+        writeBytes(*file, before);
+        writeBytes(*file, mine);
+      }
+      expected += before + mine;
+      const std::size_t wrote = before.size() + mine.size();
+      left = wrote <= left ? left - wrote : 4096 - (wrote - left);
+    }
+    EXPECT_TRUE(closeText(*file));
+    EXPECT_EQ(fake.files["out"], expected);
+  }
+}
+
 TEST_F(TextFileTest, WritesOnlyLfAsCrLf) {
   Writer* file = openText("new", modeAppendText);  // created
   ASSERT_NE(file, nullptr);

@@ -4,6 +4,7 @@
 // the callers of the text layer.
 #pragma once
 
+#include <cassert>
 #include <cstddef>
 #include <cstdint>
 #include <string>
@@ -231,6 +232,19 @@ inline void writeBytes(Writer& file, std::string_view bytes) {
     return;
   }
   detail::writeBytesAnew(file, bytes);
+}
+
+inline char* writeBytesWithRoom(Writer& file, std::string_view bytes, std::size_t more) {
+  if (bytes.size() + more > file.write.windowEnd - file.write.cursor) return nullptr;
+  unsigned char* at = file.buffer + file.write.cursor;
+  detail::copyBytes(at, bytes.data(), bytes.size());
+  return reinterpret_cast<char*>(at + bytes.size());
+}
+
+inline void placed(Writer& file, const char* end) {
+  const auto* at = reinterpret_cast<const unsigned char*>(end);
+  assert(at >= file.buffer + file.write.cursor && at <= file.buffer + file.write.windowEnd);
+  file.write.cursor = static_cast<std::uint32_t>(at - file.buffer);
 }
 
 inline void writeLineEnd(Writer& file) {
