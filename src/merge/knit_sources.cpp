@@ -27,28 +27,43 @@ constexpr textio::Operation rewriting{false, "knitSources: rewriteLine: out of m
   textio::fatal("knitSources: can't write file " + std::string(outputName));
 }
 
+// A rewritten line's way to the output: each mark is put in place right
+// after the bytes before it (RenameTable's emit), and the line end goes
+// with the last bytes.
+struct LineOut {
+  textio::Writer& output;
+  bool ended;  // whether the line had a line end
+
+  void operator()(std::string_view bytes) const { textio::writeBytes(output, bytes); }
+  char* withRoom(std::string_view bytes, std::size_t more) const {
+    return textio::writeBytesWithRoom(output, bytes, more);
+  }
+  void placed(const char* end) const { textio::placed(output, end); }
+  void finish(std::string_view rest) const {
+    if (ended) {
+      textio::writeLine(output, rest);
+    } else {
+      textio::writeBytes(output, rest);
+    }
+  }
+};
+
 // The second pass: every line, rewritten, to the output.  A failed read
 // stops the run before the line it cut short is passed on, and the first
 // failed write stops it before anything more is written.
 void copyRewritten(textio::Reader& input, const std::string& path, RenameTable& table,
                    textio::Writer& output) {
   textio::InOperation step(rewriting);
-  auto write = [&](std::string_view bytes) { textio::writeBytes(output, bytes); };
   auto rewriteLine = [&](std::string_view body, bool ended, std::size_t firstL) {
     // Only a line that holds an 'L' can hold a label.
     if (firstL == std::string_view::npos) {
-      if (ended) {
-        textio::writeLine(output, body);
-      } else {
-        textio::writeBytes(output, body);
-      }
+      LineOut{output, ended}.finish(body);
     } else {
       try {
-        table.rewrite(body, write, firstL);
+        table.rewrite(body, LineOut{output, ended}, firstL);
       } catch (const PieceTooLong&) {
         cantRename();
       }
-      if (ended) textio::writeLineEnd(output);
     }
     if (textio::hasFailed(output)) cantWrite(textio::fileName(output));
   };

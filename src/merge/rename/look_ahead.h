@@ -102,15 +102,8 @@ class LookAhead {
     line.keyed = false;
     line.guess = LabelSet::none;
     line.steps = 0;
-    const std::uint8_t* byteClass = index.bytes.table();
-    const char* bytes = text.data();
-    std::size_t to = firstL + 1;
     std::uint8_t seen = 0;
-    for (; to < text.size(); ++to) {
-      const std::uint8_t c = byteClass[static_cast<unsigned char>(bytes[to])];
-      if ((c & ByteClasses::inLabels) == 0) break;
-      seen |= c;
-    }
+    const std::size_t to = index.bytes.pieceEnd(text.data(), firstL, text.size(), seen);
     line.to = to;
     line.seen = seen;
     if (to - firstL <= longestKeyed) {

@@ -167,6 +167,35 @@ class RenameTable {
   std::array<std::uint64_t, routeCount> forcedPieces_{};
 };
 
+// How rewrite hands out its text.  Every emit takes emit(bytes).  One that
+// can put bytes in place also takes emit.withRoom(bytes, more), which
+// writes the bytes and gives the place after them where `more` bytes fit
+// (or nullptr, having written nothing), and emit.placed(end), which takes
+// what was put there: then a mark goes in place from the source's marks,
+// with one look at the room.  And one that takes emit.finish(rest) is
+// handed the line's last bytes so, once a line, rest perhaps empty.
+template <typename Emit>
+KNIT_ALWAYS_INLINE inline void emitMarked(Emit& emit, std::string_view before, std::int64_t number,
+                                          const MarkTable& marks) {
+  if constexpr (requires { emit.withRoom(before, MarkText::longest); }) {
+    if (char* at = emit.withRoom(before, MarkText::longest)) {
+      emit.placed(marks.put(at, number));
+      return;
+    }
+  }
+  MarkText mark;
+  emit(before);
+  emit(mark.of(number));
+}
+template <typename Emit>
+void emitRest(Emit& emit, std::string_view rest) {
+  if constexpr (requires { emit.finish(rest); }) {
+    emit.finish(rest);
+  } else if (!rest.empty()) {
+    emit(rest);
+  }
+}
+
 template <typename Emit>
 std::size_t RenameTable::decideWriting(std::string_view text, std::size_t from, std::size_t to, std::size_t done,
                                        Route sweep, Emit& emit) {
@@ -182,16 +211,15 @@ std::size_t RenameTable::decideWriting(std::string_view text, std::size_t from, 
     std::string_view text;
     Emit& emit;
     const TableOrder& order;
+    const MarkTable& marks;
     std::size_t base;
     std::size_t done;  // text[done ..] is not yet emitted
-    MarkText mark;
-  } out{text, emit, index_.order, base, done, {}};
+  } out{text, emit, index_.order, index_.marks, base, done};
   MarkSink sink(&out, [](void* context, const std::vector<PieceMark>& marks) {
     Out& o = *static_cast<Out*>(context);
     for (const PieceMark& decided : marks) {
       const std::size_t at = o.base + decided.at;
-      o.emit(o.text.substr(o.done, at - o.done));
-      o.emit(o.mark.of(o.order.numberOf(decided.pair)));
+      emitMarked(o.emit, o.text.substr(o.done, at - o.done), o.order.numberOf(decided.pair), o.marks);
       o.done = at;
     }
   }, marks_);
@@ -205,16 +233,14 @@ std::size_t RenameTable::decideWriting(std::string_view text, std::size_t from, 
 template <typename Emit>
 void RenameTable::rewrite(std::string_view text, Emit&& emit, std::size_t firstL) {
   if (labels_.size() == 0) {
-    emit(text);
+    emitRest(emit, text);
     return;
   }
   // The text goes out as the marks are decided: the bytes up to each mark,
   // then the mark.
   std::size_t done = 0;  // text[done ..] is not yet emitted
-  MarkText mark;
   auto writeMark = [&](std::size_t p, std::uint32_t pair) KNIT_ALWAYS_INLINE {
-    emit(std::string_view(text.data() + done, p - done));
-    emit(mark.of(index_.order.numberOf(pair)));
+    emitMarked(emit, std::string_view(text.data() + done, p - done), index_.order.numberOf(pair), index_.marks);
     done = p;
   };
   // Point 1: a stretch that is a label holds only bytes that labels hold,
@@ -223,11 +249,10 @@ void RenameTable::rewrite(std::string_view text, Emit&& emit, std::size_t firstL
   // own.  Only a piece that holds an 'L' can hold a label.
   const char* bytes = text.data();
   const std::size_t size = text.size();
-  const std::uint8_t* byteClass = index_.bytes.table();
   const bool completable = index_.holders.any();
   // The first piece, where the line was readied: found, and its look-up
   // begun, already.
-  const LookAhead::Line* readied = lookAhead_.take(bytes, firstL);
+  const LookAhead::Line* readied = looksAhead_ ? lookAhead_.take(bytes, firstL) : nullptr;
   for (std::size_t at = firstL; at < size;) {
     // The first 'L' is mostly where the caller found it.
     const std::size_t from = bytes[at] == 'L' ? at : nextL(bytes, at, size);
@@ -238,13 +263,7 @@ void RenameTable::rewrite(std::string_view text, Emit&& emit, std::size_t firstL
     std::uint8_t seen = 0;
     const LookAhead::Line* line = readied;
     readied = nullptr;
-    if (line == nullptr || KNIT_ASSERTIONS_ON) {
-      for (; to < size; ++to) {
-        const std::uint8_t c = byteClass[static_cast<unsigned char>(bytes[to])];
-        if ((c & ByteClasses::inLabels) == 0) break;
-        seen |= c;
-      }
-    }
+    if (line == nullptr || KNIT_ASSERTIONS_ON) to = index_.bytes.pieceEnd(bytes, from, size, seen);
     if (line != nullptr) {
       // The look-ahead found the same piece (checked where assertions are on).
       assert(line->from == from && (to == line->to && seen == line->seen));
@@ -307,8 +326,7 @@ void RenameTable::rewrite(std::string_view text, Emit&& emit, std::size_t firstL
       done = decideWriting(text, from, to, done, Route::chosen, emit);
     }
   }
-  // Most lines end with their label, and their rest is empty.
-  if (done < size) emit(std::string_view(text.data() + done, size - done));
+  emitRest(emit, std::string_view(text.data() + done, size - done));
 }
 
 }  // namespace merge

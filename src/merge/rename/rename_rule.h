@@ -112,7 +112,8 @@
 //                              (routes/completing_piece.h).
 // Memory is the line (at most W, never doubled past it; its new text is
 // written as it is decided, never held), the label set (B + 28 N + 4 D
-// bytes), the index (about 16 N + 4 D, and 16 per holder), and, when a
+// bytes), the index (about 16 N + 4 D, 16 per holder, and 16 per
+// thousand pairs for the ready marks), and, when a
 // piece needs them, the automaton (routes/label_automaton.h: 13 bytes a
 // node, at most a node a label byte), the chains (12 N), and under
 // completions 32 bytes a boundary, a bit a byte and about 60 a mark of the
@@ -129,6 +130,8 @@
 #pragma once
 
 #include <array>
+#include <bit>
+#include <cassert>
 #include <cstddef>
 #include <cstdint>
 #include <string_view>
@@ -166,11 +169,34 @@ constexpr bool comesFirst(std::size_t length, std::size_t definition, std::size_
 // The mark of a number: 'R' and its decimal digits, without leading zeros.
 class MarkText {
  public:
-  // The mark of `number` (never negative: the counter starts at 0 and only
-  // grows), valid until the next call.
-  std::string_view of(std::int64_t number) {
-    // Two digits at a time, from a table, as this is done for every renamed
-    // occurrence.
+  // The most bytes a mark takes: 'R' and the 19 digits of the largest
+  // number a 64-bit counter holds.
+  static constexpr std::size_t longest = 20;
+
+  // The size of the mark of `number`.
+  static std::size_t sizeOf(std::uint64_t number) {
+    // floor(log10) from the bit width (1233 / 4096 just above log10 2),
+    // one too high below the next power of ten.
+    static constexpr auto tens = [] {
+      std::array<std::uint64_t, 20> powers{};
+      std::uint64_t power = 1;
+      for (std::uint64_t& p : powers) {
+        p = power;
+        power *= 10;
+      }
+      return powers;
+    }();
+    // number | 1 has as many digits as number (10^k - 1 is odd) and is
+    // never 0.
+    const std::uint64_t odd = number | 1;
+    const auto guess = static_cast<std::size_t>(std::bit_width(odd) * 1233) >> 12;
+    return 2 + guess - (odd < tens[guess] ? 1 : 0);
+  }
+
+  // Puts the mark of `number` at `at` (room for sizeOf(number) bytes) and
+  // returns the place past it: the digits from the last, two at a time
+  // from a table.  (The usual line's marks come from MarkTable.)
+  static char* put(char* at, std::uint64_t number) {
     static constexpr auto pairs = [] {
       std::array<char, 200> digits{};
       for (int i = 0; i < 100; ++i) {
@@ -179,28 +205,36 @@ class MarkText {
       }
       return digits;
     }();
-    char* start = bytes_ + sizeof bytes_;
-    auto value = static_cast<std::uint64_t>(number);
-    while (value >= 100) {
-      const std::size_t two = 2 * (value % 100);
-      value /= 100;
-      start -= 2;
-      start[0] = pairs[two];
-      start[1] = pairs[two + 1];
+    char* const end = at + sizeOf(number);
+    char* digit = end;
+    while (number >= 100) {
+      const std::size_t two = 2 * (number % 100);
+      number /= 100;
+      digit -= 2;
+      digit[0] = pairs[two];
+      digit[1] = pairs[two + 1];
     }
-    if (value >= 10) {
-      start -= 2;
-      start[0] = pairs[2 * value];
-      start[1] = pairs[2 * value + 1];
+    if (number >= 10) {
+      digit -= 2;
+      digit[0] = pairs[2 * number];
+      digit[1] = pairs[2 * number + 1];
     } else {
-      *--start = static_cast<char>('0' + value);
+      *--digit = static_cast<char>('0' + number);
     }
-    *--start = 'R';
-    return {start, static_cast<std::size_t>(bytes_ + sizeof bytes_ - start)};
+    assert(digit == at + 1);
+    *at = 'R';
+    return end;
+  }
+
+  // The mark of `number` (never negative: the counter starts at 0 and only
+  // grows), valid until the next call.
+  std::string_view of(std::int64_t number) {
+    const char* end = put(bytes_, static_cast<std::uint64_t>(number));
+    return {bytes_, static_cast<std::size_t>(end - bytes_)};
   }
 
  private:
-  char bytes_[24];
+  char bytes_[longest];
 };
 
 // Whether `text` holds at `r` a mark as one is written: 'R', the digits of

@@ -4,6 +4,7 @@
 // byte and whether it is an 'L', as the scan of a piece asks.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 
 #include "merge/rename/labels/label_set.h"
@@ -18,6 +19,24 @@ class ByteClasses {
   void build(const LabelSet& labels);
   const std::uint8_t* table() const { return class_; }
   bool inSomeLabel(unsigned char byte) const { return (class_[byte] & inLabels) != 0; }
+
+  // The end of the piece that begins at the 'L' bytes[from]: the first place
+  // after it whose byte labels do not hold, or size.  `seen` gets the
+  // classes of the bytes in between, which tell whether the piece holds
+  // another 'L' or a non-word byte.  (A byte at a time: a piece is mostly a
+  // short label, and unrolling measured slower.)
+  std::size_t pieceEnd(const char* bytes, std::size_t from, std::size_t size, std::uint8_t& seen) const {
+    const auto* text = reinterpret_cast<const unsigned char*>(bytes);
+    std::size_t to = from + 1;
+    std::uint8_t classes = 0;
+    for (; to < size; ++to) {
+      const std::uint8_t c = class_[text[to]];
+      if ((c & inLabels) == 0) break;
+      classes |= c;
+    }
+    seen = classes;
+    return to;
+  }
 
  private:
   std::uint8_t class_[256] = {};
