@@ -98,6 +98,17 @@ TEST(MergeRenaming, SourcesThatBeginWithALabelHoldingAColon) {
   EXPECT_EQ(work.table.hint().place(), work.table.labels().definitions().size());
 }
 
+TEST(MergeRenaming, DefinitionLinesThatTakeMoreThanTheirOwnMark) {
+  // A definition line's piece is its label, which the hint knows; yet a
+  // shorter label may end inside it, or a label may follow it on the line.
+  const std::vector<MergeCase> cases = {
+      {"a shorter label before a '.' of the label defined", {"Lx:\nLx.y:\n\tjmp Lx.y\n"}, "LxR1.yR0:"},
+      {"a shorter label before a '_' of the label defined", {"Lx_y:\nLx:\n"}, "LxR1_yR0:"},
+      {"a label after the one defined", {"L1:\tjmp L2\nL2:\n"}, "L1R1:\tjmp L2R0"},
+  };
+  expectMerges(cases);
+}
+
 TEST(MergeRenaming, LabelsALookUpMustFind) {
   const std::vector<MergeCase> cases = {
       // The label set's longest label is Lloop, defined before the shorter L1.

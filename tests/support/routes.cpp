@@ -10,6 +10,7 @@ const char* routeName(merge::Route route) {
     case merge::Route::fewL: return "fewL";
     case merge::Route::manyL: return "manyL";
     case merge::Route::completing: return "completing";
+    case merge::Route::loop: return "loop";
   }
   return "?";
 }

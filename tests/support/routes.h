@@ -13,8 +13,8 @@
 namespace testing_support {
 
 inline constexpr std::array<merge::Route, merge::routeCount> everyRoute = {
-    merge::Route::chosen, merge::Route::usual, merge::Route::oneBoundary,
-    merge::Route::fewL,   merge::Route::manyL, merge::Route::completing};
+    merge::Route::chosen, merge::Route::usual,      merge::Route::oneBoundary, merge::Route::fewL,
+    merge::Route::manyL,  merge::Route::completing, merge::Route::loop};
 
 const char* routeName(merge::Route route);
 

@@ -11,10 +11,13 @@
 //   many-'L' piece      more (routes/many_l_piece.h);
 //   completing piece    where a mark the sweep wrote is held by a label
 //                       (routes/completing_piece.h).
-// And two shortcuts: a line that begins with the label it defines takes its
-// mark without a look-up (routes/definition_hint.h); and in a label set
+// And three shortcuts: a line that begins with the label it defines takes
+// its mark without a look-up (routes/definition_hint.h); in a label set
 // larger than the caches, a line's first piece is found and its look-up
-// begun lines before it is rewritten (look_ahead.h).
+// begun lines before it is rewritten (look_ahead.h); and a line whose one
+// piece that can hold a label is a usual or a one-boundary piece, or a
+// definition the hint serves, is decided and written without the general
+// loop over its pieces (rewriteUsualLine).
 #pragma once
 
 #include <algorithm>
@@ -27,6 +30,7 @@
 #include <vector>
 
 #include "merge/rename/index/source_index.h"
+#include "merge/rename/inlining.h"
 #include "merge/rename/labels/label_hash.h"
 #include "merge/rename/labels/label_set.h"
 #include "merge/rename/look_ahead.h"
@@ -49,14 +53,6 @@
 #define KNIT_ASSERTIONS_ON true
 #endif
 
-// For the small helpers of the usual line's route, which the compiler
-// would otherwise call rather than inline where they are used twice.
-#if defined(__GNUC__)
-#define KNIT_ALWAYS_INLINE __attribute__((always_inline))
-#else
-#define KNIT_ALWAYS_INLINE
-#endif
-
 namespace merge {
 
 // A piece of more label bytes than the routes' 32-bit places reach, with
@@ -76,11 +72,14 @@ inline constexpr std::size_t longestPiece = 0xfffffffeu;
 //                goes the many-'L' way), then the completing piece where
 //                a mark it wrote is held;
 //   manyL        any piece, then the completing piece likewise;
-//   completing   any piece.
+//   completing   any piece;
+//   loop         the facade's own choice, hint and all, but every line
+//                through the general loop, never the usual line's path
+//                (rewriteUsualLine); it counts the pieces the loop meets.
 // A piece the forced route does not apply to takes the chosen one, without
 // the definition hint.
-enum class Route : std::uint8_t { chosen, usual, oneBoundary, fewL, manyL, completing };
-inline constexpr std::size_t routeCount = 6;
+enum class Route : std::uint8_t { chosen, usual, oneBoundary, fewL, manyL, completing, loop };
+inline constexpr std::size_t routeCount = 7;
 
 class RenameTable {
  public:
@@ -137,6 +136,14 @@ class RenameTable {
   // `ls` 'L's, on a route that hands its marks to `sink`.
   void decidePiece(std::string_view text, std::size_t from, std::size_t to, std::size_t ls, Route sweep,
                    MarkSink& sink);
+  // The usual line's path: true where it wrote the line, false (and
+  // nothing written) where the general loop must decide it.
+  template <typename Emit>
+  bool rewriteUsualLine(std::string_view text, Emit& emit, std::size_t firstL, const LookAhead::Line* readied);
+  // The general loop: every piece of the line from firstL on, the first
+  // taking `readied` if given.
+  template <typename Emit>
+  void rewriteFrom(std::string_view text, Emit& emit, std::size_t firstL, const LookAhead::Line* readied);
   // decidePiece, writing the bytes from `done` on up to its last mark and
   // the marks through emit; returns the new `done`.
   template <typename Emit>
@@ -231,11 +238,100 @@ std::size_t RenameTable::decideWriting(std::string_view text, std::size_t from, 
 }
 
 template <typename Emit>
-void RenameTable::rewrite(std::string_view text, Emit&& emit, std::size_t firstL) {
+KNIT_ALWAYS_INLINE inline void RenameTable::rewrite(std::string_view text, Emit&& emit, std::size_t firstL) {
   if (labels_.size() == 0) {
     emitRest(emit, text);
     return;
   }
+  // The first piece, where the line was readied: found, and its look-up
+  // begun, already.
+  const LookAhead::Line* readied = looksAhead_ ? lookAhead_.take(text.data(), firstL) : nullptr;
+  if (forced_ == Route::chosen && rewriteUsualLine(text, emit, firstL, readied)) return;
+  rewriteFrom(text, emit, firstL, readied);
+}
+
+template <typename Emit>
+KNIT_ALWAYS_INLINE inline bool RenameTable::rewriteUsualLine(std::string_view text, Emit& emit, std::size_t firstL,
+                                                             const LookAhead::Line* readied) {
+  // The usual line: one piece that can hold a label, and no 'L' after it.
+  // Its piece is a definition's label that the hint knows (no non-word
+  // byte in it, and no other 'L' where marks can complete labels); or, on
+  // a line that does not begin with it, a piece of one 'L' with no
+  // boundary before its end that can end a label, or a one-boundary piece
+  // (several 'L's, no non-word byte, where no mark completes a label).
+  // The general loop would decide that piece as below (by the hint,
+  // UsualPiece::plainPair or the one-boundary piece) and find nothing
+  // more, so it is decided here and written in two steps, before and
+  // after its mark.  Any other line is left to the loop, with nothing
+  // written and the hint unmoved.
+  const char* bytes = text.data();
+  const std::size_t size = text.size();
+  // A caller that did not look for the first 'L' says 0.
+  if (firstL == 0 && (size == 0 || bytes[0] != 'L')) {
+    firstL = nextL(bytes, 0, size);
+    if (firstL == size) {
+      emitRest(emit, text);
+      return true;
+    }
+  }
+  std::uint8_t seen = 0;
+  std::size_t to = 0;
+  if (firstL == 0) {
+    to = index_.bytes.pieceEnd(bytes, 0, size, seen);
+    std::uint32_t defined = LabelSet::none;
+    if ((seen & ByteClasses::classOtherInLabels) != 0 ||
+        ((seen & ByteClasses::classL) != 0 && index_.holders.any()) || nextL(bytes, to, size) != size ||
+        !hint_.definesNext(labels_, text, defined))
+      return false;
+    // The label is the piece: its bytes are held and the ':' after it is
+    // not, or the piece would hold a non-word byte.
+    assert(to == labels_.length(defined));
+    emitMarked(emit, text.substr(0, to), index_.order.numberOf(index_.order.firstPair(defined)), index_.marks);
+    emitRest(emit, text.substr(to));
+    return true;
+  }
+  if (readied != nullptr && !KNIT_ASSERTIONS_ON) {
+    to = readied->to;
+    seen = readied->seen;
+  } else {
+    to = index_.bytes.pieceEnd(bytes, firstL, size, seen);
+    assert(readied == nullptr || (readied->from == firstL && readied->to == to && readied->seen == seen));
+  }
+  const bool inner = (seen & ByteClasses::classOtherInLabels) != 0;
+  std::uint32_t pair = LabelSet::none;
+  if ((seen & ByteClasses::classL) != 0) {
+    // Several 'L's: the one-boundary piece, where it applies.
+    if (inner || index_.holders.any() || nextL(bytes, to, size) != size) return false;
+    auto markAtEnd = [&](std::size_t p, std::uint32_t found) {
+      assert(p == to);
+      (void)p;
+      pair = found;
+    };
+    if (readied != nullptr && readied->keyed) {
+      const BegunLookUp begun = readied->begun();
+      oneBoundary_.decide(labels_, index_, text, firstL, to, markAtEnd, &begun);
+    } else {
+      oneBoundary_.decide(labels_, index_, text, firstL, to, markAtEnd);
+    }
+  } else {
+    if (inner && UsualPiece::innerMayEndLabel(index_, text, firstL, to)) return false;
+    if (nextL(bytes, to, size) != size) return false;
+    pair = readied != nullptr && readied->keyed
+               ? UsualPiece::plainPair(labels_, index_, text, firstL, to, readied->begun())
+               : UsualPiece::plainPair(labels_, index_, text, firstL, to);
+  }
+  if (pair == LabelSet::none) {
+    emitRest(emit, text);
+  } else {
+    emitMarked(emit, text.substr(0, to), index_.order.numberOf(pair), index_.marks);
+    emitRest(emit, text.substr(to));
+  }
+  return true;
+}
+
+template <typename Emit>
+KNIT_NEVER_INLINE void RenameTable::rewriteFrom(std::string_view text, Emit& emit, std::size_t firstL,
+                                                const LookAhead::Line* readied) {
   // The text goes out as the marks are decided: the bytes up to each mark,
   // then the mark.
   std::size_t done = 0;  // text[done ..] is not yet emitted
@@ -250,9 +346,6 @@ void RenameTable::rewrite(std::string_view text, Emit&& emit, std::size_t firstL
   const char* bytes = text.data();
   const std::size_t size = text.size();
   const bool completable = index_.holders.any();
-  // The first piece, where the line was readied: found, and its look-up
-  // begun, already.
-  const LookAhead::Line* readied = looksAhead_ ? lookAhead_.take(bytes, firstL) : nullptr;
   for (std::size_t at = firstL; at < size;) {
     // The first 'L' is mostly where the caller found it.
     const std::size_t from = bytes[at] == 'L' ? at : nextL(bytes, at, size);
@@ -273,7 +366,9 @@ void RenameTable::rewrite(std::string_view text, Emit&& emit, std::size_t firstL
     at = to;
     const bool inner = (seen & ByteClasses::classOtherInLabels) != 0;
     const bool several = (seen & ByteClasses::classL) != 0;
-    if (forced_ != Route::chosen) [[unlikely]] {
+    if (forced_ == Route::loop) [[unlikely]] {
+      ++forcedPieces_[static_cast<std::size_t>(Route::loop)];
+    } else if (forced_ != Route::chosen) [[unlikely]] {
       // The forced route where it applies, and the chosen one, without the
       // hint, where it does not.
       Route route = forced_;

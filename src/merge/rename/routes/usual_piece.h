@@ -1,6 +1,6 @@
 // The usual piece: one 'L', in any source.  Nearly every line that names
-// a label is decided here, so this is the room to make the usual line
-// faster.
+// a label is decided here, most of them by plainPair from the usual
+// line's path (RenameTable::rewriteUsualLine).
 //
 // Point 4 with one 'L': every stretch begins at the piece's 'L', and a
 // longer label's pairs all come before a shorter one's, so no mark inside a
@@ -18,6 +18,7 @@
 #include <vector>
 
 #include "merge/rename/index/source_index.h"
+#include "merge/rename/inlining.h"
 #include "merge/rename/labels/label_hash.h"
 #include "merge/rename/labels/label_set.h"
 #include "merge/rename/rename_rule.h"
@@ -76,14 +77,15 @@ class UsualPiece {
 
   // The first pair of the label that is the piece text[from .. to) of one
   // 'L' whose end is its only boundary that may end a label; or none.
-  static std::uint32_t plainPair(const LabelSet& labels, const SourceIndex& index, std::string_view text,
-                                 std::size_t from, std::size_t to) {
+  KNIT_ALWAYS_INLINE static std::uint32_t plainPair(const LabelSet& labels, const SourceIndex& index,
+                                                    std::string_view text, std::size_t from, std::size_t to) {
     if (!isBoundary(text, to) || !index.lengths.mayBe(text.data() + from, to - from)) return LabelSet::none;
     return pairOf(index, labels.find(text.data() + from, to - from, keyOf(labels, text, from, to)));
   }
   // plainPair, from a look-up begun for the whole piece.
-  static std::uint32_t plainPair(const LabelSet& labels, const SourceIndex& index, std::string_view text,
-                                 std::size_t from, std::size_t to, const BegunLookUp& begun) {
+  KNIT_ALWAYS_INLINE static std::uint32_t plainPair(const LabelSet& labels, const SourceIndex& index,
+                                                    std::string_view text, std::size_t from, std::size_t to,
+                                                    const BegunLookUp& begun) {
     if (!isBoundary(text, to) || !index.lengths.mayBe(text.data() + from, to - from)) return LabelSet::none;
     return pairOf(index, findBegun(labels, text.data() + from, to - from, begun));
   }
