@@ -54,16 +54,21 @@ struct LineOut {
 void copyRewritten(textio::Reader& input, const std::string& path, RenameTable& table,
                    textio::Writer& output) {
   textio::InOperation step(rewriting);
-  auto rewriteLine = [&](std::string_view body, bool ended, std::size_t firstL) {
+  // The renaming of a line with an 'L' is a call of its own, so that the
+  // lines without one, copied in the loop, do not pay for its registers.
+  auto renameLine = [&](std::string_view body, bool ended, std::size_t firstL) KNIT_NEVER_INLINE {
+    try {
+      table.rewrite(body, LineOut{output, ended}, firstL);
+    } catch (const PieceTooLong&) {
+      cantRename();
+    }
+  };
+  auto rewriteLine = [&](std::string_view body, bool ended, std::size_t firstL) KNIT_ALWAYS_INLINE {
     // Only a line that holds an 'L' can hold a label.
     if (firstL == std::string_view::npos) {
       LineOut{output, ended}.finish(body);
     } else {
-      try {
-        table.rewrite(body, LineOut{output, ended}, firstL);
-      } catch (const PieceTooLong&) {
-        cantRename();
-      }
+      renameLine(body, ended, firstL);
     }
     if (textio::hasFailed(output)) cantWrite(textio::fileName(output));
   };

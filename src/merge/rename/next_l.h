@@ -9,6 +9,8 @@
 #include <cstdint>
 #include <cstring>
 
+#include "merge/rename/inlining.h"
+
 namespace merge {
 
 namespace detail {
@@ -25,7 +27,7 @@ Word lBytes(Word word) {
 // The first 'L' among the `count` bytes at `bytes`, sizeof(Word) <= count
 // <= 2 sizeof(Word), or count.
 template <typename Word>
-std::size_t firstLInEnds(const char* bytes, std::size_t count) {
+KNIT_ALWAYS_INLINE inline std::size_t firstLInEnds(const char* bytes, std::size_t count) {
   Word head, tail;
   std::memcpy(&head, bytes, sizeof(Word));
   std::memcpy(&tail, bytes + count - sizeof(Word), sizeof(Word));
@@ -38,7 +40,7 @@ std::size_t firstLInEnds(const char* bytes, std::size_t count) {
 }  // namespace detail
 
 // The place of the first 'L' in bytes[at .. size), or size.
-inline std::size_t nextL(const char* bytes, std::size_t at, std::size_t size) {
+KNIT_ALWAYS_INLINE inline std::size_t nextL(const char* bytes, std::size_t at, std::size_t size) {
   const std::size_t count = size - at;
   if constexpr (std::endian::native == std::endian::little) {
     if (count > 16) {

@@ -29,7 +29,7 @@ struct Bytes16 {
 
 // Copies `count` bytes between buffers that do not overlap; every access
 // stays inside the `count` bytes.
-inline void copyBytes(unsigned char* to, const char* from, std::size_t count) {
+[[gnu::always_inline]] inline void copyBytes(unsigned char* to, const char* from, std::size_t count) {
   if (count > 32) {
     std::memcpy(to, from, count);
   } else if (count >= 16) {

@@ -11,6 +11,7 @@
 #include <cstring>
 #include <vector>
 
+#include "merge/rename/inlining.h"
 #include "merge/rename/rename_rule.h"
 
 namespace merge {
@@ -24,7 +25,7 @@ class MarkTable {
   // MarkText::longest bytes, and returns the place past it; bytes past it
   // within that room may be overwritten.  Any number may be asked for:
   // one outside the rows is formatted anew.
-  char* put(char* at, std::int64_t number) const {
+  KNIT_ALWAYS_INLINE char* put(char* at, std::int64_t number) const {
     const auto value = static_cast<std::uint64_t>(number);
     const std::uint64_t thousands = value / 1000;
     const std::uint64_t row = thousands - firstRow_;

@@ -65,6 +65,8 @@
 #include <string_view>
 #include <vector>
 
+#include "merge/rename/inlining.h"
+
 namespace merge {
 
 class LabelHash {
@@ -116,7 +118,8 @@ class LabelHash {
   }
   // The key of data[from .. to), where data holds `size` bytes: its bytes
   // as a number up to 8 bytes, its hash beyond.
-  std::uint64_t key(const unsigned char* data, std::size_t size, std::size_t from, std::size_t to) const {
+  KNIT_ALWAYS_INLINE std::uint64_t key(const unsigned char* data, std::size_t size, std::size_t from,
+                                       std::size_t to) const {
     const std::size_t count = to - from;
     if (count > 16) return extend(0, data + from, count);
     if (count > 8) {

@@ -105,7 +105,8 @@ class UsualPiece {
   }
 
   // The key of text[from .. to), keyed in the whole text.
-  static std::uint64_t keyOf(const LabelSet& labels, std::string_view text, std::size_t from, std::size_t to) {
+  KNIT_ALWAYS_INLINE static std::uint64_t keyOf(const LabelSet& labels, std::string_view text, std::size_t from,
+                                                std::size_t to) {
     return labels.hash().key(reinterpret_cast<const unsigned char*>(text.data()), text.size(), from, to);
   }
 
