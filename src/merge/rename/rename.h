@@ -307,12 +307,9 @@ KNIT_ALWAYS_INLINE inline bool RenameTable::rewriteUsualLine(std::string_view te
       (void)p;
       pair = found;
     };
-    if (readied != nullptr && readied->keyed) {
-      const BegunLookUp begun = readied->begun();
-      oneBoundary_.decide(labels_, index_, text, firstL, to, markAtEnd, &begun);
-    } else {
-      oneBoundary_.decide(labels_, index_, text, firstL, to, markAtEnd);
-    }
+    const bool keyed = readied != nullptr && readied->keyed;
+    const BegunLookUp begun = keyed ? readied->begun() : BegunLookUp{};
+    oneBoundary_.decide(labels_, index_, text, firstL, to, markAtEnd, keyed ? &begun : nullptr);
   } else {
     if (inner && UsualPiece::innerMayEndLabel(index_, text, firstL, to)) return false;
     if (nextL(bytes, to, size) != size) return false;
@@ -411,12 +408,9 @@ KNIT_NEVER_INLINE void RenameTable::rewriteFrom(std::string_view text, Emit& emi
     } else if (!several) {
       usual_.decide(labels_, index_, text, from, to, inner, writeMark);
     } else if (!inner && !completable) {
-      if (line != nullptr && line->keyed) {
-        const BegunLookUp begun = line->begun();
-        oneBoundary_.decide(labels_, index_, text, from, to, writeMark, &begun);
-      } else {
-        oneBoundary_.decide(labels_, index_, text, from, to, writeMark);
-      }
+      const bool keyed = line != nullptr && line->keyed;
+      const BegunLookUp begun = keyed ? line->begun() : BegunLookUp{};
+      oneBoundary_.decide(labels_, index_, text, from, to, writeMark, keyed ? &begun : nullptr);
     } else {
       done = decideWriting(text, from, to, done, Route::chosen, emit);
     }
