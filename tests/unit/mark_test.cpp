@@ -24,7 +24,11 @@ std::vector<std::uint64_t> edgesOfDigits() {
   return numbers;
 }
 
-std::string expectedMark(std::uint64_t number) { return "R" + std::to_string(number); }
+std::string expectedMark(std::uint64_t number) {
+  std::string mark = "R";
+  mark += std::to_string(number);
+  return mark;
+}
 
 TEST(MarkText, PutsRAndTheDigitsOfEveryNumber) {
   std::vector<std::uint64_t> numbers = edgesOfDigits();
