@@ -129,6 +129,7 @@
 // families), fuzz/knit_fuzz.cpp.
 #pragma once
 
+#include <algorithm>
 #include <array>
 #include <bit>
 #include <cassert>
@@ -230,7 +231,9 @@ class MarkText {
   // grows), valid until the next call.
   std::string_view of(std::int64_t number) {
     const char* end = put(bytes_, static_cast<std::uint64_t>(number));
-    return {bytes_, static_cast<std::size_t>(end - bytes_)};
+    // Never more than longest; said again so that the compiler sees a copy
+    // of the view stay inside bytes_.
+    return {bytes_, std::min(static_cast<std::size_t>(end - bytes_), longest)};
   }
 
  private:
