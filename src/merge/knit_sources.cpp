@@ -79,25 +79,31 @@ void copyRewritten(textio::Reader& input, const std::string& path, RenameTable& 
     if (!textio::forEachLine(input, 'L', rewriteLine)) cantRead(path);
     return;
   }
-  // Each line is rewritten LookAhead::depth lines after its look-up is
-  // readied, and every line held is rewritten before the reader moves on.
+  // Each readied line is rewritten once LookAhead::depth more lines are
+  // readied after it, the lines between (definitions, lines without an
+  // 'L', which have nothing to ready) held with it up to `room`; every
+  // line held is rewritten before the reader moves on.  Counting only the
+  // readied lines keeps a look-up's steps apart by the work of lines that
+  // look up, where definitions come between them.
   struct Held {
     std::string_view body;
     bool ended;
     std::size_t firstL;
   };
-  constexpr std::size_t depth = LookAhead::depth, room = std::bit_ceil(depth);  // a power of two: no division a line
+  constexpr std::size_t depth = LookAhead::depth, room = 32;  // a power of two: no division a line
   std::array<Held, room> held{};
   std::size_t taken = 0, done = 0;
   auto rewriteHeld = [&] {
     const Held& line = held[done++ % room];
     rewriteLine(line.body, line.ended, line.firstL);
   };
-  // Readying pays where most lines name a label; where few do (a quarter,
+  // Readying pays where many lines name a label; where few do (a quarter,
   // say, or where most are definitions, which the hint serves and expect
   // leaves alone), holding every line costs more than the misses it hides.
-  // So a buffer is read ahead only where most lines of the one before held
-  // an 'L' after their first byte.
+  // So a buffer is read ahead only where more than a third of the lines of
+  // the one before held an 'L' after their first byte.  (A half left most
+  // buffers of a source that defines and names each label once unreadied:
+  // at 320,000 labels a source, 1.4 x the time.)
   bool ahead = true;
   std::size_t lines = 0, linesWithL = 0;
   auto hold = [&](std::string_view body, bool ended, std::size_t firstL) {
@@ -105,12 +111,12 @@ void copyRewritten(textio::Reader& input, const std::string& path, RenameTable& 
     linesWithL += firstL != std::string_view::npos && firstL != 0;
     if (!ahead) return rewriteLine(body, ended, firstL);
     table.expect(body, firstL);
-    if (taken - done == depth) rewriteHeld();
+    while (table.readiedWaiting() > depth || taken - done == room) rewriteHeld();
     held[taken++ % room] = {body, ended, firstL};
   };
   auto drain = [&] {
     while (done < taken) rewriteHeld();
-    ahead = 2 * linesWithL > lines;
+    ahead = 3 * linesWithL > lines;
     lines = linesWithL = 0;
   };
   if (!textio::forEachLine(input, 'L', hold, drain)) cantRead(path);

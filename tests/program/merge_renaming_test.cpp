@@ -104,6 +104,7 @@ TEST(MergeRenaming, DefinitionLinesThatTakeMoreThanTheirOwnMark) {
   const std::vector<MergeCase> cases = {
       {"a shorter label before a '.' of the label defined", {"Lx:\nLx.y:\n\tjmp Lx.y\n"}, "LxR1.yR0:"},
       {"a shorter label before a '_' of the label defined", {"Lx_y:\nLx:\n"}, "LxR1_yR0:"},
+      {"a shorter label from a second 'L' before a '.' of the label defined", {"Lx:\nLLx.y:\n"}, "LLxR1.yR0:"},
       {"a label after the one defined", {"L1:\tjmp L2\nL2:\n"}, "L1R1:\tjmp L2R0"},
   };
   expectMerges(cases);

@@ -108,6 +108,39 @@ TEST(LabelSet, LabelsDefinedSoonEndUpAsLabelsDefinedAtOnce) {
   EXPECT_EQ(soon.size(), 0u);
   EXPECT_TRUE(soon.definitions().empty());
 }
+TEST(LabelSet, TaggedNearGivesALabelLyingWithinNearSlotsOfItsHomeAndNoFurther) {
+  // Sets at the fullest the slots get, where linear probing leaves many
+  // labels past their home: each label is given from its home when it lies
+  // within `near` slots of it (a 32-bit tag shared among so few slots
+  // would be a one-in-a-billion draw), and never from further away, where
+  // a free slot or the `near` slots end the search first.  Some labels lie
+  // in the slots after the last one, at the first, past the end.
+  std::size_t within = 0, beyond = 0, wrapped = 0;
+  for (std::uint64_t base = 2; base < 40; ++base) {
+    LabelSet set(base);
+    std::vector<std::string> labels;
+    // 2730 of 4096 slots: the most before they grow (two thirds).
+    for (std::uint32_t n = 0; n < 2730; ++n) labels.push_back(numbered(n * 7919));
+    for (const std::string& label : labels) set.define(label);
+    for (const std::string& label : labels) {
+      const std::uint64_t placed = set.placed(set.hash().of(label), label.size());
+      const std::size_t home = set.homeSlot(placed), past = set.probes(label) - 1;
+      const std::uint32_t id = set.find(label), near = set.taggedNear(home, placed);
+      if (past < LabelSet::near) {
+        ++within;
+        EXPECT_EQ(near, id) << label << " lies " << past << " slots past its home";
+      } else {
+        ++beyond;
+        EXPECT_NE(near, id) << label << " lies " << past << " slots past its home";
+      }
+      if (past != 0 && home + past >= 4096) ++wrapped;
+    }
+  }
+  EXPECT_GT(within, 0u);
+  EXPECT_GT(beyond, 0u);
+  EXPECT_GT(wrapped, 0u);
+}
+
 TEST(LabelHash, AStretchHashesAsTheSameBytesOnTheirOwn) {
   // Short stretches are keyed straight, long ones from prefix hashes; both
   // must give the key of the label with those bytes.

@@ -9,10 +9,12 @@
 // to ready; it only moves the others on.  The line's first piece, found
 // here, is not looked for again.
 //
-// What is kept is only a guess checked where it is used: the label in the
-// piece's home slot with the piece's tag, which the rewrite takes only
-// after comparing its length and its bytes, as the label set's own look-up
-// would take the first slot it visits.  A line is known by where its bytes
+// What is kept is only a guess checked where it is used: the first label
+// with the piece's tag among the few slots from its home on (LabelSet::near,
+// as the slots a label set probes linearly hold many labels a slot or two
+// past their home), which the rewrite takes only after comparing its length
+// and its bytes.  The labels are distinct, so a label with the piece's
+// bytes is the one the set's own look-up would find.  A line is known by where its bytes
 // lie and where its first 'L' is, so the driver rewrites every line it
 // readied, in order, before its buffer is filled again (take() forgets
 // every readied line when asked for one out of turn).
@@ -34,10 +36,11 @@ namespace merge {
 
 class LookAhead {
  public:
-  // Lines between two steps of a look-up, and the lines the driver holds
-  // between a line's readying and its rewriting: `spacing` a miss.  On
-  // 320,000 labels a source, two lines a miss measured 0.89 x the time of
-  // one line (three: 0.85 x); 0.94 x on 80,000.
+  // Readied lines between two steps of a look-up, and those the driver
+  // readies between a line's readying and its rewriting: `spacing` a miss.
+  // On 320,000 labels a source, two lines a miss measured 0.89 x the time
+  // of one line; 0.94 x on 80,000.  (Counted in readied lines, as now, three
+  // and four measured as two.)
   static constexpr std::size_t spacing = 2;
   static constexpr std::size_t depth = 3 * spacing;
 
@@ -49,7 +52,7 @@ class LookAhead {
     bool keyed = false;                // the piece is short enough to be keyed here
     std::uint64_t placed = 0;          // its placed key (LabelSet::placed)
     std::size_t slot = 0;              // its home slot
-    std::uint32_t guess = LabelSet::none;  // the label in that slot with the piece's tag
+    std::uint32_t guess = LabelSet::none;  // the label near that slot with the piece's tag
     std::uint8_t steps = 0;            // the steps taken since readied
 
     BegunLookUp begun() const { return {placed, guess}; }
@@ -67,6 +70,8 @@ class LookAhead {
 
   // Forgets every readied line.
   void clear() { made_ = used_ = 0; }
+  // The lines readied and not yet taken.
+  std::size_t waiting() const { return made_ - used_; }
 
   // Readies the line `text` whose first 'L' is at firstL (npos: none, and
   // nothing to ready; 0: not readied, see below), and moves the look-ups
@@ -78,7 +83,7 @@ class LookAhead {
       Line& one = lines_[(made_ - spacing) % ring];
       if (one.keyed && one.steps == 0) {
         one.steps = 1;
-        one.guess = labels.taggedAt(one.slot, one.placed);
+        one.guess = labels.taggedNear(one.slot, one.placed);
         if (one.guess != LabelSet::none) {
           askFor(labels.startPlace(one.guess));
           askFor(index.order.firstPairPlace(one.guess));

@@ -119,6 +119,8 @@ class RenameTable {
   // for the caches, so that its look-ups miss, unless lookAhead says
   // otherwise.  Without it, lines need not be handed in ahead.
   bool looksAhead() const { return looksAhead_; }
+  // The lines expect readied that rewrite has not yet taken.
+  std::size_t readiedWaiting() const { return lookAhead_.waiting(); }
   enum class LookAheadUse : std::uint8_t { whereLarge, always, never };
   // A test switch: the look-ahead on every source, or on none.
   void lookAhead(LookAheadUse use) { lookAheadUse_ = use; }
@@ -278,13 +280,20 @@ KNIT_ALWAYS_INLINE inline bool RenameTable::rewriteUsualLine(std::string_view te
   std::size_t to = 0;
   if (firstL == 0) {
     to = index_.bytes.pieceEnd(bytes, 0, size, seen);
+    const bool inner = (seen & ByteClasses::classOtherInLabels) != 0;
+    const bool several = (seen & ByteClasses::classL) != 0;
+    // The piece's end takes the mark of the label defined, and nothing
+    // before it takes one, where the piece holds no boundary (with several
+    // 'L's, where no mark completes a label), or holds one 'L' and no
+    // boundary inside that can end a label (UsualPiece::plainPair).
     std::uint32_t defined = LabelSet::none;
-    if ((seen & ByteClasses::classOtherInLabels) != 0 ||
-        ((seen & ByteClasses::classL) != 0 && index_.holders.any()) || nextL(bytes, to, size) != size ||
-        !hint_.definesNext(labels_, text, defined))
+    if ((several && (inner || index_.holders.any())) || (inner && UsualPiece::innerMayEndLabel(index_, text, 0, to)) ||
+        nextL(bytes, to, size) != size || !hint_.definesNext(labels_, text, defined))
       return false;
-    // The label is the piece: its bytes are held and the ':' after it is
-    // not, or the piece would hold a non-word byte.
+    // The label is the piece: its bytes are held, and the ':' after it
+    // ends the piece.  A piece that went on over a ':' that labels hold
+    // would have a boundary there that ends the label defined, which
+    // innerMayEndLabel does not pass.
     assert(to == labels_.length(defined));
     emitMarked(emit, text.substr(0, to), index_.order.numberOf(index_.order.firstPair(defined)), index_.marks);
     emitRest(emit, text.substr(to));

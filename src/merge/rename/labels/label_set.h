@@ -100,14 +100,22 @@ class LabelSet {
   }
 
   // For the look-ahead (look_ahead.h): the slot a look-up with placed key
-  // h begins at, which only a set with slots has; the label in slot s whose
-  // tag is h's, or none; and where a label's start and bytes lie.
+  // h begins at, which only a set with slots has; the first label with h's
+  // tag among the `near` slots from s on, before a free one, or none; and
+  // where a label's start and bytes lie.
+  static constexpr std::size_t near = 4;
   bool hasSlots() const { return !slots_.empty(); }
   std::size_t homeSlot(std::uint64_t h) const { return home(h); }
   const void* slotPlace(std::size_t s) const { return &slots_[s]; }
-  std::uint32_t taggedAt(std::size_t s, std::uint64_t h) const {
-    const Slot& slot = slots_[s];
-    return slot.ref != 0 && slot.tag == static_cast<std::uint32_t>(h) ? slot.ref - 1 : none;
+  std::uint32_t taggedNear(std::size_t s, std::uint64_t h) const {
+    const auto tag = static_cast<std::uint32_t>(h);
+    for (std::size_t k = 0; k < near; ++k) {
+      const Slot& slot = slots_[s];
+      if (slot.ref == 0) return none;
+      if (slot.tag == tag) return slot.ref - 1;
+      if (++s == slots_.size()) s = 0;
+    }
+    return none;
   }
   const void* startPlace(std::uint32_t id) const { return &starts_[id]; }
   const void* bytesPlace(std::uint32_t id) const { return bytes_.data() + starts_[id]; }
