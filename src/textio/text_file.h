@@ -138,8 +138,6 @@ inline std::string_view fileName(const TextFile& file) { return file.name; }
 // Appends bytes that hold no LF, as writeText would.  Bytes that fit the
 // window go in here, without a call.
 inline void writeBytes(Writer& file, std::string_view bytes);
-// Appends one line end, CR LF.
-inline void writeLineEnd(Writer& file);
 // Appends bytes that hold no LF and then a line end, as writeText would a
 // line: where both fit the window, with one look at the room.
 inline void writeLine(Writer& file, std::string_view body);

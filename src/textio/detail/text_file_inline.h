@@ -247,16 +247,6 @@ inline void placed(Writer& file, const char* end) {
   file.write.cursor = static_cast<std::uint32_t>(at - file.buffer);
 }
 
-inline void writeLineEnd(Writer& file) {
-  if (2 <= file.write.windowEnd - file.write.cursor) {
-    file.buffer[file.write.cursor] = '\r';
-    file.buffer[file.write.cursor + 1] = '\n';
-    file.write.cursor += 2;
-    return;
-  }
-  detail::writeBytesAnew(file, "\r\n");
-}
-
 inline void writeLine(Writer& file, std::string_view body) {
   if (body.size() + 2 <= file.write.windowEnd - file.write.cursor) {
     unsigned char* at = file.buffer + file.write.cursor;
