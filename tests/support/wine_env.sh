@@ -24,11 +24,34 @@ cleanup() {
   rm -rf "$scratch"
 }
 trap cleanup EXIT
-timeout -k 5 300 "$wine" wineboot -i >/dev/null 2>&1 || true
-# The prefix is written by processes that may outlive wineboot: wait for
-# them, or the first run tells on its standard error that the prefix was
-# updated.
-timeout -k 5 120 "$wineserver" -w >/dev/null 2>&1 || true
+# Whether the prefix can start a program: its system folders hold their
+# kernel32.dll (the 32-bit one too, where the prefix has that folder at all)
+# and a command runs.  A prefix whose set-up was cut short (wineboot timed
+# out, or failed on a loaded machine) makes every program fail to load
+# kernel32.dll (status c0000135), which would show as a failure of the
+# tests; it is set up anew instead, up to three times, and then the run
+# stops here, saying why.
+prefixReady() {
+  local windows=$WINEPREFIX/drive_c/windows
+  [ -e "$windows/system32/kernel32.dll" ] || return 1
+  if compgen -G "$windows/syswow64/*.dll" >/dev/null; then [ -e "$windows/syswow64/kernel32.dll" ] || return 1; fi
+  timeout -k 5 120 "$wine" cmd.exe /c exit 0 >/dev/null 2>&1
+}
+for attempt in 1 2 3; do
+  timeout -k 5 300 "$wine" wineboot -i >/dev/null 2>&1 || true
+  # The prefix is written by processes that may outlive wineboot: wait for
+  # them, or the first run tells on its standard error that the prefix was
+  # updated.
+  timeout -k 5 120 "$wineserver" -w >/dev/null 2>&1 || true
+  prefixReady && break
+  if [ "$attempt" = 3 ]; then
+    echo "wine_env.sh: the Wine prefix could not be set up (three tries): $wine cannot start a program" >&2
+    exit 1
+  fi
+  "$wineserver" -k >/dev/null 2>&1 || true
+  rm -rf "$WINEPREFIX"
+  mkdir "$WINEPREFIX"
+done
 # The idle program: cmd waiting for a line on a pipe whose writing end this
 # script holds, so that it ends with the script, however that ends.
 mkfifo "$scratch/hold"
