@@ -14,10 +14,10 @@
 // as the slots a label set probes linearly hold many labels a slot or two
 // past their home), which the rewrite takes only after comparing its length
 // and its bytes.  The labels are distinct, so a label with the piece's
-// bytes is the one the set's own look-up would find.  A line is known by where its bytes
-// lie and where its first 'L' is, so the driver rewrites every line it
-// readied, in order, before its buffer is filled again (take() forgets
-// every readied line when asked for one out of turn).
+// bytes is the one the set's own look-up would find.  A line is known by
+// where its bytes lie and where its first 'L' is, so the driver rewrites
+// every line it readied, in order, before its buffer is filled again
+// (take() forgets every readied line when asked for one out of turn).
 #pragma once
 
 #include <array>

@@ -256,16 +256,17 @@ template <typename Emit>
 KNIT_ALWAYS_INLINE inline bool RenameTable::rewriteUsualLine(std::string_view text, Emit& emit, std::size_t firstL,
                                                              const LookAhead::Line* readied) {
   // The usual line: one piece that can hold a label, and no 'L' after it.
-  // Its piece is a definition's label that the hint knows (no non-word
-  // byte in it, and no other 'L' where marks can complete labels); or, on
-  // a line that does not begin with it, a piece of one 'L' with no
-  // boundary before its end that can end a label, or a one-boundary piece
-  // (several 'L's, no non-word byte, where no mark completes a label).
-  // The general loop would decide that piece as below (by the hint,
-  // UsualPiece::plainPair or the one-boundary piece) and find nothing
-  // more, so it is decided here and written in two steps, before and
-  // after its mark.  Any other line is left to the loop, with nothing
-  // written and the hint unmoved.
+  // Its piece is a definition's label that the hint knows (without a
+  // boundary inside that can end a label, and with one 'L' where it holds
+  // a non-word byte or marks can complete labels); or, on a line that does
+  // not begin with it, a piece of one 'L' with no boundary before its end
+  // that can end a label, or a one-boundary piece (several 'L's, no
+  // non-word byte, where no mark completes a label).  The general loop
+  // would decide that piece as below (by the hint or its look-up,
+  // UsualPiece::plainPair or the one-boundary piece) and find nothing more,
+  // so it is decided here and written in two steps, before and after its
+  // mark.  Any other line is left to the loop, with nothing written and
+  // the hint unmoved.
   const char* bytes = text.data();
   const std::size_t size = text.size();
   // A caller that did not look for the first 'L' says 0.
