@@ -103,7 +103,7 @@ void copyRewritten(textio::Reader& input, const std::string& path, RenameTable& 
   // So a buffer is read ahead only where more than a third of the lines of
   // the one before held an 'L' after their first byte.  (A half left most
   // buffers of a source that defines and names each label once unreadied:
-  // at 320,000 labels a source, 1.4 x the time.)
+  // at 320,000 labels a source, 1.73 x the time, 11 pairs.)
   bool ahead = true;
   std::size_t lines = 0, linesWithL = 0;
   auto hold = [&](std::string_view body, bool ended, std::size_t firstL) {

@@ -40,7 +40,7 @@ class LookAhead {
   // readies between a line's readying and its rewriting: `spacing` a miss.
   // On 320,000 labels a source, two lines a miss measured 0.89 x the time
   // of one line; 0.94 x on 80,000.  (Counted in readied lines, as now, three
-  // and four measured as two.)
+  // and four took as long as two, in two runs each at 320,000.)
   static constexpr std::size_t spacing = 2;
   static constexpr std::size_t depth = 3 * spacing;
 

@@ -108,8 +108,8 @@ class RenameTable {
   void rewrite(std::string_view text, Emit&& emit, std::size_t firstL = 0);
 
   // Readies the look-up of the line `text` (its first 'L' at firstL, or
-  // npos), which is rewritten LookAhead::depth lines later, so that its
-  // misses overlap with the work on the lines before it.  The lines readied
+  // npos), which is rewritten once LookAhead::depth more lines are readied,
+  // so that its misses overlap with the work on the lines before it.  The lines readied
   // are rewritten in order, each before the bytes it lies in change.
   // Nothing that rewrite gives depends on it.
   void expect(std::string_view text, std::size_t firstL) {
