@@ -14,6 +14,9 @@
 #include "harness/families.h"
 #include "merge/rename/labels/label_hash.h"
 #include "merge/rename/labels/same_bytes.h"
+#include "merge/rename/rename.h"
+#include "support/fake_system.h"
+#include "textio/large_pages.h"
 
 namespace {
 
@@ -297,6 +300,53 @@ TEST(SameBytes, ADifferenceInAnyOneByteIsSeenAtEveryLength) {
       b[p] = a[p];
     }
   }
+}
+
+// Once the label pass is over, the blocks the look-ups read are advised
+// for large pages: only their whole large pages, and only within what they
+// hold, as advice over room a block does not fill would give it memory.
+// 90,000 labels of 32 bytes fill one large page of bytes and part of a
+// second, in a block that grew by doubling, with room for a second whole
+// page; they take 2^18 slots, one large page; the starts and the first
+// pairs stay below one, on the heap.
+TEST(LookUpBlocks, OnlyTheWholeLargePagesOfWhatTheBlocksHoldAreAdvised) {
+  testing_support::ScopedFake scope;
+  merge::RenameTable table;
+  for (std::uint32_t i = 0; i < 90000; ++i) {
+    std::string label = numbered(i);
+    label.resize(32, 'x');
+    table.labels().define(label);
+  }
+  table.number(1);
+  const LabelSet& labels = table.labels();
+  struct Block {
+    const char* what;
+    std::uintptr_t from;
+    std::size_t bytes;
+  };
+  const std::size_t starts = (labels.size() + 1) * sizeof(std::uint32_t);
+  const std::vector<Block> blocks = {
+      {"slots", reinterpret_cast<std::uintptr_t>(labels.slotPlace(0)),
+       labels.lookUpBytes() - starts - labels.allBytes().size()},
+      {"starts", reinterpret_cast<std::uintptr_t>(labels.startPlace(0)), starts},
+      {"bytes", reinterpret_cast<std::uintptr_t>(labels.allBytes().data()), labels.allBytes().size()},
+      {"first pairs", reinterpret_cast<std::uintptr_t>(table.index().order.firstPairPlace(0)),
+       labels.size() * sizeof(std::uint32_t)},
+  };
+  ASSERT_GT(blocks[2].bytes, textio::largePageBytes);
+  ASSERT_LT(blocks[2].bytes, 2 * textio::largePageBytes);
+  std::set<std::string> advised;
+  for (const testing_support::FakeSystem::Advice& advice : scope.fake.advice) {
+    EXPECT_EQ(advice.from % textio::largePageBytes, 0u);
+    EXPECT_EQ(advice.bytes % textio::largePageBytes, 0u);
+    EXPECT_GT(advice.bytes, 0u);
+    const Block* within = nullptr;
+    for (const Block& block : blocks)
+      if (advice.from >= block.from && advice.from + advice.bytes <= block.from + block.bytes) within = &block;
+    ASSERT_NE(within, nullptr) << "advice over " << advice.bytes << " bytes outside what the blocks hold";
+    advised.insert(within->what);
+  }
+  EXPECT_EQ(advised, (std::set<std::string>{"bytes", "slots"}));
 }
 
 }  // namespace

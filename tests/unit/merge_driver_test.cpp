@@ -266,3 +266,24 @@ TEST_F(MergeDriverTest, AnOutputOfItsOwnIsMergedInto) {
 }
 
 }  // namespace
+
+namespace {
+
+// A source whose label set grows past 2^17 slots (two thirds of them
+// full): its slots, a large page's worth, come from the system's pages.
+// Where those are not to be had, the label pass stops as out of memory,
+// with the output as it was found.
+TEST_F(MergeDriverDeathTest, NoPagesForALargeLabelSetStopTheRunAsOutOfMemory) {
+  EXPECT_EXIT(
+      {
+        const auto paths = sources(source(18 * 100000));
+        fake.files["out"] = "old";
+        fake.reportedFile = "out";
+        fake.failOn[Call::allocatePages] = 1;
+        merge::knitSources(paths, "out");
+      },
+      ::testing::ExitedWithCode(255),
+      "^\\[stdout\\]knitSources: collectLabels: out of memory\\[stderr\\]\\[title\\].*\\[out: 3 bytes\\]$");
+}
+
+}  // namespace

@@ -4,6 +4,12 @@ namespace merge {
 
 void RenameTable::number(std::int64_t first) {
   index_.build(labels_, first);
+  // The blocks the look-ups read at random get large pages where they span
+  // whole ones: past the address translation's reach, a look-up missed it
+  // as often as the data.  With them, 0.77 x the time at 1,280,000 labels a
+  // source and 0.96 x at 320,000; a smaller set has no block that large.
+  labels_.adviseLargePages();
+  index_.order.adviseLargePages();
   labels_.hash().reachPowers(labels_.longest());
   longest_.reset();
   hint_.restart();

@@ -6,8 +6,8 @@
 
 namespace merge {
 
-void Holders::build(const LabelSet& labels, const ByteClasses& bytes, const TableOrder& order,
-                    const std::vector<std::uint32_t>& pairOfDefinition) {
+void Holders::build(const LabelSet& labels, const ByteClasses& bytes, const LabelLengths& lengths,
+                    const TableOrder& order) {
   holders_.clear();
   start_.clear();
   pairStart_.clear();
@@ -43,6 +43,7 @@ void Holders::build(const LabelSet& labels, const ByteClasses& bytes, const Tabl
   pairsOf_.resize(definitions.size());
   std::vector<std::uint32_t> next(pairStart_.begin(), pairStart_.end() - 1);
   // Definitions last first give each label's pairs in rising order.
+  const std::vector<std::uint32_t> pairOfDefinition = order.pairOfDefinitions(labels, lengths);
   for (std::size_t i = definitions.size(); i-- > 0;) pairsOf_[next[definitions[i]]++] = pairOfDefinition[i];
 
   // Which holders a mark of their pair can complete (holders.h): a pair from

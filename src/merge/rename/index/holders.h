@@ -22,6 +22,7 @@
 #include <vector>
 
 #include "merge/rename/index/byte_classes.h"
+#include "merge/rename/index/label_lengths.h"
 #include "merge/rename/index/table_order.h"
 #include "merge/rename/labels/label_set.h"
 
@@ -38,8 +39,7 @@ class Holders {
     bool follows = false;
   };
 
-  void build(const LabelSet& labels, const ByteClasses& bytes, const TableOrder& order,
-             const std::vector<std::uint32_t>& pairOfDefinition);
+  void build(const LabelSet& labels, const ByteClasses& bytes, const LabelLengths& lengths, const TableOrder& order);
 
   // Some label holds a mark: new names can complete labels.
   bool any() const { return !holders_.empty(); }

@@ -10,22 +10,29 @@
 
 #include "merge/rename/index/label_lengths.h"
 #include "merge/rename/labels/label_set.h"
+#include "merge/rename/labels/large_page_allocator.h"
+#include "textio/large_pages.h"
 
 namespace merge {
 
 class TableOrder {
  public:
-  // Numbers the definitions of `labels` from `first`.  `pairOfDefinition`
-  // gets each definition's pair, in file order, for the rooms that need
-  // every pair.
-  void build(const LabelSet& labels, const LabelLengths& lengths, std::int64_t first,
-             std::vector<std::uint32_t>& pairOfDefinition);
+  // Numbers the definitions of `labels` from `first`.
+  void build(const LabelSet& labels, const LabelLengths& lengths, std::int64_t first);
+  // Each definition's pair, in file order, made anew, for the rooms that
+  // need every pair: the set and the lengths build was given.
+  std::vector<std::uint32_t> pairOfDefinitions(const LabelSet& labels, const LabelLengths& lengths) const;
 
   std::int64_t firstNumber() const { return first_; }
   std::int64_t numberOf(std::uint32_t pair) const { return first_ + pair; }
   std::size_t pairCount() const { return pairCount_; }
   std::uint32_t firstPair(std::uint32_t label) const { return firstPair_[label]; }
   const void* firstPairPlace(std::uint32_t label) const { return &firstPair_[label]; }
+  // Asks for large pages over the first pairs, which look-ups read at
+  // random (textio/large_pages.h).
+  void adviseLargePages() const {
+    textio::adviseLargePages(firstPair_.data(), firstPair_.size() * sizeof(std::uint32_t));
+  }
   // The first pair among the labels of `length`, which one of them has:
   // every label of that length or shorter has a pair at least this one.
   std::uint32_t firstPairOfLength(const LabelLengths& lengths, std::size_t length) const {
@@ -35,7 +42,7 @@ class TableOrder {
  private:
   std::int64_t first_ = 0;
   std::size_t pairCount_ = 0;
-  std::vector<std::uint32_t> firstPair_;        // by label
+  LookUpVector<std::uint32_t> firstPair_;       // by label
   std::vector<std::uint32_t> lengthFirstPair_;  // by length class
 };
 

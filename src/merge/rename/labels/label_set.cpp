@@ -4,6 +4,8 @@
 #include <cstring>
 #include <new>
 
+#include "textio/large_pages.h"
+
 namespace merge {
 
 void LabelSet::clear() {
@@ -40,9 +42,17 @@ void LabelSet::grow() {
   // Twice the slots each time, so that a label is placed again about once
   // on average however many come.
   const std::size_t slots = std::max<std::size_t>(16, 2 * slots_.size());
-  std::vector<Slot>().swap(slots_);
+  LookUpVector<Slot>().swap(slots_);
   slots_.assign(slots, Slot{});
+  // Every slot is written: the label pass probes them at random from now on.
+  textio::adviseLargePages(slots_.data(), slots_.size() * sizeof(Slot));
   for (std::uint32_t id = 0; id < size(); ++id) place(id, hash_.of(label(id)));
+}
+
+void LabelSet::adviseLargePages() const {
+  // The slots had their advice when they were made.
+  textio::adviseLargePages(starts_.data(), starts_.size() * sizeof(std::uint32_t));
+  textio::adviseLargePages(bytes_.data(), bytes_.size());
 }
 
 void LabelSet::define(std::string_view text) { define(text, hash_.of(text)); }

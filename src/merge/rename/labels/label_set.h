@@ -17,6 +17,7 @@
 #include <vector>
 
 #include "merge/rename/labels/label_hash.h"
+#include "merge/rename/labels/large_page_allocator.h"
 #include "merge/rename/labels/same_bytes.h"
 
 namespace merge {
@@ -94,6 +95,10 @@ class LabelSet {
     }
   }
 
+  // Asks for large pages over the blocks the look-ups read, as they are
+  // now (textio/large_pages.h): the label pass is over.
+  void adviseLargePages() const;
+
   // The bytes the look-ups read from: the slots, the starts and the labels.
   std::size_t lookUpBytes() const {
     return slots_.size() * sizeof(Slot) + starts_.size() * sizeof(std::uint32_t) + bytes_.size();
@@ -169,9 +174,9 @@ class LabelSet {
   }
 
   LabelHash hash_;
-  std::string bytes_;                       // the distinct labels, one after another
-  std::vector<std::uint32_t> starts_{0};    // where each label's bytes begin, and one past the last
-  std::vector<Slot> slots_;                 // at most two thirds full
+  LookUpBytes bytes_;                       // the distinct labels, one after another
+  LookUpVector<std::uint32_t> starts_{0};   // where each label's bytes begin, and one past the last
+  LookUpVector<Slot> slots_;                // at most two thirds full
   std::vector<std::uint32_t> definitions_;  // a label id per definition line
   std::size_t longest_ = 0;
   // The labels defineSoon holds, oldest first from waitingFirst_; a longer
