@@ -349,4 +349,19 @@ TEST(LookUpBlocks, OnlyTheWholeLargePagesOfWhatTheBlocksHoldAreAdvised) {
   EXPECT_EQ(advised, (std::set<std::string>{"bytes", "slots"}));
 }
 
+// A set of few labels, however long, is read at few places: its blocks
+// get no advice, though its bytes fill two large pages.
+TEST(LookUpBlocks, AFewLongLabelsGetNoAdvice) {
+  testing_support::ScopedFake scope;
+  merge::RenameTable table;
+  for (std::uint32_t i = 0; i < 1200; ++i) {
+    std::string label = numbered(i);
+    label.resize(4096, 'x');
+    table.labels().define(label);
+  }
+  table.number(1);
+  ASSERT_GT(table.labels().allBytes().size(), 2 * textio::largePageBytes);
+  EXPECT_TRUE(scope.fake.advice.empty()) << scope.fake.advice.size();
+}
+
 }  // namespace

@@ -7,9 +7,13 @@ void RenameTable::number(std::int64_t first) {
   // The blocks the look-ups read at random get large pages where they span
   // whole ones: past the address translation's reach, a look-up missed it
   // as often as the data.  With them, 0.77 x the time at 1,280,000 labels a
-  // source and 0.96 x at 320,000; a smaller set has no block that large.
-  labels_.adviseLargePages();
-  index_.order.adviseLargePages();
+  // source and 0.96 x at 320,000.  A set of few labels is left as it is,
+  // however long they are: the copy into large pages took 1.02 x the time
+  // on the family of long prefixes, whose 4,096 labels fill 8 MiB.
+  if (labels_.looksUpWidely()) {
+    labels_.adviseLargePages();
+    index_.order.adviseLargePages();
+  }
   labels_.hash().reachPowers(labels_.longest());
   longest_.reset();
   hint_.restart();

@@ -19,6 +19,7 @@
 #include "merge/rename/labels/label_hash.h"
 #include "merge/rename/labels/large_page_allocator.h"
 #include "merge/rename/labels/same_bytes.h"
+#include "textio/large_pages.h"
 
 namespace merge {
 
@@ -98,6 +99,10 @@ class LabelSet {
   // Asks for large pages over the blocks the look-ups read, as they are
   // now (textio/large_pages.h): the label pass is over.
   void adviseLargePages() const;
+  // Whether the look-ups spread over a large page of slots or more (from
+  // about 87,000 labels).  Fewer labels, however long, are read at few
+  // places, which the address translation holds.
+  bool looksUpWidely() const { return slots_.size() * sizeof(Slot) >= textio::largePageBytes; }
 
   // The bytes the look-ups read from: the slots, the starts and the labels.
   std::size_t lookUpBytes() const {
