@@ -302,6 +302,17 @@ TEST(SameBytes, ADifferenceInAnyOneByteIsSeenAtEveryLength) {
   }
 }
 
+// Defines `count` labels of `length` bytes each in `table` (numbered, then
+// padded) and numbers them: the label pass over, as the merge leaves it.
+void defineAndNumber(merge::RenameTable& table, std::uint32_t count, std::size_t length) {
+  for (std::uint32_t i = 0; i < count; ++i) {
+    std::string label = numbered(i);
+    label.resize(length, 'x');
+    table.labels().define(label);
+  }
+  table.number(1);
+}
+
 // Once the label pass is over, the blocks the look-ups read are advised
 // for large pages: only their whole large pages, and only within what they
 // hold, as advice over room a block does not fill would give it memory.
@@ -312,12 +323,7 @@ TEST(SameBytes, ADifferenceInAnyOneByteIsSeenAtEveryLength) {
 TEST(LookUpBlocks, OnlyTheWholeLargePagesOfWhatTheBlocksHoldAreAdvised) {
   testing_support::ScopedFake scope;
   merge::RenameTable table;
-  for (std::uint32_t i = 0; i < 90000; ++i) {
-    std::string label = numbered(i);
-    label.resize(32, 'x');
-    table.labels().define(label);
-  }
-  table.number(1);
+  defineAndNumber(table, 90000, 32);
   const LabelSet& labels = table.labels();
   struct Block {
     const char* what;
@@ -354,12 +360,7 @@ TEST(LookUpBlocks, OnlyTheWholeLargePagesOfWhatTheBlocksHoldAreAdvised) {
 TEST(LookUpBlocks, AFewLongLabelsGetNoAdvice) {
   testing_support::ScopedFake scope;
   merge::RenameTable table;
-  for (std::uint32_t i = 0; i < 1200; ++i) {
-    std::string label = numbered(i);
-    label.resize(4096, 'x');
-    table.labels().define(label);
-  }
-  table.number(1);
+  defineAndNumber(table, 1200, 4096);
   ASSERT_GT(table.labels().allBytes().size(), 2 * textio::largePageBytes);
   EXPECT_TRUE(scope.fake.advice.empty()) << scope.fake.advice.size();
 }
