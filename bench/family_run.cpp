@@ -33,7 +33,7 @@ struct Point {
 // nor its runs on any family (60 bytes each: a pile holds more than one run
 // only under completions), its N distinct labels of B bytes in all and its D
 // definitions.  Each term of the README's list is taken at its largest:
-// the line (W), the label set (B + 28 N + 4 D), the table (16 N + 4 D), the
+// the line (W), the label set (B + 16 N + 4 D), the table (16 N + 4 D), the
 // slots (64 N), the automaton (a node of 13 bytes per label byte, and
 // 16 N + B while it is made), the chains (12 N), the holders (at most one each two
 // label bytes, 16 bytes each: 8 B); and 16 MiB for the process itself.
@@ -59,7 +59,7 @@ double memoryBoundMiB(const std::vector<std::string>& sources) {
       start = end;
     }
     const double distinct = static_cast<double>(labels.size());
-    most = std::max(most, 94 * widest + 23 * labelBytes + 136 * distinct + 8 * definitions);
+    most = std::max(most, 94 * widest + 23 * labelBytes + 124 * distinct + 8 * definitions);
   }
   return most / (1 << 20) + 16;
 }

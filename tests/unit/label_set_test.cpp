@@ -114,9 +114,10 @@ TEST(LabelSet, LabelsDefinedSoonEndUpAsLabelsDefinedAtOnce) {
 TEST(LabelSet, TaggedNearGivesALabelLyingWithinNearSlotsOfItsHomeAndNoFurther) {
   // Sets at the fullest the slots get, where linear probing leaves many
   // labels past their home: each label is given from its home when it lies
-  // within `near` slots of it (a 32-bit tag shared among so few slots
-  // would be a one-in-a-billion draw), and never from further away, where
-  // a free slot or the `near` slots end the search first.  Some labels lie
+  // within `near` slots of it (its 20-bit tag shared by a label among so
+  // few slots before it is a draw of one in 350,000, which none of these
+  // bases makes), and never from further away, where a free slot or the
+  // `near` slots end the search first.  Some labels lie
   // in the slots after the last one, at the first, past the end.
   std::size_t within = 0, beyond = 0, wrapped = 0;
   for (std::uint64_t base = 2; base < 40; ++base) {
@@ -316,14 +317,14 @@ void defineAndNumber(merge::RenameTable& table, std::uint32_t count, std::size_t
 // Once the label pass is over, the blocks the look-ups read are advised
 // for large pages: only their whole large pages, and only within what they
 // hold, as advice over room a block does not fill would give it memory.
-// 90,000 labels of 32 bytes fill one large page of bytes and part of a
+// 180,000 labels of 16 bytes fill one large page of bytes and part of a
 // second, in a block that grew by doubling, with room for a second whole
-// page; they take 2^18 slots, one large page; the starts and the first
+// page; they take 2^19 slots, one large page; the starts and the first
 // pairs stay below one, on the heap.
 TEST(LookUpBlocks, OnlyTheWholeLargePagesOfWhatTheBlocksHoldAreAdvised) {
   testing_support::ScopedFake scope;
   merge::RenameTable table;
-  defineAndNumber(table, 90000, 32);
+  defineAndNumber(table, 180000, 16);
   const LabelSet& labels = table.labels();
   struct Block {
     const char* what;

@@ -269,14 +269,15 @@ TEST_F(MergeDriverTest, AnOutputOfItsOwnIsMergedInto) {
 
 namespace {
 
-// A source whose label set grows past 2^17 slots (two thirds of them
-// full): its slots, a large page's worth, come from the system's pages.
+// A source whose label set grows past 2^18 slots (two thirds of them
+// full, at about 175,000 labels): its slots, a large page's worth, come
+// from the system's pages.
 // Where those are not to be had, the label pass stops as out of memory,
 // with the output as it was found.
 TEST_F(MergeDriverDeathTest, NoPagesForALargeLabelSetStopTheRunAsOutOfMemory) {
   EXPECT_EXIT(
       {
-        const auto paths = sources(source(18 * 100000));
+        const auto paths = sources(source(40 * 100000));
         fake.files["out"] = "old";
         fake.reportedFile = "out";
         fake.failOn[Call::allocatePages] = 1;

@@ -111,7 +111,7 @@
 //                              how often a boundary's chain is shut out
 //                              (routes/completing_piece.h).
 // Memory is the line (at most W, never doubled past it; its new text is
-// written as it is decided, never held), the label set (B + 28 N + 4 D
+// written as it is decided, never held), the label set (B + 16 N + 4 D
 // bytes), the index (about 16 N + 4 D, 16 per holder, and 16 per
 // thousand pairs for the ready marks), and, when a
 // piece needs them, the automaton (routes/label_automaton.h: 13 bytes a

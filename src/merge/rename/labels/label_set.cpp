@@ -1,6 +1,7 @@
 #include "merge/rename/labels/label_set.h"
 
 #include <algorithm>
+#include <bit>
 #include <cstring>
 #include <new>
 
@@ -11,7 +12,7 @@ namespace merge {
 void LabelSet::clear() {
   bytes_.clear();
   starts_.assign(1, 0);
-  std::fill(slots_.begin(), slots_.end(), Slot{});
+  std::fill(slots_.begin(), slots_.end(), Slot{0});
   definitions_.clear();
   longest_ = 0;
   waitingFirst_ = waitingCount_ = 0;
@@ -20,9 +21,9 @@ void LabelSet::clear() {
 void LabelSet::place(std::uint32_t id, std::uint64_t key) {
   const std::uint64_t h = placed(key, length(id));
   std::size_t s = home(h);
-  while (slots_[s].ref != 0)
+  while (slots_[s] != 0)
     if (++s == slots_.size()) s = 0;
-  slots_[s] = Slot{id + 1, static_cast<std::uint32_t>(h)};
+  slots_[s] = slotFor(id, tagOf(h));
 }
 
 std::size_t LabelSet::probes(std::string_view text) const {
@@ -43,7 +44,9 @@ void LabelSet::grow() {
   // on average however many come.
   const std::size_t slots = std::max<std::size_t>(16, 2 * slots_.size());
   LookUpVector<Slot>().swap(slots_);
-  slots_.assign(slots, Slot{});
+  slots_.assign(slots, Slot{0});
+  tagBits_ = 32 - static_cast<std::uint32_t>(std::countr_zero(slots));
+  tagMask_ = (std::uint32_t{1} << tagBits_) - 1;
   // Every slot is written: the label pass probes them at random from now on.
   textio::adviseLargePages(slots_.data(), slots_.size() * sizeof(Slot));
   for (std::uint32_t id = 0; id < size(); ++id) place(id, hash_.of(label(id)));
@@ -58,7 +61,7 @@ void LabelSet::adviseLargePages() const {
 void LabelSet::define(std::string_view text) { define(text, hash_.of(text)); }
 
 void LabelSet::holdBack(std::string_view text) {
-  if (text.size() > waitingLength || slots_.size() * sizeof(Slot) < waitFrom) {
+  if (text.size() > waitingLength || slots_.size() < waitFrom) {
     settle();
     define(text);
     return;
@@ -85,8 +88,8 @@ void LabelSet::define(std::string_view text, std::uint64_t h) {
   // One probe finds the label or the free slot it takes.
   std::uint32_t tag = 0;
   const std::size_t s = slotOf(text.data(), text.size(), h, tag);
-  std::uint32_t id = slots_[s].ref - 1;
-  if (slots_[s].ref == 0) {
+  std::uint32_t id = slots_[s] == 0 ? 0 : idIn(slots_[s]);
+  if (slots_[s] == 0) {
     if (bytes_.size() + text.size() > 0xffffffffu) throw std::bad_alloc();
     id = static_cast<std::uint32_t>(size());
     // A label larger than all before it gets room for itself alone, so
@@ -95,7 +98,7 @@ void LabelSet::define(std::string_view text, std::uint64_t h) {
     bytes_.append(text);
     starts_.push_back(static_cast<std::uint32_t>(bytes_.size()));
     longest_ = std::max(longest_, text.size());
-    slots_[s] = Slot{id + 1, tag};
+    slots_[s] = slotFor(id, tag);
     if (3 * size() > 2 * slots_.size()) grow();
   }
   definitions_.push_back(id);

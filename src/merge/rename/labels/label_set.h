@@ -4,7 +4,7 @@
 // renaming derives from them lives in its index (index/source_index.h).
 //
 // Memory: the label bytes, 4 bytes per distinct label for where it begins,
-// up to 24 for its slots, and 4 per definition.
+// up to 12 for its slots, and 4 per definition.
 #pragma once
 
 #include <bit>
@@ -45,7 +45,7 @@ class LabelSet {
     // on 20,000 labels a source, and 7% more instructions on 128,000
     // distinct labels); on 320,000, the pass over the sources took 0.85 x
     // the time of defining each label at once.
-    if (waitingCount_ == 0 && slots_.size() * sizeof(Slot) < waitFrom) {
+    if (waitingCount_ == 0 && slots_.size() < waitFrom) {
       define(label, hash_.of(label));
       return;
     }
@@ -87,11 +87,14 @@ class LabelSet {
   template <typename Accept>
   std::uint32_t findIfPlaced(std::size_t count, std::uint64_t h, Accept&& accept) const {
     if (slots_.empty()) return none;
-    const auto tag = static_cast<std::uint32_t>(h);
+    const std::uint32_t tag = tagOf(h);
     for (std::size_t s = home(h);;) {
-      const Slot& slot = slots_[s];
-      if (slot.ref == 0) return none;
-      if (slot.tag == tag && length(slot.ref - 1) == count && accept(slot.ref - 1)) return slot.ref - 1;
+      const Slot slot = slots_[s];
+      if (slot == 0) return none;
+      if ((slot & tagMask_) == tag) {
+        const std::uint32_t id = idIn(slot);
+        if (length(id) == count && accept(id)) return id;
+      }
       if (++s == slots_.size()) s = 0;
     }
   }
@@ -99,10 +102,10 @@ class LabelSet {
   // Asks for large pages over the blocks the look-ups read, as they are
   // now (textio/large_pages.h): the label pass is over.
   void adviseLargePages() const;
-  // Whether the look-ups spread over a large page of slots or more (from
-  // about 87,000 labels).  Fewer labels, however long, are read at few
-  // places, which the address translation holds.
-  bool looksUpWidely() const { return slots_.size() * sizeof(Slot) >= textio::largePageBytes; }
+  // Whether the look-ups spread over 2^18 slots or more (from about 87,000
+  // labels, whose blocks pass 2 MiB).  Fewer labels, however long, are
+  // read at few places, which the address translation holds.
+  bool looksUpWidely() const { return slots_.size() >= std::size_t{1} << 18; }
 
   // The bytes the look-ups read from: the slots, the starts and the labels.
   std::size_t lookUpBytes() const {
@@ -118,11 +121,11 @@ class LabelSet {
   std::size_t homeSlot(std::uint64_t h) const { return home(h); }
   const void* slotPlace(std::size_t s) const { return &slots_[s]; }
   std::uint32_t taggedNear(std::size_t s, std::uint64_t h) const {
-    const auto tag = static_cast<std::uint32_t>(h);
+    const std::uint32_t tag = tagOf(h);
     for (std::size_t k = 0; k < near; ++k) {
-      const Slot& slot = slots_[s];
-      if (slot.ref == 0) return none;
-      if (slot.tag == tag) return slot.ref - 1;
+      const Slot slot = slots_[s];
+      if (slot == 0) return none;
+      if ((slot & tagMask_) == tag) return idIn(slot);
       if (++s == slots_.size()) s = 0;
     }
     return none;
@@ -130,9 +133,9 @@ class LabelSet {
   const void* startPlace(std::uint32_t id) const { return &starts_[id]; }
   const void* bytesPlace(std::uint32_t id) const { return bytes_.data() + starts_[id]; }
 
-  // Where the set places a key of a string of `count` bytes: its low half
-  // is the tag, its top bits pick the home slot (LabelHash::placed, whose
-  // bounds label_hash.h states).
+  // Where the set places a key of a string of `count` bytes: its low bits
+  // are the tag (Slot), its top bits pick the home slot (LabelHash::placed,
+  // whose bounds label_hash.h states).
   std::uint64_t placed(std::uint64_t key, std::size_t count) const { return hash_.placed(key, count); }
 
   // How many slots a look-up of `text` visits, the last one included: what
@@ -143,10 +146,18 @@ class LabelSet {
   LabelHash& hash() { return hash_; }
 
  private:
-  struct Slot {
-    std::uint32_t ref = 0;  // id + 1; 0 for a free slot
-    std::uint32_t tag = 0;  // the placed key's low 32 bits
-  };
+  // A slot is one word: 0 where free, else the label's id + 1 above
+  // tagBits_ low bits of the placed key, its tag.  The set is at most two
+  // thirds full, so an id + 1 is below the slot count, 2^k, and takes at
+  // most k bits: the tag keeps the other 32 - k (at least one, as there are
+  // at most 2^31 slots).
+  using Slot = std::uint32_t;
+  std::uint32_t tagOf(std::uint64_t h) const { return static_cast<std::uint32_t>(h) & tagMask_; }
+  std::uint32_t idIn(Slot slot) const { return (slot >> tagBits_) - 1; }
+  Slot slotFor(std::uint32_t id, std::uint32_t tag) const {
+    assert(id + std::uint64_t{1} < (std::uint64_t{1} << (32 - tagBits_)) && (tag & ~tagMask_) == 0);
+    return ((id + 1) << tagBits_) | tag;
+  }
   // The top log2(slots) bits of h, as the slot count is a power of two of
   // at most 2^32: disjoint from the tag's bits.
   std::size_t home(std::uint64_t h) const {
@@ -170,10 +181,10 @@ class LabelSet {
   // free slot where it would go, with the placed key's tag.
   std::size_t slotOf(const char* text, std::size_t count, std::uint64_t key, std::uint32_t& tag) const {
     const std::uint64_t h = placed(key, count);
-    tag = static_cast<std::uint32_t>(h);
+    tag = tagOf(h);
     for (std::size_t s = home(h);;) {
-      const Slot& slot = slots_[s];
-      if (slot.ref == 0 || (slot.tag == tag && holds(slot.ref - 1, text, count, key))) return s;
+      const Slot slot = slots_[s];
+      if (slot == 0 || ((slot & tagMask_) == tag && holds(idIn(slot), text, count, key))) return s;
       if (++s == slots_.size()) s = 0;
     }
   }
@@ -182,12 +193,13 @@ class LabelSet {
   LookUpBytes bytes_;                       // the distinct labels, one after another
   LookUpVector<std::uint32_t> starts_{0};   // where each label's bytes begin, and one past the last
   LookUpVector<Slot> slots_;                // at most two thirds full
+  std::uint32_t tagBits_ = 0, tagMask_ = 0;  // as the slot count gives them (Slot)
   std::vector<std::uint32_t> definitions_;  // a label id per definition line
   std::size_t longest_ = 0;
   // The labels defineSoon holds, oldest first from waitingFirst_; a longer
   // label is defined at once, after them.
   static constexpr std::size_t waitingRing = 8, waitingLength = 48;
-  static constexpr std::size_t waitFrom = std::size_t{4} << 20;  // bytes of slots
+  static constexpr std::size_t waitFrom = std::size_t{1} << 19;  // slots: from about 175,000 labels
   struct Waiting {
     std::uint64_t key;
     std::size_t length;
