@@ -1,7 +1,6 @@
 #include "merge/rename/labels/label_set.h"
 
 #include <algorithm>
-#include <bit>
 #include <cstring>
 #include <new>
 
@@ -45,8 +44,7 @@ void LabelSet::grow() {
   const std::size_t slots = std::max<std::size_t>(16, 2 * slots_.size());
   LookUpVector<Slot>().swap(slots_);
   slots_.assign(slots, Slot{0});
-  tagBits_ = 32 - static_cast<std::uint32_t>(std::countr_zero(slots));
-  tagMask_ = (std::uint32_t{1} << tagBits_) - 1;
+  idMask_ = static_cast<std::uint32_t>(slots - 1);
   // Every slot is written: the label pass probes them at random from now on.
   textio::adviseLargePages(slots_.data(), slots_.size() * sizeof(Slot));
   for (std::uint32_t id = 0; id < size(); ++id) place(id, hash_.of(label(id)));

@@ -91,10 +91,7 @@ class LabelSet {
     for (std::size_t s = home(h);;) {
       const Slot slot = slots_[s];
       if (slot == 0) return none;
-      if ((slot & tagMask_) == tag) {
-        const std::uint32_t id = idIn(slot);
-        if (length(id) == count && accept(id)) return id;
-      }
+      if (const std::uint32_t id = taggedId(slot, tag); id != none && length(id) == count && accept(id)) return id;
       if (++s == slots_.size()) s = 0;
     }
   }
@@ -125,7 +122,7 @@ class LabelSet {
     for (std::size_t k = 0; k < near; ++k) {
       const Slot slot = slots_[s];
       if (slot == 0) return none;
-      if ((slot & tagMask_) == tag) return idIn(slot);
+      if (const std::uint32_t id = taggedId(slot, tag); id != none) return id;
       if (++s == slots_.size()) s = 0;
     }
     return none;
@@ -146,17 +143,24 @@ class LabelSet {
   LabelHash& hash() { return hash_; }
 
  private:
-  // A slot is one word: 0 where free, else the label's id + 1 above
-  // tagBits_ low bits of the placed key, its tag.  The set is at most two
-  // thirds full, so an id + 1 is below the slot count, 2^k, and takes at
-  // most k bits: the tag keeps the other 32 - k (at least one, as there are
-  // at most 2^31 slots).
+  // A slot is one word: 0 where free, else the label's id + 1 in its low
+  // k bits, for 2^k slots, and the placed key's bits k to 31 above them,
+  // its tag.  The set is at most two thirds full, so an id + 1 is below
+  // 2^k; the tag keeps 32 - k bits (at least one, as there are at most
+  // 2^31 slots), disjoint from the top bits that pick the home slot.
   using Slot = std::uint32_t;
-  std::uint32_t tagOf(std::uint64_t h) const { return static_cast<std::uint32_t>(h) & tagMask_; }
-  std::uint32_t idIn(Slot slot) const { return (slot >> tagBits_) - 1; }
+  std::uint32_t tagOf(std::uint64_t h) const { return static_cast<std::uint32_t>(h) & ~idMask_; }
+  std::uint32_t idIn(Slot slot) const { return (slot & idMask_) - 1; }
+  // The id in a full slot whose tag is `tag`, or none: the tags cancel
+  // out, leaving the id + 1, exactly where they are the same.
+  std::uint32_t taggedId(Slot slot, std::uint32_t tag) const {
+    assert(slot != 0);
+    const std::uint32_t rest = slot ^ tag;
+    return rest <= idMask_ ? rest - 1 : none;
+  }
   Slot slotFor(std::uint32_t id, std::uint32_t tag) const {
-    assert(id + std::uint64_t{1} < (std::uint64_t{1} << (32 - tagBits_)) && (tag & ~tagMask_) == 0);
-    return ((id + 1) << tagBits_) | tag;
+    assert(id < idMask_ && (tag & idMask_) == 0);
+    return tag | (id + 1);
   }
   // The top log2(slots) bits of h, as the slot count is a power of two of
   // at most 2^32: disjoint from the tag's bits.
@@ -184,7 +188,8 @@ class LabelSet {
     tag = tagOf(h);
     for (std::size_t s = home(h);;) {
       const Slot slot = slots_[s];
-      if (slot == 0 || ((slot & tagMask_) == tag && holds(idIn(slot), text, count, key))) return s;
+      if (slot == 0) return s;
+      if (const std::uint32_t id = taggedId(slot, tag); id != none && holds(id, text, count, key)) return s;
       if (++s == slots_.size()) s = 0;
     }
   }
@@ -193,7 +198,7 @@ class LabelSet {
   LookUpBytes bytes_;                       // the distinct labels, one after another
   LookUpVector<std::uint32_t> starts_{0};   // where each label's bytes begin, and one past the last
   LookUpVector<Slot> slots_;                // at most two thirds full
-  std::uint32_t tagBits_ = 0, tagMask_ = 0;  // as the slot count gives them (Slot)
+  std::uint32_t idMask_ = 0;                // the slot count less one (Slot)
   std::vector<std::uint32_t> definitions_;  // a label id per definition line
   std::size_t longest_ = 0;
   // The labels defineSoon holds, oldest first from waitingFirst_; a longer
