@@ -86,7 +86,7 @@ void LabelSet::define(std::string_view text, std::uint64_t h) {
   // One probe finds the label or the free slot it takes.
   std::uint32_t tag = 0;
   const std::size_t s = slotOf(text.data(), text.size(), h, tag);
-  std::uint32_t id = slots_[s] == 0 ? 0 : idIn(slots_[s]);
+  std::uint32_t id = idIn(slots_[s]);
   if (slots_[s] == 0) {
     if (bytes_.size() + text.size() > 0xffffffffu) throw std::bad_alloc();
     id = static_cast<std::uint32_t>(size());
