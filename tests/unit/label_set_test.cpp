@@ -114,8 +114,8 @@ TEST(LabelSet, LabelsDefinedSoonEndUpAsLabelsDefinedAtOnce) {
 TEST(LabelSet, TaggedNearGivesALabelLyingWithinNearSlotsOfItsHomeAndNoFurther) {
   // Sets at the fullest the slots get, where linear probing leaves many
   // labels past their home: each label is given from its home when it lies
-  // within `near` slots of it (its 20-bit tag shared by a label among so
-  // few slots before it is a draw of one in 350,000, which none of these
+  // within `near` slots of it (its 20-bit tag shared by a label among the
+  // 15 slots before it is a draw of one in 70,000, which none of these
   // bases makes), and never from further away, where a free slot or the
   // `near` slots end the search first.  Some labels lie
   // in the slots after the last one, at the first, past the end.

@@ -112,8 +112,13 @@ class LabelSet {
   // For the look-ahead (look_ahead.h): the slot a look-up with placed key
   // h begins at, which only a set with slots has; the first label with h's
   // tag among the `near` slots from s on, before a free one, or none; and
-  // where a label's start and bytes lie.
-  static constexpr std::size_t near = 4;
+  // where a label's start and bytes lie.  A set two thirds full leaves
+  // many labels several slots past their home, and a look-up the
+  // look-ahead finds no label for waits on every miss in turn: at
+  // 1,280,000 labels a source, 4 slots left 7.8 % of the look-ups without
+  // one, and 16 slots (a cache line of them) leave 2.2 %, for 0.97 x the
+  // time; 32 measured no faster.
+  static constexpr std::size_t near = 16;
   bool hasSlots() const { return !slots_.empty(); }
   std::size_t homeSlot(std::uint64_t h) const { return home(h); }
   const void* slotPlace(std::size_t s) const { return &slots_[s]; }
