@@ -34,10 +34,10 @@
 // bound above if they have one length (0 up to 8 bytes), 2^-32 if not (R
 // times a difference of lengths below 2^32).  So two different strings get
 // the same top l bits, the home among 2^l slots, with probability at most
-// 2^-l + e, and the same home and low 32 - l bits, the tag the label set
-// keeps beside an id, with at most 2^-32 + e: a set built without the keys
-// shares homes and tags no more than a random placement does, up to e a
-// pair.
+// 2^-l + e, and the same home and bits l to 31, the tag the label set
+// keeps above an id in the low l bits of a slot, with at most 2^-32 + e: a
+// set built without the keys shares homes and tags no more than a random
+// placement does, up to e a pair.
 //
 // What is not proven.  The bounds are for pairs, and the label set probes
 // linearly: pairwise independence does not bound the expected length of a
