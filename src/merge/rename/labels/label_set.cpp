@@ -1,6 +1,7 @@
 #include "merge/rename/labels/label_set.h"
 
 #include <algorithm>
+#include <cassert>
 #include <cstring>
 #include <new>
 
@@ -42,6 +43,9 @@ void LabelSet::grow() {
   // Twice the slots each time, so that a label is placed again about once
   // on average however many come.
   const std::size_t slots = std::max<std::size_t>(16, 2 * slots_.size());
+  // Fewer than 2^30 labels fill more than two thirds of at most 2^30 slots:
+  // a slot keeps a bit of tag above the id.
+  assert(slots <= std::size_t{1} << 31);
   LookUpVector<Slot>().swap(slots_);
   slots_.assign(slots, Slot{0});
   idMask_ = static_cast<std::uint32_t>(slots - 1);

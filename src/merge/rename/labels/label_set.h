@@ -151,8 +151,9 @@ class LabelSet {
   // A slot is one word: 0 where free, else the label's id + 1 in its low
   // k bits, for 2^k slots, and the placed key's bits k to 31 above them,
   // its tag.  The set is at most two thirds full, so an id + 1 is below
-  // 2^k; the tag keeps 32 - k bits (at least one, as there are at most
-  // 2^31 slots), disjoint from the top bits that pick the home slot.
+  // 2^k; the tag keeps 32 - k bits (at least one, as grow refuses a set of
+  // 2^30 labels, which keeps it to 2^31 slots), disjoint from the top bits
+  // that pick the home slot.
   using Slot = std::uint32_t;
   std::uint32_t tagOf(std::uint64_t h) const { return static_cast<std::uint32_t>(h) & ~idMask_; }
   std::uint32_t idIn(Slot slot) const { return (slot & idMask_) - 1; }
