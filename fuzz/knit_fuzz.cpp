@@ -69,8 +69,9 @@ void checkReading(const std::string& bytes) {
   };
   // As the merge's second pass takes them: the buffer's lines in turn, then
   // the line the buffer does not end, then a line too long for it.
-  require(textio::forEachLine(*file, 'L', [&](std::string_view body, bool ended, std::size_t firstL) {
+  require(textio::forEachLine(*file, 'L', [&](std::string_view body, bool ended, std::size_t firstL, std::size_t secondL) {
     take(std::string(body) + (ended ? "\n" : ""), firstL);
+    require(secondL == (firstL == std::string_view::npos ? firstL : body.find('L', firstL + 1)));
   }));
   require(n == expected.size());
   require(textio::closeText(*file));

@@ -29,21 +29,15 @@ inline constexpr textio::Operation mergeDriver{false, "knitSources: out of memor
 // The seven input paths: InputPrefix followed by each name.
 std::array<std::string, 7> inputPaths();
 
-// What the merge keeps from one source to the next, so that its largest
-// blocks, the labels and the renaming table, are taken once per run.
-struct SourceWork {
-  RenameTable table;
-};
-
 void knitSources(std::span<const std::string> paths, std::string_view outputName);
-// The same with the work space given, as a test gives one whose label hash
-// has a base of its own, or whose table has a route forced
-// (RenameTable::force) for every source.
-void knitSources(std::span<const std::string> paths, std::string_view outputName, SourceWork& work);
+// The same with the renamer given, kept from one source to the next: as a
+// test gives one whose label hash has a base of its own, or that has a
+// route forced (Renamer::force) for every source.
+void knitSources(std::span<const std::string> paths, std::string_view outputName, Renamer& renamer);
 
 // Both passes over one source; returns `labelCounter` plus the number of
 // labels the source defines.
 std::int64_t processSource(const std::string& path, std::int64_t labelCounter, textio::Writer& output,
-                           SourceWork& work);
+                           Renamer& renamer);
 
 }  // namespace merge

@@ -28,9 +28,8 @@ void collectDefinitions(textio::Reader& file, LabelSet& labels) {
   // the LF of readLine would.
   textio::forEachLineStartingWith(file, 'L', [&](std::string_view body, bool ended) {
     const std::string_view label = definedLabel(std::string_view(body.data(), body.size() + (ended ? 1 : 0)));
-    if (!label.empty()) labels.defineSoon(label);
+    if (!label.empty()) labels.define(label);
   });
-  labels.settle();
 }
 
 }  // namespace merge

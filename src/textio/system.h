@@ -93,24 +93,6 @@ class System {
   // Fixed memory; nullptr when none is left.
   virtual void* allocate(std::size_t bytes) = 0;
   virtual void release(void* block) = 0;
-  // Memory straight from the system's pages, for a block that look-ups
-  // will read at random: `bytes`, zeroed, taking memory only where they
-  // are written, and from a large page's start (largePageBytes,
-  // large_pages.h) where the system can map large pages; nullptr when none
-  // is left.  releasePages takes the block back with the `bytes` it was
-  // asked for.
-  virtual void* allocatePages(std::size_t bytes) = 0;
-  virtual void releasePages(void* block, std::size_t bytes) = 0;
-  // Advice on memory that look-ups will read at random for a while:
-  // `bytes` from `block`, both whole large pages (largePageBytes,
-  // large_pages.h), every byte of them already written.  Where the system
-  // can, each such page is mapped by one entry of the address translation,
-  // so that the look-ups miss it less; the bytes stay as they are.  A
-  // system that cannot does nothing.
-  virtual void adviseLargePages(void* block, std::size_t bytes) {
-    (void)block;
-    (void)bytes;
-  }
 
   // The backend's own set-up of the process, the first step of a run,
   // before any stream is asked for or any file opened.  Later calls do

@@ -26,7 +26,6 @@
 #include <poll.h>
 #include <signal.h>
 #include <sys/file.h>
-#include <sys/mman.h>
 #include <sys/stat.h>
 #include <termios.h>
 #include <unistd.h>
@@ -39,7 +38,6 @@
 #include <cstring>
 #include <string>
 
-#include "textio/large_pages.h"
 #include "textio/system.h"
 
 namespace textio {
@@ -216,39 +214,6 @@ class PosixSystem final : public System {
   void* allocate(std::size_t bytes) override { return std::malloc(bytes); }
   void release(void* block) override { std::free(block); }
 
-  // An anonymous mapping with a large page's worth more than asked, its
-  // ends cut off so that the block begins at a large page's start.
-  void* allocatePages(std::size_t bytes) override {
-    const std::size_t page = pageBytes();
-    if (bytes == 0 || bytes > SIZE_MAX - largePageBytes - page) return nullptr;
-    const std::size_t kept = (bytes + page - 1) / page * page;
-    const std::size_t mapped = kept + largePageBytes;
-    void* base = ::mmap(nullptr, mapped, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
-    if (base == MAP_FAILED) return nullptr;
-    const auto first = reinterpret_cast<std::uintptr_t>(base);
-    const std::uintptr_t block = (first + largePageBytes - 1) & ~std::uintptr_t{largePageBytes - 1};
-    if (block != first) ::munmap(base, block - first);
-    const std::uintptr_t end = block + kept;
-    if (end != first + mapped) ::munmap(reinterpret_cast<void*>(end), first + mapped - end);
-    return reinterpret_cast<void*>(block);
-  }
-  void releasePages(void* block, std::size_t bytes) override {
-    const std::size_t page = pageBytes();
-    ::munmap(block, (bytes + page - 1) / page * page);
-  }
-
-  // Linux copies the small pages of each large page into one, there and
-  // then, whatever the system's settings for large pages are; memory in
-  // use does not grow, as every page is written already.  A kernel before
-  // 6.1 refuses the advice, and so do other systems: the pages stay small.
-  void adviseLargePages(void* block, std::size_t bytes) override {
-#if defined(__linux__)
-    ::madvise(block, bytes, collapse);
-#else
-    (void)block;
-    (void)bytes;
-#endif
-  }
 
   // Runs before the program opens any file: takes note of the standard
   // streams that are not open and holds their numbers, and makes a broken
@@ -358,14 +323,6 @@ class PosixSystem final : public System {
   [[noreturn]] void exitProcess(int status) override { ::_exit(status); }
 
  private:
-  static std::size_t pageBytes() {
-    static const long page = ::sysconf(_SC_PAGESIZE);
-    return page > 0 ? static_cast<std::size_t>(page) : 4096;
-  }
-#if defined(__linux__)
-  // MADV_COLLAPSE (Linux 6.1), which not every C library's headers name.
-  static constexpr int collapse = 25;
-#endif
   // Opens an existing file, or creates it and sets `created`.  A name that
   // leads nowhere through a link is created through it, without `created`:
   // that file is not one the name itself stands for.

@@ -144,14 +144,6 @@ class Win32System final : public System {
 
   void* allocate(std::size_t bytes) override { return GlobalAlloc(GMEM_FIXED, bytes); }
   void release(void* block) override { GlobalFree(block); }
-  // Reserved and committed at once: Windows gives zeroed pages that take
-  // memory as they are written, at a 64 KiB boundary.  Large pages there
-  // need a privilege that a user's program lacks, so a block need not
-  // begin at one's start: a request never takes more than it asks.
-  void* allocatePages(std::size_t bytes) override {
-    return VirtualAlloc(nullptr, bytes, MEM_RESERVE | MEM_COMMIT, PAGE_READWRITE);
-  }
-  void releasePages(void* block, std::size_t) override { VirtualFree(block, 0, MEM_RELEASE); }
 
   Handle stdHandle(StdStream stream) override { return fromWindows(GetStdHandle(stdHandleId(stream))); }
   bool allocConsole() override { return AllocConsole() != FALSE; }

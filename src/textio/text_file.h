@@ -111,8 +111,9 @@ void readLine(Reader& file, std::string& line);
 // a read failed, and the line it cut short is not handed out.  Call it
 // only between lines; `take` must leave the reader alone.
 //
-// take(body, ended, firstSought): `firstSought` is the index in `body` of
-// its first `sought` byte, or npos; `sought` is neither CR nor LF.
+// take(body, ended, firstSought, secondSought): the indices in `body` of
+// its first and its second `sought` byte, or npos; `sought` is neither CR
+// nor LF.
 template <typename Take>
 bool forEachLine(Reader& file, char sought, Take&& take);
 // The same for a caller that holds lines back: each view stays valid

@@ -9,9 +9,7 @@
 // allocate gives no block.  The seam keeps a call of its own for those
 // blocks, as they come from the platform's fixed memory (GlobalAlloc on
 // Windows), not from the heap; the unit tests on the fake fail that call
-// by its name, as any other.  So do the blocks a large label set takes
-// from the system's pages (allocatePages), which the sample tree is too
-// small for; a test on the fake fails them.  A clean merge counts the allocations; then,
+// by its name, as any other.  A clean merge counts the allocations; then,
 // for every n, a merge in a child process fails its n-th.  Each run must
 // either complete exactly or stop with an out-of-memory message of the
 // program, status -1 and the output as it was found.
@@ -84,11 +82,6 @@ class CountedBlocks final : public ForwardingSystem {
   void* allocate(std::size_t bytes) override {
     if (!failsNow()) return real_.allocate(bytes);
     [[maybe_unused]] auto w = ::write(report_, "block", 5);
-    return nullptr;
-  }
-  void* allocatePages(std::size_t bytes) override {
-    if (!failsNow()) return real_.allocatePages(bytes);
-    [[maybe_unused]] auto w = ::write(report_, "pages", 5);
     return nullptr;
   }
 

@@ -109,7 +109,6 @@ bool fitsTheFault(const FaultedRun& run) {
     case SystemCall::truncateFile:  // never failed: the undo runs in the stop
     case SystemCall::removeFile:
     case SystemCall::allocate:  // failed by the allocation tests
-    case SystemCall::allocatePages:
       break;
   }
   return false;

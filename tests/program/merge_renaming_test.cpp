@@ -93,9 +93,9 @@ TEST(MergeRenaming, SourcesThatBeginWithALabelHoldingAColon) {
   expectMerges(cases);
   // And the definition lines after it are still met as the label pass
   // recorded them: the last source's second pass passed every definition.
-  merge::SourceWork work;
-  testing_support::mergeOnFakeIn({source, source, source, source, source, source, source}, work);
-  EXPECT_EQ(work.table.hint().place(), work.table.labels().definitions().size());
+  merge::Renamer renamer;
+  testing_support::mergeOnFakeIn({source, source, source, source, source, source, source}, renamer);
+  EXPECT_EQ(renamer.hint().place(), renamer.labels().definitions().size());
 }
 
 TEST(MergeRenaming, DefinitionLinesThatTakeMoreThanTheirOwnMark) {

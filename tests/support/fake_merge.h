@@ -19,14 +19,14 @@
 
 namespace testing_support {
 
-// The seven sources merged by knitSources in the work space given, which
-// holds the last source's table after the merge.
-inline std::string mergeOnFakeIn(const std::array<std::string, 7>& sources, merge::SourceWork& work) {
+// The seven sources merged by knitSources with the renamer given, which
+// holds the last source's labels after the merge.
+inline std::string mergeOnFakeIn(const std::array<std::string, 7>& sources, merge::Renamer& renamer) {
   ScopedFake scope;
   textio::startProcess(merge::mergeDriver);
   const auto paths = merge::inputPaths();
   for (std::size_t k = 0; k < paths.size(); ++k) scope.fake.files[paths[k]] = sources[k];
-  merge::knitSources(paths, merge::OutputName, work);
+  merge::knitSources(paths, merge::OutputName, renamer);
   return scope.fake.files[std::string(merge::OutputName)];
 }
 
@@ -34,17 +34,16 @@ inline std::string mergeOnFakeIn(const std::array<std::string, 7>& sources, merg
 // reads: by default as the program merges them, or with the label hash's
 // base and the route given (base 1 gives the labels of more than 8 bytes
 // few keys, so that they collide); `pieces`, if given, gets what each
-// route decided; `lookingAhead` turns the look-ahead on for every source,
-// which the small sources of the tests would not turn on by themselves.
+// route decided.
 inline std::string mergeOnFake(const std::array<std::string, 7>& sources,
                                std::uint64_t hashBase = merge::LabelHash::randomBase(),
                                merge::Route route = merge::Route::chosen, RoutePieces* pieces = nullptr,
-                               bool lookingAhead = false) {
-  merge::SourceWork work{merge::RenameTable(hashBase)};
-  work.table.force(route);
-  if (lookingAhead) work.table.lookAhead(merge::RenameTable::LookAheadUse::always);
-  std::string merged = mergeOnFakeIn(sources, work);
-  if (pieces != nullptr) *pieces = work.table.forcedPieces();
+                               std::uint64_t* readied = nullptr) {
+  merge::Renamer renamer(hashBase);
+  renamer.force(route);
+  std::string merged = mergeOnFakeIn(sources, renamer);
+  if (pieces != nullptr) *pieces = renamer.forcedPieces();
+  if (readied != nullptr) *readied = renamer.readiedPieces();
   return merged;
 }
 
@@ -82,7 +81,7 @@ inline std::string lineOfMergeOnEveryRoute(const std::array<std::string, 7>& sou
   const std::vector<std::string> lines = textLines(sources[at.source]);
   const std::vector<std::string> ordered = plain::orderLabels(definedLabels(lines));
   const std::string& line = lines.at(at.line);
-  merge::RenameTable table = numberLabels(ordered, first, hashBase);
+  merge::Renamer table = numberLabels(ordered, first, hashBase);
   const std::string differences =
       lineOnEveryRoute(line, table, plain::rewriteLine(line, plain::numberLabels(ordered, first)));
   std::string shown = escaped(line);
@@ -91,8 +90,7 @@ inline std::string lineOfMergeOnEveryRoute(const std::array<std::string, 7>& sou
          "] renamed alone, on every route: " + (differences.empty() ? "each gives the plain rule's text\n" : "\n" + differences);
 }
 
-// The sources merged on every route, each with the look-ahead on, and on
-// the chosen route without it too (RouteReach tells which routes decided
+// The sources merged on every route (RouteReach tells which routes decided
 // pieces): for each merge whose bytes are not `expected`, its route, the
 // routes its pieces took and the first line where it parts from them;
 // after the first such merge, that line renamed alone on every route, so
@@ -101,17 +99,19 @@ inline std::string lineOfMergeOnEveryRoute(const std::array<std::string, 7>& sou
 inline std::string mergeOnEveryRoute(const std::array<std::string, 7>& sources, const std::string& expected,
                                      std::uint64_t hashBase, RouteReach* reach = nullptr) {
   std::string differences, alone;
-  auto check = [&](merge::Route route, bool lookingAhead) {
+  for (merge::Route route : everyRoute) {
     RoutePieces pieces{};
-    const std::string got = mergeOnFake(sources, hashBase, route, &pieces, lookingAhead);
-    if (reach != nullptr) reach->add(route, {}, pieces);
-    if (got == expected) return;
-    differences.append("route ").append(routeName(route)).append(lookingAhead ? ", looking ahead" : "")
-        .append(" (pieces: ").append(piecesTaken({}, pieces)).append(")\n").append(firstDifference(got, expected));
+    std::uint64_t readied = 0;
+    const std::string got = mergeOnFake(sources, hashBase, route, &pieces, &readied);
+    if (reach != nullptr) {
+      reach->add(route, {}, pieces);
+      reach->addReadied(readied);
+    }
+    if (got == expected) continue;
+    differences.append("route ").append(routeName(route)).append(" (pieces: ").append(piecesTaken({}, pieces))
+        .append(")\n").append(firstDifference(got, expected));
     if (alone.empty()) alone = lineOfMergeOnEveryRoute(sources, firstDifferingLine(sources, got, expected), hashBase);
-  };
-  for (merge::Route route : everyRoute) check(route, true);
-  check(merge::Route::chosen, false);
+  }
   return differences + alone;
 }
 

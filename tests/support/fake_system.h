@@ -17,7 +17,6 @@
 #include <vector>
 
 #include "support/faulty_system.h"
-#include "textio/large_pages.h"
 #include "textio/output_guard.h"
 #include "textio/system.h"
 
@@ -173,23 +172,6 @@ class FakeSystem : public textio::System {
 
   void* allocate(std::size_t size) override { return fails(Call::allocate) ? nullptr : std::malloc(size); }
   void release(void* block) override { std::free(block); }
-  // From a large page's start, as on Linux; every advice is kept.
-  void* allocatePages(std::size_t bytes) override {
-    if (fails(Call::allocatePages)) return nullptr;
-    const std::size_t whole = (bytes + textio::largePageBytes - 1) / textio::largePageBytes * textio::largePageBytes;
-    void* block = std::aligned_alloc(textio::largePageBytes, whole);
-    if (block != nullptr) std::memset(block, 0, bytes);
-    return block;
-  }
-  void releasePages(void* block, std::size_t) override { std::free(block); }
-  struct Advice {
-    std::uintptr_t from;
-    std::size_t bytes;
-  };
-  void adviseLargePages(void* block, std::size_t bytes) override {
-    advice.push_back({reinterpret_cast<std::uintptr_t>(block), bytes});
-  }
-  std::vector<Advice> advice;
 
   textio::Handle stdHandle(textio::StdStream stream) override {
     if (!consoleAttached_) return textio::noHandle;

@@ -39,7 +39,6 @@ enum class SystemCall : char {
   removeFile = 'x',
   fileIdentity = 'i',
   allocate = 'a',
-  allocatePages = 'p',
 };
 
 struct NamedCall {
@@ -54,7 +53,7 @@ inline constexpr NamedCall systemCalls[] = {
     {SystemCall::writeFile, "writeFile"},       {SystemCall::closeFile, "closeFile"},
     {SystemCall::duplicateFile, "duplicateFile"}, {SystemCall::truncateFile, "truncateFile"},
     {SystemCall::removeFile, "removeFile"},     {SystemCall::fileIdentity, "fileIdentity"},
-    {SystemCall::allocate, "allocate"},         {SystemCall::allocatePages, "allocatePages"},
+    {SystemCall::allocate, "allocate"},
 };
 
 // The seam's name for `call`, or its letter for one not in the list (as a
@@ -100,9 +99,6 @@ class ForwardingSystem : public textio::System {
   }
   void* allocate(std::size_t bytes) override { return real_.allocate(bytes); }
   void release(void* block) override { real_.release(block); }
-  void* allocatePages(std::size_t bytes) override { return real_.allocatePages(bytes); }
-  void releasePages(void* block, std::size_t bytes) override { real_.releasePages(block, bytes); }
-  void adviseLargePages(void* block, std::size_t bytes) override { real_.adviseLargePages(block, bytes); }
   void startProcess() override { real_.startProcess(); }
   textio::Handle stdHandle(textio::StdStream stream) override { return real_.stdHandle(stream); }
   bool allocConsole() override { return real_.allocConsole(); }

@@ -6,16 +6,16 @@
 
 namespace testing_support {
 
-merge::RenameTable numberLabels(const std::vector<std::string>& ordered, std::int64_t first, std::uint64_t hashBase) {
+merge::Renamer numberLabels(const std::vector<std::string>& ordered, std::int64_t first, std::uint64_t hashBase) {
   // Labels in table order are the definitions read backwards: the last
   // definition comes first among those of one length.
-  merge::RenameTable table(hashBase);
+  merge::Renamer table(hashBase);
   for (auto label = ordered.rbegin(); label != ordered.rend(); ++label) table.labels().define(*label);
-  table.number(first);
+  table.prepareSecondPass(first);
   return table;
 }
 
-std::vector<plain::RenamePair> pairsOf(const merge::RenameTable& table) {
+std::vector<plain::RenamePair> pairsOf(const merge::Renamer& table) {
   const merge::LabelSet& labels = table.labels();
   std::vector<std::string> definitions;
   for (auto id = labels.definitions().rbegin(); id != labels.definitions().rend(); ++id)
@@ -30,7 +30,7 @@ std::vector<plain::RenamePair> pairsOf(const merge::RenameTable& table) {
   return pairs;
 }
 
-std::string rewritten(const std::string& line, merge::RenameTable& table) {
+std::string rewritten(const std::string& line, merge::Renamer& table) {
   std::string out;
   table.rewrite(line, [&](std::string_view bytes) { out += bytes; });
   return out;

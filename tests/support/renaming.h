@@ -16,15 +16,15 @@ namespace testing_support {
 
 // A table for labels in table order (as plain::orderLabels gives them):
 // recorded as the label pass records definitions, then numbered.
-merge::RenameTable numberLabels(const std::vector<std::string>& ordered, std::int64_t first,
+merge::Renamer numberLabels(const std::vector<std::string>& ordered, std::int64_t first,
                                 std::uint64_t hashBase = merge::LabelHash::randomBase());
 
 // The table's pairs in table order: each label's first pair where the
 // table puts it, the rest as the plain rule numbers them.
-std::vector<plain::RenamePair> pairsOf(const merge::RenameTable& table);
+std::vector<plain::RenamePair> pairsOf(const merge::Renamer& table);
 
 // `line` rewritten by the table.
-std::string rewritten(const std::string& line, merge::RenameTable& table);
+std::string rewritten(const std::string& line, merge::Renamer& table);
 
 // Every label the file defines, the last definition first, as the
 // program's label pass finds them.  Leaves the file at its end.

@@ -13,36 +13,44 @@
 namespace testing_support {
 
 inline constexpr std::array<merge::Route, merge::routeCount> everyRoute = {
-    merge::Route::chosen, merge::Route::usual,      merge::Route::oneBoundary, merge::Route::fewL,
-    merge::Route::manyL,  merge::Route::completing, merge::Route::loop};
+    merge::Route::chosen, merge::Route::shortLabel, merge::Route::oneL, merge::Route::manyL, merge::Route::completing};
 
 const char* routeName(merge::Route route);
 
 // The pieces each route decided while a route was forced, as
-// RenameTable::forcedPieces counts them.
+// Renamer::forcedPieces counts them.
 using RoutePieces = std::array<std::uint64_t, merge::routeCount>;
 
 // "usual 2, completing 1": the routes that decided pieces between two counts.
 std::string piecesTaken(const RoutePieces& before, const RoutePieces& after);
 
 // Which forced routes decided pieces themselves, over every case checked:
-// a route forced where it never applies checks nothing.
+// a route forced where it never applies checks nothing.  The readied
+// lines a short piece decided are counted apart (readied).
 class RouteReach {
  public:
   void add(merge::Route forced, const RoutePieces& before, const RoutePieces& after);
   // The forced routes that never decided a piece, by name ("" when each did).
   std::string unreached() const;
   std::uint64_t pieces(merge::Route route) const { return own_[static_cast<std::size_t>(route)]; }
+  void addReadied(std::uint64_t lines) { readied_ += lines; }
+  std::uint64_t readied() const { return readied_; }
 
  private:
   RoutePieces own_{};
+  std::uint64_t readied_ = 0;
 };
 
-// `line` rewritten by `table` on every route: for each route whose text is
-// not `expected`, a line naming it, the routes its pieces took and the
-// text.  Empty when every route agrees.  The table is left on its own
+// `line` rewritten by the renamer as the second pass rewrites it (readied,
+// then written), and then by rewrite on every route: for each whose text
+// is not `expected`, a line naming it, the routes its pieces took and the
+// text.  Empty when every route agrees.  The renamer is left on its own
 // choice.
-std::string lineOnEveryRoute(const std::string& line, merge::RenameTable& table, const std::string& expected,
+std::string lineOnEveryRoute(const std::string& line, merge::Renamer& table, const std::string& expected,
                              RouteReach* reach = nullptr);
+
+// `line` (with or without its LF) readied and rewritten as the second pass
+// does; `shortPiece`, if given, tells whether ready found a short piece.
+std::string rewrittenReadied(const std::string& line, merge::Renamer& table, bool* shortPiece = nullptr);
 
 }  // namespace testing_support

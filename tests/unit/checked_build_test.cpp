@@ -5,9 +5,7 @@
 
 #include <vector>
 
-#include "merge/rename/routes/few_l_piece.h"
-#include "merge/rename/mark_sink.h"
-#include "support/renaming.h"
+#include "merge/rename/labels/label_hash.h"
 
 #if defined(NDEBUG) || !defined(_GLIBCXX_ASSERTIONS)
 #error "the tests are built with assertions and the standard library's checks on"
@@ -16,13 +14,10 @@
 namespace {
 
 TEST(CheckedBuildDeathTest, TheRenamingsOwnAssertionsStopItInAnyBuildType) {
-  // A few-'L' piece handed five 'L's, one more than it has room for: only
-  // its assertion, in the library's own code, stands in the way.
-  merge::RenameTable table = testing_support::numberLabels({"LLLLL"}, 0);
-  std::vector<merge::PieceMark> space;
-  merge::MarkSink sink(nullptr, [](void*, const std::vector<merge::PieceMark>&) {}, space);
-  merge::FewLPiece piece;
-  EXPECT_DEATH(piece.decide(table.labels(), table.index(), "LLLLL", 0, 5, sink), "count < mostLs");
+  // A hash base of 0, which no draw gives: only the assertion in the
+  // library's own code (not in a header the test compiles itself) stands
+  // in the way.
+  EXPECT_DEATH(merge::LabelHash hash(0), "base >= 1 && base < prime");
 }
 
 }  // namespace

@@ -92,7 +92,7 @@ std::string shown(const LabelSetCase& set) {
 
 void checkEveryLine(const LabelSetCase& set, std::size_t longest, RouteReach& reach) {
   const List ordered = plain::orderLabels(List(set.definitions.rbegin(), set.definitions.rend()));
-  merge::RenameTable table = testing_support::numberLabels(ordered, set.first);
+  merge::Renamer table = testing_support::numberLabels(ordered, set.first);
   const std::vector<plain::RenamePair> pairs = plain::numberLabels(ordered, set.first);
   for (std::size_t length = 1; length <= longest; ++length) {
     bool failed = false;

@@ -13,10 +13,8 @@
 
 #include "harness/families.h"
 #include "merge/rename/labels/label_hash.h"
-#include "merge/rename/labels/same_bytes.h"
 #include "merge/rename/rename.h"
 #include "support/fake_system.h"
-#include "textio/large_pages.h"
 
 namespace {
 
@@ -73,77 +71,6 @@ TEST(LabelSet, EachDistinctLabelOnceAndEveryDefinitionInOrder) {
   EXPECT_EQ(set.longest(), 2u);
 }
 
-
-TEST(LabelSet, LabelsDefinedSoonEndUpAsLabelsDefinedAtOnce) {
-  // Enough labels for the slots to outgrow the caches, where defineSoon
-  // holds labels back: among them repeats inside the labels held (the same
-  // label twice in a row, and three apart), repeats from long before, and
-  // labels too long to be held, each in its place among the others.
-  std::vector<std::string> labels;
-  for (std::uint32_t n = 0; n < 200000; ++n) {
-    labels.push_back(numbered(n));
-    if (n % 7 == 0) labels.push_back(numbered(n));
-    if (n % 11 == 0 && n >= 3) labels.push_back(numbered(n - 3));
-    if (n % 13 == 0) labels.push_back(numbered(n / 2));
-    if (n % 1000 == 0) {
-      std::string longLabel(61 + n % 7, 'x');
-      longLabel[0] = 'L';
-      longLabel += std::to_string(n % 3000);
-      labels.push_back(longLabel);
-    }
-  }
-  LabelSet soon, atOnce;
-  for (const std::string& label : labels) {
-    soon.defineSoon(label);
-    atOnce.define(label);
-  }
-  soon.settle();
-  ASSERT_EQ(soon.size(), atOnce.size());
-  EXPECT_EQ(soon.definitions(), atOnce.definitions());
-  EXPECT_EQ(soon.allBytes(), atOnce.allBytes());
-  EXPECT_EQ(soon.longest(), atOnce.longest());
-  for (std::uint32_t id = 0; id < atOnce.size(); ++id) ASSERT_EQ(soon.find(atOnce.label(id)), id);
-
-  // A clear drops what was held back.
-  soon.defineSoon("Lheld");
-  soon.clear();
-  soon.settle();
-  EXPECT_EQ(soon.size(), 0u);
-  EXPECT_TRUE(soon.definitions().empty());
-}
-TEST(LabelSet, TaggedNearGivesALabelLyingWithinNearSlotsOfItsHomeAndNoFurther) {
-  // Sets at the fullest the slots get, where linear probing leaves many
-  // labels past their home: each label is given from its home when it lies
-  // within `near` slots of it (its 20-bit tag shared by a label among the
-  // 15 slots before it is a draw of one in 70,000, which none of these
-  // bases makes), and never from further away, where a free slot or the
-  // `near` slots end the search first.  Some labels lie
-  // in the slots after the last one, at the first, past the end.
-  std::size_t within = 0, beyond = 0, wrapped = 0;
-  for (std::uint64_t base = 2; base < 40; ++base) {
-    LabelSet set(base);
-    std::vector<std::string> labels;
-    // 2730 of 4096 slots: the most before they grow (two thirds).
-    for (std::uint32_t n = 0; n < 2730; ++n) labels.push_back(numbered(n * 7919));
-    for (const std::string& label : labels) set.define(label);
-    for (const std::string& label : labels) {
-      const std::uint64_t placed = set.placed(set.hash().of(label), label.size());
-      const std::size_t home = set.homeSlot(placed), past = set.probes(label) - 1;
-      const std::uint32_t id = set.find(label), near = set.taggedNear(home, placed);
-      if (past < LabelSet::near) {
-        ++within;
-        EXPECT_EQ(near, id) << label << " lies " << past << " slots past its home";
-      } else {
-        ++beyond;
-        EXPECT_NE(near, id) << label << " lies " << past << " slots past its home";
-      }
-      if (past != 0 && home + past >= 4096) ++wrapped;
-    }
-  }
-  EXPECT_GT(within, 0u);
-  EXPECT_GT(beyond, 0u);
-  EXPECT_GT(wrapped, 0u);
-}
 
 TEST(LabelHash, AStretchHashesAsTheSameBytesOnTheirOwn) {
   // Short stretches are keyed straight, long ones from prefix hashes; both
@@ -284,86 +211,6 @@ TEST(LabelSet, LabelsThatDifferOnlyWhereAWeakKeyingLosesThemProbeAsRandomOnesDo)
       EXPECT_LE(spread.sharedTags, sharedTagsBound);
     }
   }
-}
-
-// The comparison of short strings by loads that overlap: at every length,
-// a difference in any one byte is seen, and no byte past the length is
-// read (each string lives in an allocation of its own length, for the
-// sanitizer build to watch).
-TEST(SameBytes, ADifferenceInAnyOneByteIsSeenAtEveryLength) {
-  for (std::size_t count = 0; count <= 40; ++count) {
-    std::vector<char> a(count), b(count);
-    for (std::size_t i = 0; i < count; ++i) a[i] = b[i] = static_cast<char>('a' + i % 26);
-    EXPECT_TRUE(merge::sameBytes(a.data(), b.data(), count)) << count;
-    for (std::size_t p = 0; p < count; ++p) {
-      b[p] = '#';
-      EXPECT_FALSE(merge::sameBytes(a.data(), b.data(), count)) << "length " << count << ", byte " << p;
-      b[p] = a[p];
-    }
-  }
-}
-
-// Defines `count` labels of `length` bytes each in `table` (numbered, then
-// padded) and numbers them: the label pass over, as the merge leaves it.
-void defineAndNumber(merge::RenameTable& table, std::uint32_t count, std::size_t length) {
-  for (std::uint32_t i = 0; i < count; ++i) {
-    std::string label = numbered(i);
-    label.resize(length, 'x');
-    table.labels().define(label);
-  }
-  table.number(1);
-}
-
-// Once the label pass is over, the blocks the look-ups read are advised
-// for large pages: only their whole large pages, and only within what they
-// hold, as advice over room a block does not fill would give it memory.
-// 180,000 labels of 16 bytes fill one large page of bytes and part of a
-// second, in a block that grew by doubling, with room for a second whole
-// page; they take 2^19 slots, one large page; the starts and the first
-// pairs stay below one, on the heap.
-TEST(LookUpBlocks, OnlyTheWholeLargePagesOfWhatTheBlocksHoldAreAdvised) {
-  testing_support::ScopedFake scope;
-  merge::RenameTable table;
-  defineAndNumber(table, 180000, 16);
-  const LabelSet& labels = table.labels();
-  struct Block {
-    const char* what;
-    std::uintptr_t from;
-    std::size_t bytes;
-  };
-  const std::size_t starts = (labels.size() + 1) * sizeof(std::uint32_t);
-  const std::vector<Block> blocks = {
-      {"slots", reinterpret_cast<std::uintptr_t>(labels.slotPlace(0)),
-       labels.lookUpBytes() - starts - labels.allBytes().size()},
-      {"starts", reinterpret_cast<std::uintptr_t>(labels.startPlace(0)), starts},
-      {"bytes", reinterpret_cast<std::uintptr_t>(labels.allBytes().data()), labels.allBytes().size()},
-      {"first pairs", reinterpret_cast<std::uintptr_t>(table.index().order.firstPairPlace(0)),
-       labels.size() * sizeof(std::uint32_t)},
-  };
-  ASSERT_GT(blocks[2].bytes, textio::largePageBytes);
-  ASSERT_LT(blocks[2].bytes, 2 * textio::largePageBytes);
-  std::set<std::string> advised;
-  for (const testing_support::FakeSystem::Advice& advice : scope.fake.advice) {
-    EXPECT_EQ(advice.from % textio::largePageBytes, 0u);
-    EXPECT_EQ(advice.bytes % textio::largePageBytes, 0u);
-    EXPECT_GT(advice.bytes, 0u);
-    const Block* within = nullptr;
-    for (const Block& block : blocks)
-      if (advice.from >= block.from && advice.from + advice.bytes <= block.from + block.bytes) within = &block;
-    ASSERT_NE(within, nullptr) << "advice over " << advice.bytes << " bytes outside what the blocks hold";
-    advised.insert(within->what);
-  }
-  EXPECT_EQ(advised, (std::set<std::string>{"bytes", "slots"}));
-}
-
-// A set of few labels, however long, is read at few places: its blocks
-// get no advice, though its bytes fill two large pages.
-TEST(LookUpBlocks, AFewLongLabelsGetNoAdvice) {
-  testing_support::ScopedFake scope;
-  merge::RenameTable table;
-  defineAndNumber(table, 1200, 4096);
-  ASSERT_GT(table.labels().allBytes().size(), 2 * textio::largePageBytes);
-  EXPECT_TRUE(scope.fake.advice.empty()) << scope.fake.advice.size();
 }
 
 }  // namespace

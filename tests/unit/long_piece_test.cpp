@@ -37,11 +37,11 @@ class ZeroPages {
 };
 
 // Labels that hold the zero byte, so that a run of zeros lies inside a piece.
-merge::RenameTable zeroLabels() {
-  merge::RenameTable table;
+merge::Renamer zeroLabels() {
+  merge::Renamer table;
   table.labels().define(std::string_view("L\0", 2));
   table.labels().define("L");
-  table.number(0);
+  table.prepareSecondPass(0);
   return table;
 }
 
@@ -61,10 +61,10 @@ TEST(LongLines, APiecePastFourGiBIsRenamedInItsPlace) {
   ASSERT_NE(line.bytes(), nullptr);
   const std::size_t at = fourGiB + 16;
   // Zero is a label byte only under labels that hold it: these do not.
-  merge::RenameTable table;
+  merge::Renamer table;
   table.labels().define("L");
   table.labels().define("L.L");
-  table.number(7);
+  table.prepareSecondPass(7);
   for (std::size_t i = 0; i < piece.size(); ++i) line.bytes()[at + i] = piece[i];
   line.bytes()[at + piece.size()] = ' ';
   std::string tail;
@@ -88,7 +88,7 @@ TEST(LongLines, APieceOverFourGiBIsRefusedBeforeItIsWritten) {
   ASSERT_NE(line.bytes(), nullptr);
   line.bytes()[0] = 'L';
   line.bytes()[fourGiB + 1] = 'L';
-  merge::RenameTable table = zeroLabels();
+  merge::Renamer table = zeroLabels();
   std::size_t emitted = 0;
   EXPECT_THROW(table.rewrite(line.view(), [&](std::string_view bytes) { emitted += bytes.size(); }),
                merge::PieceTooLong);

@@ -1,6 +1,5 @@
-// The marks as they are put: every way a mark is made gives 'R' and the
-// number's decimal digits, at every number of digits and at the edges of
-// the rows the mark table keeps.
+// The marks as they are put: 'R' and the number's decimal digits, at
+// every number of digits.
 #include <gtest/gtest.h>
 
 #include <cstdint>
@@ -8,7 +7,6 @@
 #include <string>
 #include <vector>
 
-#include "merge/rename/index/mark_table.h"
 #include "merge/rename/rename_rule.h"
 
 namespace {
@@ -52,36 +50,5 @@ struct TableCase {
   std::int64_t first;
   std::size_t count;
 };
-
-TEST(MarkTable, PutsTheSameMarkAsFormattingItAnew) {
-  const std::vector<TableCase> cases = {
-      {"from 0, under a thousand", 0, 999},
-      {"from 0, across rows", 0, 5'000},
-      {"from inside a row", 1'234, 3'000},
-      {"from a row's start", 7'000, 1'000},
-      {"one number", 999'999, 1},
-      {"across a power of ten", 9'990'000, 20'000},
-      {"numbers of fifteen digits and more", 999'999'999'999'000, 3'000},
-      {"near the largest it keeps rows for", 999'999'999'999'999'000, 1'000},
-      {"past the largest it keeps rows for", 999'999'999'999'999'500, 1'000},
-      {"none", 5'000, 0},
-  };
-  for (const TableCase& c : cases) {
-    SCOPED_TRACE(c.what);
-    merge::MarkTable table;
-    table.build(c.first, c.count);
-    std::vector<std::uint64_t> numbers = edgesOfDigits();
-    const auto first = static_cast<std::uint64_t>(c.first);
-    for (std::uint64_t n = first >= 1'100 ? first - 1'100 : 0; n < first + c.count + 1'100; ++n) numbers.push_back(n);
-    for (std::uint64_t number : numbers) {
-      if (number > static_cast<std::uint64_t>(std::numeric_limits<std::int64_t>::max())) continue;
-      // The room given, filled, so that a byte put past the mark shows.
-      char room[merge::MarkText::longest];
-      std::fill(std::begin(room), std::end(room), '#');
-      const char* end = table.put(room, static_cast<std::int64_t>(number));
-      ASSERT_EQ(std::string(static_cast<const char*>(room), end), expectedMark(number)) << number;
-    }
-  }
-}
 
 }  // namespace

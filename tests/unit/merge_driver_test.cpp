@@ -71,8 +71,8 @@ TEST_F(MergeDriverTest, ASourceCostsTheSystemCallsOfTheDesign) {
     ASSERT_NE(output, nullptr);
     fake.calls.clear();
     fake.transfers.clear();
-    merge::SourceWork work;
-    merge::processSource("in", 0, *output, work);
+    merge::Renamer renamer;
+    merge::processSource("in", 0, *output, renamer);
     // Besides the output's writes: the open with its name and buffer, the
     // reads, one size at open and one after the second pass, and the seek
     // of the rewind; nothing more.
@@ -263,28 +263,6 @@ TEST_F(MergeDriverTest, AnOutputOfItsOwnIsMergedInto) {
   merge::knitSources(paths, "other name");
   EXPECT_EQ(fake.files["out"].size(), 7 * std::string("L1R0:\r\n\tjmp L1R0\r\n").size());
   EXPECT_EQ(fake.files["out"].substr(0, 19), "L1R0:\r\n\tjmp L1R0\r\nL");
-}
-
-}  // namespace
-
-namespace {
-
-// A source whose label set grows past 2^18 slots (two thirds of them
-// full, at about 175,000 labels): its slots, a large page's worth, come
-// from the system's pages.
-// Where those are not to be had, the label pass stops as out of memory,
-// with the output as it was found.
-TEST_F(MergeDriverDeathTest, NoPagesForALargeLabelSetStopTheRunAsOutOfMemory) {
-  EXPECT_EXIT(
-      {
-        const auto paths = sources(source(40 * 100000));
-        fake.files["out"] = "old";
-        fake.reportedFile = "out";
-        fake.failOn[Call::allocatePages] = 1;
-        merge::knitSources(paths, "out");
-      },
-      ::testing::ExitedWithCode(255),
-      "^\\[stdout\\]knitSources: collectLabels: out of memory\\[stderr\\]\\[title\\].*\\[out: 3 bytes\\]$");
 }
 
 }  // namespace

@@ -13,7 +13,7 @@
 namespace {
 
 using merge::LabelHash;
-using merge::RenameTable;
+using merge::Renamer;
 using plain::orderLabels;
 using plain::RenamePair;
 using testing_support::numberLabels;
@@ -22,25 +22,6 @@ using testing_support::lineOnEveryRoute;
 using testing_support::rewritten;
 using testing_support::RouteReach;
 using List = std::vector<std::string>;
-
-TEST(NextL, FindsTheFirstLAtEveryLengthAndPlaceAmongBytesLikeIt) {
-  // Bytes one bit from 'L', 'L' with its top bit set, and the bytes a
-  // borrow in a word could be mistaken at; an 'L' at every place of rests
-  // of every length, the first of two too, and none.  The rest is read
-  // from inside a larger buffer, with 'L's on both sides of it.
-  const std::string others = std::string("MKNDl\xcc\x4d\x01\x00\x80\xff \tx", 14);
-  for (std::size_t count = 0; count <= 40; ++count)
-    for (std::size_t l = 0; l <= count; ++l)
-      for (std::size_t second = l; second <= count; ++second) {
-        std::string rest(count, ' ');
-        for (std::size_t i = 0; i < count; ++i) rest[i] = others[(i * 7 + count) % others.size()];
-        if (l < count) rest[l] = 'L';
-        if (second < count) rest[second] = 'L';
-        const std::string buffer = "LL" + rest + "LL";
-        EXPECT_EQ(merge::nextL(buffer.data(), 2, 2 + count), 2 + (l < count ? l : count))
-            << "count " << count << " 'L' at " << l;
-      }
-}
 
 TEST(OrderLabels, LongestFirstAndStable) {
   const std::vector<std::pair<List, List>> cases = {
@@ -57,7 +38,7 @@ TEST(OrderLabels, LongestFirstAndStable) {
 }
 
 TEST(NumberLabels, NumbersRunOnFromTheCounter) {
-  RenameTable table = numberLabels(orderLabels({"L10", "L2", "Loop", "L1"}), 5);
+  Renamer table = numberLabels(orderLabels({"L10", "L2", "Loop", "L1"}), 5);
   const std::vector<RenamePair> expected = {
       {"Loop", "LoopR5"}, {"L10", "L10R6"}, {"L2", "L2R7"}, {"L1", "L1R8"}};
   EXPECT_EQ(pairsOf(table), expected);
@@ -68,9 +49,9 @@ TEST(NumberLabels, NumbersRunOnFromTheCounter) {
 TEST(NumberLabels, TableOrderFromDefinitionsInFileOrder) {
   // As the label pass records them: A, B, C, D, E of lengths 2, 3, 2, 3, 2
   // give D, B, E, C, A; a label defined twice has a pair for each definition.
-  RenameTable table;
+  Renamer table;
   for (const char* label : {"LA", "LBB", "LC", "LDD", "LE", "LA"}) table.labels().define(label);
-  table.number(3);
+  table.prepareSecondPass(3);
   // Each label's first pair is where the table puts it: LDD 0, LBB 1,
   // LA 2 (its last definition first), LE 3, LC 4; LA's second is 5.
   const std::vector<std::pair<std::string, std::uint32_t>> firsts = {
@@ -84,9 +65,9 @@ TEST(NumberLabels, TableOrderFromDefinitionsInFileOrder) {
 TEST(RewriteLine, AShorterLabelInsideALongerOneIsFoundWhateverTheOrderOfDefinition) {
   // LxLa takes the boundary at '_' first, so La_L, which spans it, finds
   // nothing; its suffix L, defined after it, still takes the line's end.
-  RenameTable table;
+  Renamer table;
   for (const char* label : {"La_L", "L", "LxLa"}) table.labels().define(label);
-  table.number(0);
+  table.prepareSecondPass(0);
   ASSERT_EQ(pairsOf(table), (std::vector<RenamePair>{{"LxLa", "LxLaR0"}, {"La_L", "La_LR1"}, {"L", "LR2"}}));
   EXPECT_EQ(lineOnEveryRoute("LxLa_L\n", table, "LxLaR0_LR2\n"), "");
   EXPECT_EQ(plain::rewriteLine("LxLa_L\n", pairsOf(table)), "LxLaR0_LR2\n");
@@ -96,7 +77,7 @@ TEST(RewriteLine, OneTableRewritesLineAfterLineAsEachOnItsOwn) {
   // Each new name completes the next label, so that a line's marks pile up
   // at its end; what one line leaves in the table must not reach the next.
   const List ordered = {"LLLLLLLL", "LLLLLLR0", "LLLLR0R1", "LLR0R1R2"};
-  RenameTable table = numberLabels(ordered, 0);
+  Renamer table = numberLabels(ordered, 0);
   const std::vector<RenamePair> pairs = plain::numberLabels(ordered, 0);
   for (int round = 0; round < 2; ++round)
     for (auto label = ordered.rbegin(); label != ordered.rend(); ++label) {
@@ -211,11 +192,11 @@ TEST(RewriteLine, AppliesEveryPairLongestFirst) {
   }
   RouteReach reach;
   for (const RewriteCase& c : cases) {
-    RenameTable table = numberLabels(c.ordered, c.first);
+    Renamer table = numberLabels(c.ordered, c.first);
     EXPECT_EQ(lineOnEveryRoute(c.line, table, c.expected, &reach), "") << c.what;
     // The same with every stretch of more than 8 bytes hashed alike, so that
     // look-ups meet other labels and must tell them apart by their bytes.
-    RenameTable colliding = numberLabels(c.ordered, c.first, 1);
+    Renamer colliding = numberLabels(c.ordered, c.first, 1);
     EXPECT_EQ(lineOnEveryRoute(c.line, colliding, c.expected, &reach), "") << c.what << " (colliding hashes)";
     EXPECT_EQ(plain::rewriteLine(c.line, pairsOf(table)), c.expected) << c.what << " (reference)";
   }
@@ -270,7 +251,7 @@ TEST(RewriteLine, MatchesTheReferenceOnGeneratedInput) {
     for (int i = 0; i < count; ++i) labels.push_back(gen.label());  // duplicates happen
     List ordered = orderLabels(labels);
     std::int64_t first = gen.pick(0, 12);
-    RenameTable table = numberLabels(ordered, first, gen.hashBase());
+    Renamer table = numberLabels(ordered, first, gen.hashBase());
     std::vector<RenamePair> pairs = plain::numberLabels(ordered, first);
     for (int n = 0; n < 40; ++n) {
       std::string line = gen.line(labels, gen.pick(0, 16));
@@ -284,7 +265,7 @@ TEST(RewriteLine, MatchesTheReferenceOnGeneratedInput) {
 TEST(RewriteLine, ATableResetForAnotherSourceMatchesTheReference) {
   // One table, rebuilt for each label set in the blocks it holds already,
   // as the merge does from one source to the next.
-  RenameTable table;
+  Renamer table;
   RouteReach reach;
   for (unsigned seed = 1; seed <= 200; ++seed) {
     Generator gen(seed);
@@ -298,7 +279,7 @@ TEST(RewriteLine, ATableResetForAnotherSourceMatchesTheReference) {
     std::vector<RenamePair> pairs = plain::numberLabels(ordered, first);
     table.clear();
     for (auto label = ordered.rbegin(); label != ordered.rend(); ++label) table.labels().define(*label);
-    table.number(first);
+    table.prepareSecondPass(first);
     ASSERT_EQ(pairsOf(table), pairs) << "seed " << seed;
     for (int n = 0; n < 20; ++n) {
       std::string line = gen.line(labels, gen.pick(0, 16));
@@ -336,7 +317,7 @@ TEST(RewriteLine, LabelsWithManyLsOfManyLengthsMatchTheReference) {
     }
     const List ordered = orderLabels(labels);
     const std::int64_t first = pick(0, 50);
-    RenameTable table = numberLabels(ordered, first, seed % 4 == 0 ? 1 : LabelHash::randomBase());
+    Renamer table = numberLabels(ordered, first, seed % 4 == 0 ? 1 : LabelHash::randomBase());
     const std::vector<RenamePair> pairs = plain::numberLabels(ordered, first);
     for (int n = 0; n < 10; ++n) {
       std::string line;
@@ -362,7 +343,7 @@ TEST(RewriteLine, APieceWithMoreMarksThanABatchWhereMarksMayBeCompleted) {
   std::string line = "\t.long ";
   for (int i = 0; i < 1100; ++i) line.append(i ? ".L" : "L").append(std::to_string(i));
   const List ordered = orderLabels(List(definitions.rbegin(), definitions.rend()));
-  RenameTable table = numberLabels(ordered, 0);
+  Renamer table = numberLabels(ordered, 0);
   RouteReach reach;
   EXPECT_EQ(lineOnEveryRoute(line, table, plain::rewriteLine(line, plain::numberLabels(ordered, 0)), &reach), "");
   EXPECT_GT(reach.pieces(merge::Route::manyL) + reach.pieces(merge::Route::completing), 0u);
@@ -372,9 +353,9 @@ TEST(RewriteLine, TheDefinitionHintMovesOnPastADefinitionOfALabelHoldingAColon) 
   // Lx:y's definition line is a piece that runs past its colon, so the hint
   // does not serve it; it still passes that definition, and serves the
   // lines that define the labels after it.
-  RenameTable table;
+  Renamer table;
   for (const char* label : {"Lx:y", "L1", "L2"}) table.labels().define(label);
-  table.number(0);
+  table.prepareSecondPass(0);
   const std::vector<RenamePair> pairs = pairsOf(table);
   const std::vector<std::pair<std::string, std::size_t>> lines = {
       {"Lx:y:", 1}, {"\tjmp L1", 1}, {"L1:", 2}, {"\tjmp Lx:y", 2}, {"L2: jmp L2", 3}};
@@ -387,7 +368,7 @@ TEST(RewriteLine, TheDefinitionHintMovesOnPastADefinitionOfALabelHoldingAColon) 
 TEST(RewriteLine, LongLinesWithManyOccurrences) {
   Generator gen(7);
   List labels = {"Loop", "L1", "LL1", "L1_x", "LxR0", "Lx"};
-  RenameTable table = numberLabels(orderLabels(labels), 0);
+  Renamer table = numberLabels(orderLabels(labels), 0);
   std::vector<RenamePair> pairs = plain::numberLabels(orderLabels(labels), 0);
   std::string line = gen.line(labels, 20000);
   EXPECT_EQ(lineOnEveryRoute(line, table, plain::rewriteLine(line, pairs)), "");

@@ -253,10 +253,11 @@ TEST_F(TextFileTest, TakingTheBufferedLinesInTurnMatchesReadingEveryLine) {
     Reader* file = openText("in", modeReadText);
     ASSERT_NE(file, nullptr);
     std::vector<std::string> taken;
-    std::vector<std::size_t> sought;
-    auto take = [&](std::string_view body, bool ended, std::size_t firstSought) {
+    std::vector<std::size_t> sought, soughtAgain;
+    auto take = [&](std::string_view body, bool ended, std::size_t firstSought, std::size_t secondSought) {
       taken.push_back(std::string(body) + (ended ? "\n" : ""));
       sought.push_back(firstSought);
+      soughtAgain.push_back(secondSought);
     };
     EXPECT_TRUE(forEachLine(*file, 'L', take));
     EXPECT_TRUE(closeText(*file));
@@ -265,16 +266,18 @@ TEST_F(TextFileTest, TakingTheBufferedLinesInTurnMatchesReadingEveryLine) {
       // The sought byte is looked for in the line's body, its line end left out.
       const std::string body = lines[i].substr(0, lines[i].size() - (lines[i].ends_with('\n') ? 1 : 0));
       ASSERT_EQ(sought[i], body.find('L')) << "round " << round << " line " << i;
+      const std::size_t second = sought[i] == std::string::npos ? sought[i] : body.find('L', sought[i] + 1);
+      ASSERT_EQ(soughtAgain[i], second) << "round " << round << " line " << i;
     }
 
-    // Held back, as the merge's look-ahead holds them: the views kept are
+    // Held back, as the merge's second pass holds them: the views kept are
     // read only when the loop says the reader moves on, and still hold the
     // lines' bytes then; no line is held past it.
     file = openText("in", modeReadText);
     ASSERT_NE(file, nullptr);
     std::vector<std::pair<std::string_view, bool>> held;
     std::vector<std::string> drained;
-    auto hold = [&](std::string_view body, bool ended, std::size_t) { held.emplace_back(body, ended); };
+    auto hold = [&](std::string_view body, bool ended, std::size_t, std::size_t) { held.emplace_back(body, ended); };
     auto drain = [&] {
       for (const auto& [body, ended] : held) drained.push_back(std::string(body) + (ended ? "\n" : ""));
       held.clear();
@@ -330,7 +333,7 @@ TEST_F(TextFileTest, TwoPassesMakeTheTransfersOfTheDesignAndNoMore) {
     // The second pass as the merge takes it: the buffer's lines in turn,
     // then the line the buffer does not end, then a line too long for it.
     std::string copied;
-    EXPECT_TRUE(forEachLine(*file, 'L', [&](std::string_view body, bool ended, std::size_t) {
+    EXPECT_TRUE(forEachLine(*file, 'L', [&](std::string_view body, bool ended, std::size_t, std::size_t) {
       copied.append(body).append(ended ? "\n" : "");
     }));
     std::string lfOnly = c.bytes;

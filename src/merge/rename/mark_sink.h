@@ -20,7 +20,7 @@ struct PieceMark {
 // Where the paths put the marks they decide, in the order they go into the
 // text.  Marks are handed on in batches, so that a piece with millions of
 // marks holds few at a time; a source where marks may be completed holds a
-// piece's marks back until the piece is done (RenameTable::decidePiece).
+// piece's marks back until the piece is done (Renamer::decideSweep).
 class MarkSink {
  public:
   using Flush = void (*)(void* context, const std::vector<PieceMark>& marks);

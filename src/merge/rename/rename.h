@@ -1,57 +1,46 @@
-// The renaming of one source's lines: the facade that owns the source's
-// label set and index and only chooses, for each piece of a line, the
-// route that decides it (routes/).  The rule and its words:
+// The renaming of one source's lines: the Renamer owns the source's label
+// set and what is derived from it, and one function, routeOf, chooses the
+// route that decides each piece of a line.  The rule and its words:
 // rename_rule.h.
 //
-// The routes, by the shape of the piece:
-//   usual piece         one 'L', in any source (routes/usual_piece.h);
-//   one-boundary piece  several 'L's and no non-word byte, where no new
-//                       name completes a label (routes/one_boundary_piece.h);
-//   few-'L' piece       two to four 'L's (routes/few_l_piece.h);
-//   many-'L' piece      more (routes/many_l_piece.h);
-//   completing piece    where a mark the sweep wrote is held by a label
-//                       (routes/completing_piece.h).
-// And three shortcuts: a line that begins with the label it defines takes
-// its mark without a look-up (routes/definition_hint.h); in a label set
-// larger than the caches, a line's first piece is found and its look-up
-// begun lines before it is rewritten (look_ahead.h); and a line whose one
-// piece that can hold a label is a usual or a one-boundary piece, or a
-// definition the hint serves, is decided and written without the general
-// loop over its pieces (rewriteUsualLine).
+// The routes, by the shape of the piece (each callable on its own through
+// Renamer::force, so that the tests run every route on every case):
+//   short label  one 'L' and at most 12 word bytes, ending at a boundary:
+//                one look-up in the short labels' slots (short_labels.h);
+//   one 'L'      any piece of one 'L': one look-up a boundary
+//                (routes/one_l_piece.h);
+//   many 'L's    any piece, in one sweep (routes/many_l_piece.h), then the
+//                completing piece where a mark it wrote is held by a label;
+//   completing   any piece (routes/completing_piece.h).
+// And a line that begins with the label it defines takes its mark from the
+// definitions' order, without a look-up (routes/definition_hint.h).
+//
+// The second pass hands a buffer's lines in twice: ready() finds a line's
+// short piece and asks for its slot, and once the buffer's lines are all
+// readied, rewrite() writes each, so that the slots' misses overlap.
 #pragma once
 
 #include <algorithm>
 #include <array>
-#include <stdexcept>
+#include <cassert>
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
+#include <stdexcept>
 #include <string_view>
 #include <vector>
 
 #include "merge/rename/index/source_index.h"
-#include "merge/rename/inlining.h"
 #include "merge/rename/labels/label_hash.h"
 #include "merge/rename/labels/label_set.h"
-#include "merge/rename/look_ahead.h"
-#include "merge/rename/next_l.h"
+#include "merge/rename/mark_sink.h"
 #include "merge/rename/rename_rule.h"
 #include "merge/rename/routes/completing_piece.h"
 #include "merge/rename/routes/definition_hint.h"
-#include "merge/rename/routes/few_l_piece.h"
 #include "merge/rename/routes/longest_labels.h"
 #include "merge/rename/routes/many_l_piece.h"
-#include "merge/rename/routes/one_boundary_piece.h"
-#include "merge/rename/routes/usual_piece.h"
-#include "merge/rename/mark_sink.h"
-
-// Whether assertions are on: work done only to check one is left out
-// where they are off.
-#if defined(NDEBUG)
-#define KNIT_ASSERTIONS_ON false
-#else
-#define KNIT_ASSERTIONS_ON true
-#endif
+#include "merge/rename/routes/one_l_piece.h"
+#include "merge/rename/short_labels.h"
 
 namespace merge {
 
@@ -62,41 +51,40 @@ struct PieceTooLong : std::length_error {
 };
 inline constexpr std::size_t longestPiece = 0xfffffffeu;
 
-// The route a piece takes.  `chosen` is the facade's own choice; the
-// others force a route wherever it applies (a test switch: every route
-// must give what the rule gives, on every piece it can decide):
-//   usual        a piece of one 'L';
-//   oneBoundary  a piece without a non-word byte, where no new name
-//                completes a label;
-//   fewL         a piece of at most FewLPiece::mostLs 'L's (a longer one
-//                goes the many-'L' way), then the completing piece where
-//                a mark it wrote is held;
-//   manyL        any piece, then the completing piece likewise;
-//   completing   any piece;
-//   loop         the facade's own choice, hint and all, but every line
-//                through the general loop, never the usual line's path
-//                (rewriteUsualLine); it counts the pieces the loop meets.
-// A piece the forced route does not apply to takes the chosen one, without
-// the definition hint.
-enum class Route : std::uint8_t { chosen, usual, oneBoundary, fewL, manyL, completing, loop };
-inline constexpr std::size_t routeCount = 7;
+// The route a piece takes: `chosen` is routeOf's own choice; the others
+// force a route wherever it applies, and a piece it does not apply to takes
+// the chosen one, without the definitions' order (a test switch: every
+// route must give what the rule gives, on every piece it can decide).
+enum class Route : std::uint8_t { chosen, shortLabel, oneL, manyL, completing };
+inline constexpr std::size_t routeCount = 5;
 
-class RenameTable {
+// A line of the second pass between ready() and rewrite(): its text, and
+// what ready() found of its short piece.
+struct ReadyLine {
+  std::string_view text;
+  std::size_t firstL = std::string_view::npos;   // its first 'L', or npos
+  std::size_t secondL = std::string_view::npos;  // its second 'L', or npos
+  bool ended = false;                            // whether a line end followed it
+  // Where the line's one 'L' begins a short piece that ends at a boundary,
+  // its end (else 0), its key and its home bucket.
+  std::size_t shortEnd = 0;
+  std::uint32_t bucket = 0;
+  ShortLabels::Key key;
+};
+
+class Renamer {
  public:
-  explicit RenameTable(std::uint64_t hashBase = LabelHash::randomBase()) : labels_(hashBase) {}
-  RenameTable(RenameTable&&) = default;
+  explicit Renamer(std::uint64_t hashBase = LabelHash::randomBase()) : labels_(hashBase) {}
+  Renamer(Renamer&&) = default;
 
   // The label pass records the source's definitions here.
   LabelSet& labels() { return labels_; }
   const LabelSet& labels() const { return labels_; }
-  // Empties the table for the next source, keeping the blocks it holds.
-  void clear() {
-    labels_.clear();
-    lookAhead_.clear();
-  }
-  // Numbers the labels from `first` (pair k gets first + k) and readies the
-  // routes for the second pass.
-  void number(std::int64_t first);
+  // Empties the renamer for the next source.
+  void clear() { labels_.clear(); }
+  // Between the passes: numbers the labels from `first` (pair k gets
+  // first + k) and derives what the routes read.
+  void prepareSecondPass(std::int64_t first);
   const SourceIndex& index() const { return index_; }
   const DefinitionHint& hint() const { return hint_; }
 
@@ -107,88 +95,90 @@ class RenameTable {
   template <typename Emit>
   void rewrite(std::string_view text, Emit&& emit, std::size_t firstL = 0);
 
-  // Readies the look-up of the line `text` (its first 'L' at firstL, or
-  // npos), which is rewritten once LookAhead::depth more lines are readied,
-  // so that its misses overlap with the work on the lines before it.  The lines readied
-  // are rewritten in order, each before the bytes it lies in change.
-  // Nothing that rewrite gives depends on it.
-  void expect(std::string_view text, std::size_t firstL) {
-    if (looksAhead_) lookAhead_.expect(labels_, index_, text, firstL);
-  }
-  // Whether expect readies anything: only where the label set is too large
-  // for the caches, so that its look-ups miss, unless lookAhead says
-  // otherwise.  Without it, lines need not be handed in ahead.
-  bool looksAhead() const { return looksAhead_; }
-  // The lines expect readied that rewrite has not yet taken.
-  std::size_t readiedWaiting() const { return lookAhead_.waiting(); }
-  enum class LookAheadUse : std::uint8_t { whereLarge, always, never };
-  // A test switch: the look-ahead on every source, or on none.
-  void lookAhead(LookAheadUse use) { lookAheadUse_ = use; }
+  // The second pass's way: ready() each line of a buffer, in order, then
+  // rewrite() each, in the same order.  The same text as rewrite(text).
+  void ready(ReadyLine& line) const;
+  template <typename Emit>
+  void rewrite(const ReadyLine& line, Emit&& emit);
 
   // Forces `route` wherever it applies (Route above).
   void force(Route route) { forced_ = route; }
-  // The pieces each route decided while a route was forced, by Route (a
-  // piece a sweep began and the completing piece decided again counts as
-  // the completing piece's): what shows a test that the route it forces
-  // is taken, and which route a piece that came out wrong took.
+  // The pieces each route decided while a route was forced, by Route: what
+  // shows a test that the route it forces is taken, and which route a
+  // piece that came out wrong took.
   const std::array<std::uint64_t, routeCount>& forcedPieces() const { return forcedPieces_; }
+  // The readied lines whose short piece rewrite decided from its readied
+  // slot: what shows a test that the second pass's own way was taken.
+  std::uint64_t readiedPieces() const { return readiedPieces_; }
 
  private:
-  // Decides the piece text[from .. to) that begins at an 'L' and holds
-  // `ls` 'L's, on a route that hands its marks to `sink`.
-  void decidePiece(std::string_view text, std::size_t from, std::size_t to, std::size_t ls, Route sweep,
-                   MarkSink& sink);
-  // The usual line's path: true where it wrote the line, false (and
-  // nothing written) where the general loop must decide it.
-  template <typename Emit>
-  bool rewriteUsualLine(std::string_view text, Emit& emit, std::size_t firstL, const LookAhead::Line* readied);
-  // The general loop: every piece of the line from firstL on, the first
-  // taking `readied` if given.
-  template <typename Emit>
-  void rewriteFrom(std::string_view text, Emit& emit, std::size_t firstL, const LookAhead::Line* readied);
-  // decidePiece, writing the bytes from `done` on up to its last mark and
-  // the marks through emit; returns the new `done`.
-  template <typename Emit>
-  std::size_t decideWriting(std::string_view text, std::size_t from, std::size_t to, std::size_t done, Route sweep,
-                            Emit& emit);
-
-  static bool wordsOnly(std::string_view bytes) {
-    for (char c : bytes)
-      if (!wordChars[static_cast<unsigned char>(c)]) return false;
-    return true;
+  // Where the piece of the 'L' at `from` ends, the piece a short one of
+  // word bytes alone; else 0.  The piece ends at the first byte that no
+  // label holds: if one of its word bytes is such a byte, the piece ends
+  // there, not at a boundary, and takes no mark, as the slots then tell
+  // (no label holds the bytes up to the non-word byte).
+  std::size_t shortPieceEnd(std::string_view text, std::size_t from) const {
+    const auto* bytes = reinterpret_cast<const unsigned char*>(text.data());
+    const std::size_t size = text.size();
+    std::size_t to = from + 1;
+    // Eight bytes at a time where the line holds them, then one at a time.
+    for (int words = 0; words < 2 && to + 8 <= size; ++words) {
+      const int run = ShortLabels::firstStop(ShortLabels::loadWord(text.data() + to));
+      to += static_cast<std::size_t>(run);
+      if (run < 8) goto found;
+    }
+    while (to < size && to - from <= ShortLabels::longest && wordChars[bytes[to]] && bytes[to] != 'L') ++to;
+  found:
+    if (to - from > ShortLabels::longest) return 0;
+    if (to < text.size() && index_.byteClasses.inSomeLabel(bytes[to])) return 0;
+    return to;
   }
+  // The first pair of the short label that is text[from .. to), or none.
+  std::uint32_t shortPair(std::string_view text, std::size_t from, std::size_t to) const {
+    if (shortLabels_.empty()) return LabelSet::none;
+    const ShortLabels::Key key = ShortLabels::keyOf(text.data() + from, to - from);
+    const std::uint32_t found = shortLabels_.find(key, shortLabels_.homeOf(labels_, key, to - from));
+    return found == LabelSet::none ? found : shortLabels_.pairOf(found);
+  }
+
+  // The route of the piece text[from .. to) of `ls` 'L's; `inner` tells
+  // whether it holds a non-word byte.
+  Route routeOf(std::string_view text, std::size_t from, std::size_t to, std::size_t ls, bool inner) const;
+  // Decides the piece text[from .. to) (an 'L' at `from`) on `route`,
+  // handing each mark to mark(boundary, pair); the piece's text and the
+  // byte after it are `own`, from `base` in the line.  Returns the route
+  // that decided it.
+  template <typename Mark>
+  Route decide(Route route, std::string_view text, std::size_t from, std::size_t to, bool inner, Mark& mark);
+  // The many-'L' sweep and the completing piece, on the piece's own text.
+  Route decideSweep(Route route, std::string_view own, std::size_t to, MarkSink& sink);
 
   LabelSet labels_;
   SourceIndex index_;
-  LookAhead lookAhead_;
-  LookAheadUse lookAheadUse_ = LookAheadUse::whereLarge;
-  bool looksAhead_ = false;
+  ShortLabels shortLabels_;
   DefinitionHint hint_;
-  UsualPiece usual_;
-  OneBoundaryPiece oneBoundary_;
-  FewLPiece fewL_;
+  OneLPiece oneL_;
   LongestLabels longest_;
   ManyLPiece manyL_;
   CompletingPiece completing_;
   std::vector<PieceMark> marks_;  // the sink's work space
   Route forced_ = Route::chosen;
-  Route decided_ = Route::chosen;  // the route that decided the last piece decidePiece took
   std::array<std::uint64_t, routeCount> forcedPieces_{};
+  std::uint64_t readiedPieces_ = 0;
 };
 
 // How rewrite hands out its text.  Every emit takes emit(bytes).  One that
 // can put bytes in place also takes emit.withRoom(bytes, more), which
 // writes the bytes and gives the place after them where `more` bytes fit
 // (or nullptr, having written nothing), and emit.placed(end), which takes
-// what was put there: then a mark goes in place from the source's marks,
-// with one look at the room.  And one that takes emit.finish(rest) is
-// handed the line's last bytes so, once a line, rest perhaps empty.
+// what was put there: then a mark is put in place, with one look at the
+// room.  And one that takes emit.finish(rest) is handed the line's last
+// bytes so, once a line, rest perhaps empty.
 template <typename Emit>
-KNIT_ALWAYS_INLINE inline void emitMarked(Emit& emit, std::string_view before, std::int64_t number,
-                                          const MarkTable& marks) {
+inline void emitMarked(Emit& emit, std::string_view before, std::int64_t number) {
   if constexpr (requires { emit.withRoom(before, MarkText::longest); }) {
     if (char* at = emit.withRoom(before, MarkText::longest)) {
-      emit.placed(marks.put(at, number));
+      emit.placed(MarkText::put(at, static_cast<std::uint64_t>(number)));
       return;
     }
   }
@@ -206,144 +196,88 @@ void emitRest(Emit& emit, std::string_view rest) {
 }
 
 template <typename Emit>
-std::size_t RenameTable::decideWriting(std::string_view text, std::size_t from, std::size_t to, std::size_t done,
-                                       Route sweep, Emit& emit) {
-  // The route is handed the piece's own text (and the byte after it, which
-  // tells whether its end is a boundary), so that its places fit in 32
-  // bits whatever the line's length.
-  const std::size_t base = from;
+void Renamer::rewrite(const ReadyLine& line, Emit&& emit) {
+  if (line.shortEnd != 0) {
+    ++readiedPieces_;
+    const std::uint32_t found = shortLabels_.find(line.key, line.bucket);
+    if (found == LabelSet::none) {
+      emitRest(emit, line.text);
+      return;
+    }
+    const std::string_view before = line.text.substr(0, line.shortEnd);
+    if constexpr (requires { emit.withRoom(before, MarkText::longest); }) {
+      if (char* at = emit.withRoom(before, MarkText::longest)) {
+        emit.placed(shortLabels_.putMark(at, found));
+        emitRest(emit, line.text.substr(line.shortEnd));
+        return;
+      }
+    }
+    emitMarked(emit, before, index_.order.numberOf(shortLabels_.pairOf(found)));
+    emitRest(emit, line.text.substr(line.shortEnd));
+    return;
+  }
+  if (line.firstL == 0 && forced_ == Route::chosen && labels_.size() != 0) {
+    // A definition of a short label, its piece that label alone: the mark
+    // of the label defined next, found without a look-up.
+    const std::size_t to = shortPieceEnd(line.text, 0);
+    std::uint32_t defined = LabelSet::none;
+    if (to != 0 && line.secondL == std::string_view::npos && hint_.takeIfDefinesNext(labels_, line.text, defined)) {
+      // The piece ends at the first byte that no label holds, and the
+      // label's bytes are all held: the piece is the label, as its ':' is
+      // held by none.
+      assert(labels_.length(defined) == to);
+      emitMarked(emit, line.text.substr(0, to), index_.order.numberOf(index_.order.firstPair(defined)));
+      emitRest(emit, line.text.substr(to));
+      return;
+    }
+  }
+  rewrite(line.text, emit, line.firstL == std::string_view::npos ? line.text.size() : line.firstL);
+}
+
+template <typename Mark>
+Route Renamer::decide(Route route, std::string_view text, std::size_t from, std::size_t to, bool inner, Mark& mark) {
+  switch (route) {
+    case Route::shortLabel:
+      if (isBoundary(text, to))
+        if (const std::uint32_t pair = shortPair(text, from, to); pair != LabelSet::none) mark(to, pair);
+      return route;
+    case Route::oneL:
+      oneL_.decide(labels_, index_, text, from, to, inner, mark);
+      return route;
+    case Route::chosen:
+    case Route::manyL:
+    case Route::completing:
+      break;
+  }
+  // The sweeps are handed the piece's own text (and the byte after it,
+  // which tells whether its end is a boundary), so that their places fit
+  // in 32 bits whatever the line's length.
   const std::string_view own = text.substr(from, std::min(text.size(), to + 1) - from);
   if (own.size() > longestPiece) throw PieceTooLong();
-  // The sink hands its marks on in batches, each written with the bytes
-  // before it; all of them are out when the piece is decided.
   struct Out {
-    std::string_view text;
-    Emit& emit;
-    const TableOrder& order;
-    const MarkTable& marks;
+    Mark& mark;
     std::size_t base;
-    std::size_t done;  // text[done ..] is not yet emitted
-  } out{text, emit, index_.order, index_.marks, base, done};
+  } out{mark, from};
   MarkSink sink(&out, [](void* context, const std::vector<PieceMark>& marks) {
     Out& o = *static_cast<Out*>(context);
-    for (const PieceMark& decided : marks) {
-      const std::size_t at = o.base + decided.at;
-      emitMarked(o.emit, o.text.substr(o.done, at - o.done), o.order.numberOf(decided.pair), o.marks);
-      o.done = at;
-    }
+    for (const PieceMark& decided : marks) o.mark(o.base + decided.at, decided.pair);
   }, marks_);
-  const char* bytes = own.data();
-  const std::size_t length = to - from;
-  decidePiece(own, 0, length, 1 + static_cast<std::size_t>(std::count(bytes + 1, bytes + length, 'L')), sweep, sink);
+  const Route decided = decideSweep(route, own, to - from, sink);
   sink.flush();
-  return out.done;
+  return decided;
 }
 
 template <typename Emit>
-KNIT_ALWAYS_INLINE inline void RenameTable::rewrite(std::string_view text, Emit&& emit, std::size_t firstL) {
+void Renamer::rewrite(std::string_view text, Emit&& emit, std::size_t firstL) {
   if (labels_.size() == 0) {
     emitRest(emit, text);
     return;
   }
-  // The first piece, where the line was readied: found, and its look-up
-  // begun, already.
-  const LookAhead::Line* readied = looksAhead_ ? lookAhead_.take(text.data(), firstL) : nullptr;
-  if (forced_ == Route::chosen && rewriteUsualLine(text, emit, firstL, readied)) return;
-  rewriteFrom(text, emit, firstL, readied);
-}
-
-template <typename Emit>
-KNIT_ALWAYS_INLINE inline bool RenameTable::rewriteUsualLine(std::string_view text, Emit& emit, std::size_t firstL,
-                                                             const LookAhead::Line* readied) {
-  // The usual line: one piece that can hold a label, and no 'L' after it.
-  // Its piece is a definition's label that the hint knows (without a
-  // boundary inside that can end a label, and with one 'L' where it holds
-  // a non-word byte or marks can complete labels); or, on a line that does
-  // not begin with it, a piece of one 'L' with no boundary before its end
-  // that can end a label, or a one-boundary piece (several 'L's, no
-  // non-word byte, where no mark completes a label).  The general loop
-  // would decide that piece as below (by the hint or its look-up,
-  // UsualPiece::plainPair or the one-boundary piece) and find nothing more,
-  // so it is decided here and written in two steps, before and after its
-  // mark.  Any other line is left to the loop, with nothing written and
-  // the hint unmoved.
-  const char* bytes = text.data();
-  const std::size_t size = text.size();
-  // A caller that did not look for the first 'L' says 0.
-  if (firstL == 0 && (size == 0 || bytes[0] != 'L')) {
-    firstL = nextL(bytes, 0, size);
-    if (firstL == size) {
-      emitRest(emit, text);
-      return true;
-    }
-  }
-  std::uint8_t seen = 0;
-  std::size_t to = 0;
-  if (firstL == 0) {
-    to = index_.bytes.pieceEnd(bytes, 0, size, seen);
-    const bool inner = (seen & ByteClasses::classOtherInLabels) != 0;
-    const bool several = (seen & ByteClasses::classL) != 0;
-    // The piece's end takes the mark of the label defined, and nothing
-    // before it takes one, where the piece holds no boundary (with several
-    // 'L's, where no mark completes a label), or holds one 'L' and no
-    // boundary inside that can end a label (UsualPiece::plainPair).
-    std::uint32_t defined = LabelSet::none;
-    if ((several && (inner || index_.holders.any())) || (inner && UsualPiece::innerMayEndLabel(index_, text, 0, to)) ||
-        nextL(bytes, to, size) != size || !hint_.definesNext(labels_, text, defined))
-      return false;
-    // The label is the piece: its bytes are held, and the ':' after it
-    // ends the piece.  A piece that went on over a ':' that labels hold
-    // would have a boundary there that ends the label defined, which
-    // innerMayEndLabel does not pass.
-    assert(to == labels_.length(defined));
-    emitMarked(emit, text.substr(0, to), index_.order.numberOf(index_.order.firstPair(defined)), index_.marks);
-    emitRest(emit, text.substr(to));
-    return true;
-  }
-  if (readied != nullptr && !KNIT_ASSERTIONS_ON) {
-    to = readied->to;
-    seen = readied->seen;
-  } else {
-    to = index_.bytes.pieceEnd(bytes, firstL, size, seen);
-    assert(readied == nullptr || (readied->from == firstL && readied->to == to && readied->seen == seen));
-  }
-  const bool inner = (seen & ByteClasses::classOtherInLabels) != 0;
-  std::uint32_t pair = LabelSet::none;
-  if ((seen & ByteClasses::classL) != 0) {
-    // Several 'L's: the one-boundary piece, where it applies.
-    if (inner || index_.holders.any() || nextL(bytes, to, size) != size) return false;
-    auto markAtEnd = [&](std::size_t p, std::uint32_t found) {
-      assert(p == to);
-      (void)p;
-      pair = found;
-    };
-    const bool keyed = readied != nullptr && readied->keyed;
-    const BegunLookUp begun = keyed ? readied->begun() : BegunLookUp{};
-    oneBoundary_.decide(labels_, index_, text, firstL, to, markAtEnd, keyed ? &begun : nullptr);
-  } else {
-    if (inner && UsualPiece::innerMayEndLabel(index_, text, firstL, to)) return false;
-    if (nextL(bytes, to, size) != size) return false;
-    pair = readied != nullptr && readied->keyed
-               ? UsualPiece::plainPair(labels_, index_, text, firstL, to, readied->begun())
-               : UsualPiece::plainPair(labels_, index_, text, firstL, to);
-  }
-  if (pair == LabelSet::none) {
-    emitRest(emit, text);
-  } else {
-    emitMarked(emit, text.substr(0, to), index_.order.numberOf(pair), index_.marks);
-    emitRest(emit, text.substr(to));
-  }
-  return true;
-}
-
-template <typename Emit>
-KNIT_NEVER_INLINE void RenameTable::rewriteFrom(std::string_view text, Emit& emit, std::size_t firstL,
-                                                const LookAhead::Line* readied) {
   // The text goes out as the marks are decided: the bytes up to each mark,
   // then the mark.
   std::size_t done = 0;  // text[done ..] is not yet emitted
-  auto writeMark = [&](std::size_t p, std::uint32_t pair) KNIT_ALWAYS_INLINE {
-    emitMarked(emit, std::string_view(text.data() + done, p - done), index_.order.numberOf(pair), index_.marks);
+  auto writeMark = [&](std::size_t p, std::uint32_t pair) {
+    emitMarked(emit, std::string_view(text.data() + done, p - done), index_.order.numberOf(pair));
     done = p;
   };
   // Point 1: a stretch that is a label holds only bytes that labels hold,
@@ -352,78 +286,50 @@ KNIT_NEVER_INLINE void RenameTable::rewriteFrom(std::string_view text, Emit& emi
   // own.  Only a piece that holds an 'L' can hold a label.
   const char* bytes = text.data();
   const std::size_t size = text.size();
-  const bool completable = index_.holders.any();
-  for (std::size_t at = firstL; at < size;) {
-    // The first 'L' is mostly where the caller found it.
-    const std::size_t from = bytes[at] == 'L' ? at : nextL(bytes, at, size);
-    if (from == size) break;
+  for (std::size_t at = std::min(firstL, size); at < size;) {
+    const void* l = std::memchr(bytes + at, 'L', size - at);
+    if (l == nullptr) break;
+    const auto from = static_cast<std::size_t>(static_cast<const char*>(l) - bytes);
     // One pass over the piece finds its end and tells whether it holds
     // another 'L' or a non-word byte, a boundary inside it.
-    std::size_t to = from + 1;
     std::uint8_t seen = 0;
-    const LookAhead::Line* line = readied;
-    readied = nullptr;
-    if (line == nullptr || KNIT_ASSERTIONS_ON) to = index_.bytes.pieceEnd(bytes, from, size, seen);
-    if (line != nullptr) {
-      // The look-ahead found the same piece (checked where assertions are on).
-      assert(line->from == from && (to == line->to && seen == line->seen));
-      to = line->to;
-      seen = line->seen;
-    }
+    const std::size_t to = index_.byteClasses.pieceEnd(bytes, from, size, seen);
     at = to;
     const bool inner = (seen & ByteClasses::classOtherInLabels) != 0;
-    const bool several = (seen & ByteClasses::classL) != 0;
-    if (forced_ == Route::loop) [[unlikely]] {
-      ++forcedPieces_[static_cast<std::size_t>(Route::loop)];
-    } else if (forced_ != Route::chosen) [[unlikely]] {
-      // The forced route where it applies, and the chosen one, without the
-      // hint, where it does not.
-      Route route = forced_;
-      if ((route == Route::usual && several) || (route == Route::oneBoundary && (inner || completable)))
-        route = !several ? Route::usual : !inner && !completable ? Route::oneBoundary : Route::chosen;
-      if (route == Route::usual) {
-        usual_.decide(labels_, index_, text, from, to, inner, writeMark);
-      } else if (route == Route::oneBoundary) {
-        oneBoundary_.decide(labels_, index_, text, from, to, writeMark);
-      } else {
-        done = decideWriting(text, from, to, done, route, emit);
-        route = decided_;
+    const std::size_t ls = (seen & ByteClasses::classL) != 0
+                               ? 1 + static_cast<std::size_t>(std::count(bytes + from + 1, bytes + to, 'L'))
+                               : 1;
+    if (forced_ == Route::chosen && from == 0) {
+      // A piece whose end is its only boundary takes the mark of the
+      // longest label that ends there, which is the whole piece where it
+      // is a label: so where the line defines the label its piece is, no
+      // look-up is needed.  Where the piece goes on past the label (a
+      // label holds the colon), a piece of one 'L' still knows its first
+      // boundary's label, if the label holds no non-word byte.
+      std::uint32_t defined = LabelSet::none;
+      if (hint_.takeIfDefinesNext(labels_, text, defined)) {
+        const std::size_t length = labels_.length(defined);
+        if (!inner && to == length && (ls == 1 || !index_.holders.any())) {
+          writeMark(to, index_.order.firstPair(defined));
+          continue;
+        }
+        if (ls == 1 && inner && to > length &&
+            std::all_of(bytes, bytes + length, [](char c) { return isWordChar(static_cast<unsigned char>(c)); })) {
+          oneL_.decide(labels_, index_, text, from, to, inner, writeMark, defined);
+          continue;
+        }
       }
+    }
+    const Route chosen = routeOf(text, from, to, ls, inner);
+    Route route = chosen;
+    if (forced_ != Route::chosen) [[unlikely]] {
+      const bool applies = forced_ == Route::manyL || forced_ == Route::completing ||
+                           (forced_ == Route::oneL && ls == 1) || (forced_ == Route::shortLabel && chosen == forced_);
+      if (applies) route = forced_;
+    }
+    route = decide(route, text, from, to, inner, writeMark);
+    if (forced_ != Route::chosen) [[unlikely]]
       ++forcedPieces_[static_cast<std::size_t>(route)];
-      continue;
-    }
-    // A piece whose end is its only boundary takes the mark of the longest
-    // label that ends there, which is the whole piece where it is a label:
-    // so where the line defines the label its piece is, no look-up is
-    // needed.  Where the piece goes on past the label (a label holds the
-    // colon), a piece of one 'L' still knows its first boundary's label,
-    // if the label holds no non-word byte.
-    std::uint32_t defined = LabelSet::none;
-    if (from == 0 && hint_.definesNext(labels_, text, defined)) {
-      const std::size_t length = labels_.length(defined);
-      if (!inner && to == length && (!several || !completable)) {
-        writeMark(to, index_.order.firstPair(defined));
-        continue;
-      }
-      if (!several && inner && to > length && wordsOnly(text.substr(0, length))) {
-        usual_.decide(labels_, index_, text, from, to, inner, writeMark, defined);
-        continue;
-      }
-    }
-    if (!several && (!inner || !UsualPiece::innerMayEndLabel(index_, text, from, to))) {
-      const std::uint32_t pair = line != nullptr && line->keyed
-                                     ? UsualPiece::plainPair(labels_, index_, text, from, to, line->begun())
-                                     : UsualPiece::plainPair(labels_, index_, text, from, to);
-      if (pair != LabelSet::none) writeMark(to, pair);
-    } else if (!several) {
-      usual_.decide(labels_, index_, text, from, to, inner, writeMark);
-    } else if (!inner && !completable) {
-      const bool keyed = line != nullptr && line->keyed;
-      const BegunLookUp begun = keyed ? line->begun() : BegunLookUp{};
-      oneBoundary_.decide(labels_, index_, text, from, to, writeMark, keyed ? &begun : nullptr);
-    } else {
-      done = decideWriting(text, from, to, done, Route::chosen, emit);
-    }
   }
   emitRest(emit, std::string_view(text.data() + done, size - done));
 }

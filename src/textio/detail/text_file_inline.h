@@ -49,10 +49,11 @@ bool nextBufferedLine(Reader& file, std::string_view& body, bool& ended);
 // a file in which that byte is rare is passed over at memory speed.
 void skipToLineStartingWith(Reader& file, char first);
 
-// The index of the first `sought` byte of `body`, or npos.
-inline std::size_t firstOf(std::string_view body, unsigned char sought) {
+// The index of the first `sought` byte of `body` from `from` on, or npos.
+inline std::size_t firstOf(std::string_view body, unsigned char sought, std::size_t from = 0) {
+  if (from >= body.size()) return std::string_view::npos;
   const auto* start = reinterpret_cast<const unsigned char*>(body.data());
-  const unsigned char* hit = findByte(start, start + body.size(), sought);
+  const unsigned char* hit = findByte(start + from, start + body.size(), sought);
   return hit != nullptr ? static_cast<std::size_t>(hit - start) : std::string_view::npos;
 }
 
@@ -75,19 +76,23 @@ class BufferedLines {
     searched_ = false;
   }
 
-  // The next line, and the index in it of its first sought byte, or npos.
-  bool next(std::string_view& body, std::size_t& firstSought) {
+  // The next line, and the indices in it of its first and its second
+  // sought byte, or npos.
+  bool next(std::string_view& body, std::size_t& firstSought, std::size_t& secondSought) {
     const std::uint32_t from = cursor_;
     if (!lineInBuffer(buffer_, from, end_, body, cursor_)) return false;
     // The buffer holds no sought byte in [from, soughtAt_) while soughtAt_
-    // is at or past from: the search is made again only past a line that
-    // held the one found.
+    // is at or past from: a line's search goes on from its first sought
+    // byte, and is made again only past a line that held a second.
     if (!searched_ || soughtAt_ < from) {
-      const unsigned char* hit = findByte(buffer_ + from, buffer_ + end_, sought_);
-      soughtAt_ = hit != nullptr ? static_cast<std::uint32_t>(hit - buffer_) : end_;
+      soughtAt_ = searchFrom(from);
       searched_ = true;
     }
-    firstSought = soughtAt_ - from < body.size() ? soughtAt_ - from : std::string_view::npos;
+    firstSought = secondSought = std::string_view::npos;
+    if (soughtAt_ - from >= body.size()) return true;
+    firstSought = soughtAt_ - from;
+    soughtAt_ = searchFrom(soughtAt_ + 1);
+    if (soughtAt_ - from < body.size()) secondSought = soughtAt_ - from;
     return true;
   }
 
@@ -117,6 +122,11 @@ class BufferedLines {
   void done() { file_.read.cursor = cursor_; }
 
  private:
+  std::uint32_t searchFrom(std::uint32_t at) const {
+    const unsigned char* hit = findByte(buffer_ + at, buffer_ + end_, sought_);
+    return hit != nullptr ? static_cast<std::uint32_t>(hit - buffer_) : end_;
+  }
+
   Reader& file_;
   const unsigned char* buffer_;
   std::uint32_t cursor_;
@@ -143,8 +153,8 @@ bool eachLine(Reader& file, unsigned char sought, Take& take, Drained& drained) 
     {
       BufferedLines lines(file, sought);
       if constexpr (seeks) {
-        std::size_t firstSought = 0;
-        while (lines.next(body, firstSought)) take(body, true, firstSought);
+        std::size_t firstSought = 0, secondSought = 0;
+        while (lines.next(body, firstSought, secondSought)) take(body, true, firstSought, secondSought);
       } else {
         while (lines.next(body)) take(body, true);
       }
@@ -163,7 +173,8 @@ bool eachLine(Reader& file, unsigned char sought, Take& take, Drained& drained) 
       body = bodyOf(longLine, ended);
     }
     if constexpr (seeks) {
-      take(body, ended, firstOf(body, sought));
+      const std::size_t firstSought = firstOf(body, sought);
+      take(body, ended, firstSought, firstSought == std::string_view::npos ? firstSought : firstOf(body, sought, firstSought + 1));
     } else {
       take(body, ended);
     }

@@ -5,9 +5,8 @@ namespace merge {
 void SourceIndex::build(const LabelSet& labels, std::int64_t first) {
   lengths.build(labels);
   order.build(labels, lengths, first);
-  marks.build(first, order.pairCount());
-  bytes.build(labels);
-  holders.build(labels, bytes, lengths, order);
+  byteClasses.build(labels);
+  holders.build(labels, byteClasses, lengths, order);
   prefixes.build(labels, lengths);
   chains.reset();
 }

@@ -10,7 +10,6 @@
 #include "merge/rename/index/byte_classes.h"
 #include "merge/rename/index/holders.h"
 #include "merge/rename/index/label_lengths.h"
-#include "merge/rename/index/mark_table.h"
 #include "merge/rename/index/prefix_links.h"
 #include "merge/rename/index/suffix_chains.h"
 #include "merge/rename/index/table_order.h"
@@ -21,8 +20,7 @@ namespace merge {
 struct SourceIndex {
   LabelLengths lengths;
   TableOrder order;
-  MarkTable marks;
-  ByteClasses bytes;
+  ByteClasses byteClasses;
   PrefixLinks prefixes;
   SuffixChains chains;
   Holders holders;

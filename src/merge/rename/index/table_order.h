@@ -10,8 +10,6 @@
 
 #include "merge/rename/index/label_lengths.h"
 #include "merge/rename/labels/label_set.h"
-#include "merge/rename/labels/large_page_allocator.h"
-#include "textio/large_pages.h"
 
 namespace merge {
 
@@ -27,12 +25,6 @@ class TableOrder {
   std::int64_t numberOf(std::uint32_t pair) const { return first_ + pair; }
   std::size_t pairCount() const { return pairCount_; }
   std::uint32_t firstPair(std::uint32_t label) const { return firstPair_[label]; }
-  const void* firstPairPlace(std::uint32_t label) const { return &firstPair_[label]; }
-  // Asks for large pages over the first pairs, which look-ups read at
-  // random (textio/large_pages.h).
-  void adviseLargePages() const {
-    textio::adviseLargePages(firstPair_.data(), firstPair_.size() * sizeof(std::uint32_t));
-  }
   // The first pair among the labels of `length`, which one of them has:
   // every label of that length or shorter has a pair at least this one.
   std::uint32_t firstPairOfLength(const LabelLengths& lengths, std::size_t length) const {
@@ -42,7 +34,7 @@ class TableOrder {
  private:
   std::int64_t first_ = 0;
   std::size_t pairCount_ = 0;
-  LookUpVector<std::uint32_t> firstPair_;       // by label
+  std::vector<std::uint32_t> firstPair_;        // by label
   std::vector<std::uint32_t> lengthFirstPair_;  // by length class
 };
 

@@ -66,7 +66,6 @@
 #include <string_view>
 #include <vector>
 
-#include "merge/rename/inlining.h"
 
 namespace merge {
 
@@ -119,8 +118,7 @@ class LabelHash {
   }
   // The key of data[from .. to), where data holds `size` bytes: its bytes
   // as a number up to 8 bytes, its hash beyond.
-  KNIT_ALWAYS_INLINE std::uint64_t key(const unsigned char* data, std::size_t size, std::size_t from,
-                                       std::size_t to) const {
+  std::uint64_t key(const unsigned char* data, std::size_t size, std::size_t from, std::size_t to) const {
     const std::size_t count = to - from;
     if (count > 16) return extend(0, data + from, count);
     if (count > 8) {
@@ -129,11 +127,7 @@ class LabelHash {
       std::uint64_t head, tail;
       std::memcpy(&head, data + from, 8);
       std::memcpy(&tail, data + to - 8, 8);
-      const auto half = [](std::uint64_t word, int shift, std::uint32_t k) {
-        return static_cast<std::uint64_t>(static_cast<std::uint32_t>(word >> shift) + k);
-      };
-      return (half(head, 0, nh_[0]) * half(head, 32, nh_[1]) + half(tail, 0, nh_[2]) * half(tail, 32, nh_[3])) &
-             nhMask_;
+      return nh(head, tail);
     }
     std::uint64_t word = 0;
     if constexpr (std::endian::native == std::endian::little) {
@@ -148,6 +142,14 @@ class LabelHash {
     }
     for (std::size_t i = 0; i < count; ++i) word |= static_cast<std::uint64_t>(data[from + i]) << (8 * i);
     return word;
+  }
+  // NH over the 32-bit halves of two words: the key of 9 to 16 bytes
+  // from their first and their last eight.
+  std::uint64_t nh(std::uint64_t head, std::uint64_t tail) const {
+    const auto half = [](std::uint64_t word, int shift, std::uint32_t k) {
+      return static_cast<std::uint64_t>(static_cast<std::uint32_t>(word >> shift) + k);
+    };
+    return (half(head, 0, nh_[0]) * half(head, 32, nh_[1]) + half(tail, 0, nh_[2]) * half(tail, 32, nh_[3])) & nhMask_;
   }
   std::uint64_t of(std::string_view text) const {
     return key(reinterpret_cast<const unsigned char*>(text.data()), text.size(), 0, text.size());

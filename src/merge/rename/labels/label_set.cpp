@@ -5,7 +5,6 @@
 #include <cstring>
 #include <new>
 
-#include "textio/large_pages.h"
 
 namespace merge {
 
@@ -15,7 +14,6 @@ void LabelSet::clear() {
   std::fill(slots_.begin(), slots_.end(), Slot{0});
   definitions_.clear();
   longest_ = 0;
-  waitingFirst_ = waitingCount_ = 0;
 }
 
 void LabelSet::place(std::uint32_t id, std::uint64_t key) {
@@ -46,44 +44,13 @@ void LabelSet::grow() {
   // Fewer than 2^30 labels fill more than two thirds of at most 2^30 slots:
   // a slot keeps a bit of tag above the id.
   assert(slots <= std::size_t{1} << 31);
-  LookUpVector<Slot>().swap(slots_);
+  std::vector<Slot>().swap(slots_);
   slots_.assign(slots, Slot{0});
   idMask_ = static_cast<std::uint32_t>(slots - 1);
-  // Every slot is written: the label pass probes them at random from now on.
-  textio::adviseLargePages(slots_.data(), slots_.size() * sizeof(Slot));
   for (std::uint32_t id = 0; id < size(); ++id) place(id, hash_.of(label(id)));
 }
 
-void LabelSet::adviseLargePages() const {
-  // The slots had their advice when they were made.
-  textio::adviseLargePages(starts_.data(), starts_.size() * sizeof(std::uint32_t));
-  textio::adviseLargePages(bytes_.data(), bytes_.size());
-}
-
 void LabelSet::define(std::string_view text) { define(text, hash_.of(text)); }
-
-void LabelSet::holdBack(std::string_view text) {
-  if (text.size() > waitingLength || slots_.size() < waitFrom) {
-    settle();
-    define(text);
-    return;
-  }
-  if (waitingCount_ == waitingRing) defineWaiting();
-  Waiting& waiting = waiting_[(waitingFirst_ + waitingCount_++) % waitingRing];
-  std::memcpy(waiting.bytes, text.data(), text.size());
-  waiting.length = text.size();
-  waiting.key = hash_.of(text);
-#if defined(__GNUC__)
-  if (!slots_.empty()) __builtin_prefetch(&slots_[home(placed(waiting.key, waiting.length))]);
-#endif
-}
-
-void LabelSet::defineWaiting() {
-  const Waiting& waiting = waiting_[waitingFirst_];
-  waitingFirst_ = (waitingFirst_ + 1) % waitingRing;
-  --waitingCount_;
-  define(std::string_view(waiting.bytes, waiting.length), waiting.key);
-}
 
 void LabelSet::define(std::string_view text, std::uint64_t h) {
   if (slots_.empty()) grow();

@@ -9,12 +9,12 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <cstring>
 #include <string_view>
 #include <vector>
 
 #include "merge/rename/index/source_index.h"
 #include "merge/rename/labels/label_set.h"
-#include "merge/rename/labels/same_bytes.h"
 #include "merge/rename/rename_rule.h"
 
 namespace merge {
@@ -26,18 +26,18 @@ class DefinitionHint {
   // How many definitions the lines so far have passed.
   std::size_t place() const { return next_; }
 
-  // Whether `line` (without its line end) defines the next definition's
-  // label: it begins with the label, then ':' and a non-word byte or the
-  // end.  Such a line is that definition's own: every line before it that
-  // did so was an earlier definition.  If so, `label` is its id and the
-  // place moves on.
-  bool definesNext(const LabelSet& labels, std::string_view line, std::uint32_t& label) {
+  // Takes the next definition where `line` (without its line end) defines
+  // its label: it begins with the label, then ':' and a non-word byte or
+  // the end.  Such a line is that definition's own: every line before it
+  // that did so was an earlier definition.  If so, `label` is its id, the
+  // place moves on and the answer is true.
+  bool takeIfDefinesNext(const LabelSet& labels, std::string_view line, std::uint32_t& label) {
     const std::vector<std::uint32_t>& definitions = labels.definitions();
     if (next_ >= definitions.size()) return false;
     const std::uint32_t id = definitions[next_];
     const std::size_t length = labels.length(id);
     if (line.size() <= length || line[length] != ':' || !isBoundary(line, length + 1) ||
-        !sameBytes(labels.label(id).data(), line.data(), length))
+        std::memcmp(labels.label(id).data(), line.data(), length) != 0)
       return false;
     ++next_;
     label = id;

@@ -4,10 +4,10 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <cstring>
 
 #include "merge/rename/index/source_index.h"
 #include "merge/rename/labels/label_set.h"
-#include "merge/rename/labels/same_bytes.h"
 
 namespace merge {
 
@@ -24,28 +24,8 @@ inline std::uint32_t findLabelBelow(const LabelSet& labels, const SourceIndex& i
   return labels.findIf(count, key, [&](std::uint32_t id) {
     if (index.order.firstPair(id) >= shut) return false;
     const std::size_t skip = knownLength > 0 && index.prefixes.beginsWith(id, known) ? knownLength : 0;
-    return sameBytes(labels.label(id).data() + skip, text + from + skip, count - skip);
+    return std::memcmp(labels.label(id).data() + skip, text + from + skip, count - skip) == 0;
   });
-}
-
-// A look-up begun before its line was rewritten (look_ahead.h): the
-// stretch's placed key, and the label in its home slot with its tag, or
-// none.
-struct BegunLookUp {
-  std::uint64_t placed;
-  std::uint32_t guess;
-};
-
-// The label that is the `count` bytes at `stretch`, or none, from a look-up
-// begun for them: the guess is taken only where its length and bytes are
-// the stretch's, as the label set's own look-up would take the first slot
-// it visits.
-inline std::uint32_t findBegun(const LabelSet& labels, const char* stretch, std::size_t count,
-                               const BegunLookUp& begun) {
-  if (begun.guess != LabelSet::none && labels.length(begun.guess) == count &&
-      sameBytes(labels.label(begun.guess).data(), stretch, count))
-    return begun.guess;
-  return labels.findPlaced(stretch, count, begun.placed);
 }
 
 }  // namespace merge

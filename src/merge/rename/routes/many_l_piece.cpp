@@ -3,7 +3,6 @@
 #include <cassert>
 
 #include "merge/rename/labels/label_hash.h"
-#include "merge/rename/labels/same_bytes.h"
 
 namespace merge {
 
@@ -19,7 +18,7 @@ void ManyLPiece::decide(const LabelSet& labels, SourceIndex& index, LongestLabel
   auto find = [&](std::size_t start, std::size_t p, std::uint32_t shut) {
     const std::size_t length = p - start;
     return labels.findIf(length, hashes.of(start - from, p - from), [&](std::uint32_t id) {
-      return index.order.firstPair(id) < shut && sameBytes(labels.label(id).data(), text.data() + start, length);
+      return index.order.firstPair(id) < shut && std::memcmp(labels.label(id).data(), text.data() + start, length) == 0;
     });
   };
   auto fire = [&](std::size_t p, std::uint32_t label) {

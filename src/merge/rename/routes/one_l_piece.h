@@ -1,6 +1,6 @@
-// The usual piece: one 'L', in any source.  Nearly every line that names
-// a label is decided here, most of them by plainPair from the usual
-// line's path (RenameTable::rewriteUsualLine).
+// The piece of one 'L', in any source, of any length and with non-word
+// bytes inside (a short one is mostly found in the short labels' slots
+// instead, rename.h).
 //
 // Point 4 with one 'L': every stretch begins at the piece's 'L', and a
 // longer label's pairs all come before a shorter one's, so no mark inside a
@@ -14,20 +14,19 @@
 #include <cassert>
 #include <cstddef>
 #include <cstdint>
+#include <cstring>
 #include <string_view>
 #include <vector>
 
 #include "merge/rename/index/source_index.h"
-#include "merge/rename/inlining.h"
 #include "merge/rename/labels/label_hash.h"
 #include "merge/rename/labels/label_set.h"
 #include "merge/rename/rename_rule.h"
-#include "merge/rename/labels/same_bytes.h"
 #include "merge/rename/routes/find_label.h"
 
 namespace merge {
 
-class UsualPiece {
+class OneLPiece {
  public:
   // Decides the piece text[from .. to) that begins at its one 'L', handing
   // each mark to mark(boundary, pair).  `inner` tells whether the piece holds
@@ -40,8 +39,10 @@ class UsualPiece {
               std::size_t to, bool inner, Mark&& mark, std::uint32_t seed = LabelSet::none) {
     const bool endIsBoundary = isBoundary(text, to);
     if (!inner) {
-      const std::uint32_t pair = plainPair(labels, index, text, from, to);
-      if (pair != LabelSet::none) mark(to, pair);
+      // The piece's end is its only boundary.
+      if (!endIsBoundary) return;
+      const std::uint32_t label = labels.find(text.data() + from, to - from, keyOf(labels, text, from, to));
+      if (label != LabelSet::none) mark(to, index.order.firstPair(label));
       return;
     }
     LineHashes hashes(labels.hash(), text.substr(from, to - from), prefixHashes_);
@@ -50,7 +51,7 @@ class UsualPiece {
     // bytes and not their prefixes' again.
     std::uint32_t known = LabelSet::none;
     auto decideAt = [&](std::size_t p) {
-      if (!index.lengths.mayBe(text.data() + from, p - from)) return;
+      if (!index.lengths.has(p - from)) return;
       // A short stretch is keyed in the whole text, where a word load fits.
       const std::uint64_t key = p - from <= 32 ? keyOf(labels, text, from, p) : hashes.of(0, p - from);
       const std::uint32_t label = findLabelBelow(labels, index, text.data(), from, p, key, LabelSet::none, known,
@@ -75,38 +76,8 @@ class UsualPiece {
     if (endIsBoundary && (seed == LabelSet::none || to > from + labels.length(seed))) decideAt(to);
   }
 
-  // The first pair of the label that is the piece text[from .. to) of one
-  // 'L' whose end is its only boundary that may end a label; or none.
-  KNIT_ALWAYS_INLINE static std::uint32_t plainPair(const LabelSet& labels, const SourceIndex& index,
-                                                    std::string_view text, std::size_t from, std::size_t to) {
-    if (!isBoundary(text, to) || !index.lengths.mayBe(text.data() + from, to - from)) return LabelSet::none;
-    return pairOf(index, labels.find(text.data() + from, to - from, keyOf(labels, text, from, to)));
-  }
-  // plainPair, from a look-up begun for the whole piece.
-  KNIT_ALWAYS_INLINE static std::uint32_t plainPair(const LabelSet& labels, const SourceIndex& index,
-                                                    std::string_view text, std::size_t from, std::size_t to,
-                                                    const BegunLookUp& begun) {
-    if (!isBoundary(text, to) || !index.lengths.mayBe(text.data() + from, to - from)) return LabelSet::none;
-    return pairOf(index, findBegun(labels, text.data() + from, to - from, begun));
-  }
-
-  // Whether some boundary inside the piece text[from .. to) could end a
-  // label that begins at its 'L' (LabelLengths::mayBe): where none can, the
-  // piece is decided at its end alone, as plainPair decides it.
-  static bool innerMayEndLabel(const SourceIndex& index, std::string_view text, std::size_t from, std::size_t to) {
-    const auto* bytes = reinterpret_cast<const unsigned char*>(text.data());
-    for (std::size_t p = from + 1; p < to; ++p)
-      if (!wordChars[bytes[p]] && index.lengths.mayBe(text.data() + from, p - from)) return true;
-    return false;
-  }
-
-  static std::uint32_t pairOf(const SourceIndex& index, std::uint32_t label) {
-    return label == LabelSet::none ? LabelSet::none : index.order.firstPair(label);
-  }
-
   // The key of text[from .. to), keyed in the whole text.
-  KNIT_ALWAYS_INLINE static std::uint64_t keyOf(const LabelSet& labels, std::string_view text, std::size_t from,
-                                                std::size_t to) {
+  static std::uint64_t keyOf(const LabelSet& labels, std::string_view text, std::size_t from, std::size_t to) {
     return labels.hash().key(reinterpret_cast<const unsigned char*>(text.data()), text.size(), from, to);
   }
 

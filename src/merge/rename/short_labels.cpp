@@ -1,0 +1,50 @@
+#include "merge/rename/short_labels.h"
+
+#include <algorithm>
+#include <iterator>
+
+#include "merge/rename/index/table_order.h"
+#include "merge/rename/rename_rule.h"
+
+namespace merge {
+
+void ShortLabels::build(const LabelSet& labels, const TableOrder& order) {
+  std::size_t count = 0;
+  for (std::uint32_t id = 0; id < labels.size(); ++id) count += isShort(labels.label(id)) ? 1 : 0;
+  first_ = order.firstNumber();
+  decimal_ = order.numberOf(static_cast<std::uint32_t>(order.pairCount())) <= 99999999;
+  // A bucket for every three labels leaves a quarter of the slots free.
+  bucketCount_ = count == 0 ? 0 : static_cast<std::uint32_t>(count / 3 + 1);
+  buckets_.assign(bucketCount_, Bucket{});
+  // Each label's home is asked for `ahead` short labels before it is
+  // placed, so that the misses of the buckets overlap.
+  constexpr std::size_t ahead = 16;
+  struct Coming {
+    Key key;
+    std::uint32_t bucket, id;
+  };
+  Coming coming[ahead];
+  std::size_t taken = 0, placed = 0;
+  const auto place = [&](const Coming& label) {
+    for (std::uint32_t bucket = label.bucket;; bucket = bucket + 1 == bucketCount_ ? 0 : bucket + 1) {
+      Slot* free = std::find_if(std::begin(buckets_[bucket].slots), std::end(buckets_[bucket].slots),
+                                [](const Slot& slot) { return slot.head == 0; });
+      if (free == std::end(buckets_[bucket].slots)) continue;
+      *free = {label.key.head, label.key.tail, markOf(order.firstPair(label.id))};
+      return;
+    }
+  };
+  for (std::uint32_t id = 0; id < labels.size(); ++id) {
+    const std::string_view label = labels.label(id);
+    if (!isShort(label)) continue;
+    if (taken - placed == ahead) place(coming[placed++ % ahead]);
+    Coming& next = coming[taken++ % ahead];
+    next.key = keyOf(label.data(), label.size());
+    next.bucket = homeOf(labels, next.key, label.size());
+    next.id = id;
+    prefetch(next.bucket);
+  }
+  while (placed < taken) place(coming[placed++ % ahead]);
+}
+
+}  // namespace merge
