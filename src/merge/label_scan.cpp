@@ -4,7 +4,7 @@
 #include <cstring>
 #include <utility>
 
-#include "textio/find_byte.h"
+#include "textio/text_file.h"
 
 namespace merge {
 

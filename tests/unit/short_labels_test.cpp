@@ -97,4 +97,16 @@ TEST(ShortLabels, TheMarksTheSlotsHoldAreTheNumbersOfTheFirstPairs) {
   }
 }
 
+TEST(ShortLabels, ALabelHoldingANonWordByteIsNoShortLabel) {
+  // Zero-padded, "La" followed by a zero byte would read as "La": only a
+  // label of word bytes is held in the slots, so the piece "La" is no
+  // label here; nor is "Lb" under "Lb_".
+  const std::vector<std::string> ordered = {std::string("La\0", 3), "Lb_"};
+  merge::Renamer table = testing_support::numberLabels(ordered, 0);
+  for (const std::string line : {"\tjmp La\n", "\tjmp Lb\n"}) {
+    EXPECT_EQ(testing_support::rewrittenReadied(line, table), line);
+    EXPECT_EQ(testing_support::rewritten(line, table), line);
+  }
+}
+
 }  // namespace

@@ -4,7 +4,7 @@ namespace merge {
 
 void Renamer::prepareSecondPass(std::int64_t first) {
   index_.build(labels_, first);
-  shortLabels_.build(labels_, index_.order);
+  shortLabels_.build(labels_, index_.order, index_.byteClasses);
   labels_.hash().reachPowers(labels_.longest());
   longest_.reset();
   hint_.restart();
@@ -19,24 +19,6 @@ Route Renamer::routeOf(std::string_view text, std::size_t from, std::size_t to, 
   // piece's end is its only boundary, and a short piece is found in one
   // slot.
   return !inner && to - from <= ShortLabels::longest ? Route::shortLabel : Route::oneL;
-}
-
-void Renamer::ready(ReadyLine& line) const {
-  line.shortEnd = 0;
-  // A line that begins with an 'L' is mostly a definition, which takes its
-  // mark from the definitions' order.
-  if (line.firstL == 0 || line.firstL >= line.text.size() || line.secondL != std::string_view::npos ||
-      forced_ != Route::chosen || shortLabels_.empty())
-    return;
-  // The line's one 'L': its piece is its only one that can hold a label.
-  const std::size_t to = shortPieceEnd(line.text, line.firstL);
-  if (to == 0) return;
-  assert(isBoundary(line.text, to));
-  const std::size_t count = to - line.firstL;
-  line.key = ShortLabels::keyOf(line.text.data() + line.firstL, count);
-  line.bucket = shortLabels_.homeOf(labels_, line.key, count);
-  shortLabels_.prefetch(line.bucket);
-  line.shortEnd = to;
 }
 
 Route Renamer::decideSweep(Route route, std::string_view own, std::size_t to, MarkSink& sink) {

@@ -97,7 +97,15 @@ class Renamer {
 
   // The second pass's way: ready() each line of a buffer, in order, then
   // rewrite() each, in the same order.  The same text as rewrite(text).
-  void ready(ReadyLine& line) const;
+  void ready(ReadyLine& line) const {
+    line.shortEnd = 0;
+    // A line that begins with an 'L' is mostly a definition, which takes
+    // its mark from the definitions' order; a line of one 'L' has one
+    // piece that can hold a label.
+    if (line.firstL != 0 && line.firstL < line.text.size() && line.secondL == std::string_view::npos &&
+        forced_ == Route::chosen && !shortLabels_.empty())
+      line.shortEnd = shortLabels_.ready(labels_, line.text, line.firstL, line.key, line.bucket);
+  }
   template <typename Emit>
   void rewrite(const ReadyLine& line, Emit&& emit);
 
@@ -112,27 +120,6 @@ class Renamer {
   std::uint64_t readiedPieces() const { return readiedPieces_; }
 
  private:
-  // Where the piece of the 'L' at `from` ends, the piece a short one of
-  // word bytes alone; else 0.  The piece ends at the first byte that no
-  // label holds: if one of its word bytes is such a byte, the piece ends
-  // there, not at a boundary, and takes no mark, as the slots then tell
-  // (no label holds the bytes up to the non-word byte).
-  std::size_t shortPieceEnd(std::string_view text, std::size_t from) const {
-    const auto* bytes = reinterpret_cast<const unsigned char*>(text.data());
-    const std::size_t size = text.size();
-    std::size_t to = from + 1;
-    // Eight bytes at a time where the line holds them, then one at a time.
-    for (int words = 0; words < 2 && to + 8 <= size; ++words) {
-      const int run = ShortLabels::firstStop(ShortLabels::loadWord(text.data() + to));
-      to += static_cast<std::size_t>(run);
-      if (run < 8) goto found;
-    }
-    while (to < size && to - from <= ShortLabels::longest && wordChars[bytes[to]] && bytes[to] != 'L') ++to;
-  found:
-    if (to - from > ShortLabels::longest) return 0;
-    if (to < text.size() && index_.byteClasses.inSomeLabel(bytes[to])) return 0;
-    return to;
-  }
   // The first pair of the short label that is text[from .. to), or none.
   std::uint32_t shortPair(std::string_view text, std::size_t from, std::size_t to) const {
     if (shortLabels_.empty()) return LabelSet::none;
@@ -219,7 +206,7 @@ void Renamer::rewrite(const ReadyLine& line, Emit&& emit) {
   if (line.firstL == 0 && forced_ == Route::chosen && labels_.size() != 0) {
     // A definition of a short label, its piece that label alone: the mark
     // of the label defined next, found without a look-up.
-    const std::size_t to = shortPieceEnd(line.text, 0);
+    const std::size_t to = shortLabels_.pieceEnd(line.text, 0);
     std::uint32_t defined = LabelSet::none;
     if (to != 0 && line.secondL == std::string_view::npos && hint_.takeIfDefinesNext(labels_, line.text, defined)) {
       // The piece ends at the first byte that no label holds, and the

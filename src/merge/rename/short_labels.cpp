@@ -3,12 +3,14 @@
 #include <algorithm>
 #include <iterator>
 
+#include "merge/rename/index/byte_classes.h"
 #include "merge/rename/index/table_order.h"
 #include "merge/rename/rename_rule.h"
 
 namespace merge {
 
-void ShortLabels::build(const LabelSet& labels, const TableOrder& order) {
+void ShortLabels::build(const LabelSet& labels, const TableOrder& order, const ByteClasses& classes) {
+  for (int byte = 0; byte < 256; ++byte) held_[byte] = classes.inSomeLabel(static_cast<unsigned char>(byte));
   std::size_t count = 0;
   for (std::uint32_t id = 0; id < labels.size(); ++id) count += isShort(labels.label(id)) ? 1 : 0;
   first_ = order.firstNumber();

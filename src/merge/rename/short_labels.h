@@ -21,6 +21,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
+#include <string_view>
 #include <vector>
 
 #include "merge/rename/labels/label_hash.h"
@@ -29,6 +30,7 @@
 
 namespace merge {
 
+class ByteClasses;
 class TableOrder;
 
 class ShortLabels {
@@ -66,8 +68,8 @@ class ShortLabels {
   }
 
   // Makes the slots of `labels`' short labels, each with the number of its
-  // first pair.
-  void build(const LabelSet& labels, const TableOrder& order);
+  // first pair; `classes` tells the bytes labels hold.
+  void build(const LabelSet& labels, const TableOrder& order, const ByteClasses& classes);
   bool empty() const { return bucketCount_ == 0; }
 
   // The bucket a short string's probe begins at, under the set's keyed
@@ -79,6 +81,41 @@ class ShortLabels {
     const std::uint64_t h = labels.hash().placed(hashed, count);
     return static_cast<std::uint32_t>(((h >> 32) * bucketCount_) >> 32);
   }
+  // Where the piece of the 'L' at text[from] ends, the piece a short one
+  // of word bytes alone and no other 'L'; else 0.  The piece ends at the
+  // first byte that no label holds: if one of its word bytes is such a
+  // byte, the piece ends there, not at a boundary, and takes no mark, as
+  // the slots then tell (no label holds the bytes up to its non-word byte).
+  std::size_t pieceEnd(std::string_view text, std::size_t from) const {
+    const auto* bytes = reinterpret_cast<const unsigned char*>(text.data());
+    const std::size_t size = text.size();
+    std::size_t to = from + 1;
+    // Eight bytes at a time where the line holds them, then one at a time.
+    for (int words = 0; words < 2 && to + 8 <= size; ++words) {
+      const int run = firstStop(load64(text.data() + to));
+      to += static_cast<std::size_t>(run);
+      if (run < 8) goto found;
+    }
+    while (to < size && to - from <= longest && wordChars[bytes[to]] && bytes[to] != 'L') ++to;
+  found:
+    if (to - from > longest || (to < size && held_[bytes[to]])) return 0;
+    return to;
+  }
+  // For the second pass: where text[from] is its line's one 'L', the end
+  // of its short piece (else 0), and then the piece's key and home bucket,
+  // asked for at once.
+  std::size_t ready(const LabelSet& labels, std::string_view text, std::size_t from, Key& key,
+                    std::uint32_t& bucket) const {
+    const std::size_t to = pieceEnd(text, from);
+    if (to == 0) return 0;
+    // A non-word byte, or the line's end, ends the piece: a boundary.
+    assert(isBoundary(text, to));
+    key = keyOf(text.data() + from, to - from);
+    bucket = homeOf(labels, key, to - from);
+    prefetch(bucket);
+    return to;
+  }
+
   // Asks for the home bucket ahead of its look-up.
   void prefetch(std::uint32_t bucket) const {
 #if defined(__GNUC__)
@@ -219,6 +256,7 @@ class ShortLabels {
 
   std::vector<Bucket> buckets_;  // at most three quarters full, so a probe ends
   std::uint32_t bucketCount_ = 0;
+  std::array<bool, 256> held_{};  // the bytes labels hold
   bool decimal_ = false;    // whether the marks are digits (Slot)
   std::int64_t first_ = 0;  // the number of pair 0
 };

@@ -1,19 +1,112 @@
-// The text layer's hot path, inline: the lines taken where they lie in a
-// reader's buffer, the line loop built on them, and the writes that fit
-// the output's window.  Only text_file.h includes this; nothing here is for
-// the callers of the text layer.
+// The text layer's hot path, inline: the byte searches, the lines taken
+// where they lie in a reader's buffer, the line loop built on them, and the
+// writes that fit the output's window.  Only text_file.h includes this;
+// nothing here is for the callers of the text layer but findByte.
 #pragma once
 
 #include <cassert>
 #include <cstddef>
 #include <cstdint>
+#include <cstring>
 #include <string>
 #include <string_view>
 
-#include "textio/detail/copy_bytes.h"
-#include "textio/find_byte.h"
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
+namespace textio {
+
+// The byte searches the text layer makes once a line: most of them end
+// within a line's length, where a library call costs more than the
+// search.  Sixteen bytes are looked at a time where the processor has
+// SSE2, and every load stays inside the stretch.
+
+// The first `byte` in [at, end), or nullptr.
+inline const unsigned char* findByte(const unsigned char* at, const unsigned char* end, unsigned char byte) {
+#if defined(__SSE2__)
+  const __m128i wanted = _mm_set1_epi8(static_cast<char>(byte));
+  for (; end - at >= 16; at += 16) {
+    const __m128i chunk = _mm_loadu_si128(reinterpret_cast<const __m128i*>(at));
+    if (const int hits = _mm_movemask_epi8(_mm_cmpeq_epi8(chunk, wanted)); hits != 0)
+      return at + __builtin_ctz(static_cast<unsigned>(hits));
+  }
+  for (; at < end; ++at)
+    if (*at == byte) return at;
+  return nullptr;
+#else
+  return static_cast<const unsigned char*>(std::memchr(at, byte, static_cast<std::size_t>(end - at)));
+#endif
+}
+
+// The first place p in [at, end) where *p is `byte` and p[-1] is `before`,
+// or nullptr; at[-1] must be readable.  This finds the next line that
+// begins with a byte without stopping at each of that byte's places inside
+// lines.
+inline const unsigned char* findAfter(const unsigned char* at, const unsigned char* end, unsigned char before,
+                                      unsigned char byte) {
+#if defined(__SSE2__)
+  const __m128i wanted = _mm_set1_epi8(static_cast<char>(byte));
+  const __m128i wantedBefore = _mm_set1_epi8(static_cast<char>(before));
+  for (; end - at >= 16; at += 16) {
+    const __m128i chunk = _mm_loadu_si128(reinterpret_cast<const __m128i*>(at));
+    const __m128i previous = _mm_loadu_si128(reinterpret_cast<const __m128i*>(at - 1));
+    const __m128i both = _mm_and_si128(_mm_cmpeq_epi8(chunk, wanted), _mm_cmpeq_epi8(previous, wantedBefore));
+    if (const int hits = _mm_movemask_epi8(both); hits != 0) return at + __builtin_ctz(static_cast<unsigned>(hits));
+  }
+#endif
+  for (; at < end; ++at) {
+    at = findByte(at, end, byte);
+    if (at == nullptr) return nullptr;
+    if (at[-1] == before) return at;
+  }
+  return nullptr;
+}
+
+}  // namespace textio
 
 namespace textio::detail {
+
+// The copy of a line's short pieces into an output window, the writes' hot
+// path: a line is written in short pieces (the bytes up to a label, a new
+// name's mark, a line without a label), so up to 32 bytes are copied by
+// loads and stores that overlap in place of a call.
+
+// The first and the last sizeof(Word) of `count` bytes, sizeof(Word) <=
+// count <= 2 sizeof(Word), copied as two words (both loaded before either
+// is stored).
+template <typename Word>
+void copyEnds(unsigned char* to, const char* from, std::size_t count) {
+  Word head, tail;
+  std::memcpy(&head, from, sizeof(Word));
+  std::memcpy(&tail, from + count - sizeof(Word), sizeof(Word));
+  std::memcpy(to, &head, sizeof(Word));
+  std::memcpy(to + count - sizeof(Word), &tail, sizeof(Word));
+}
+
+// Sixteen bytes, as one load and one store.
+struct Bytes16 {
+  unsigned char bytes[16];
+};
+
+// Copies `count` bytes between buffers that do not overlap; every access
+// stays inside the `count` bytes.
+[[gnu::always_inline]] inline void copyBytes(unsigned char* to, const char* from, std::size_t count) {
+  if (count > 32) {
+    std::memcpy(to, from, count);
+  } else if (count >= 16) {
+    copyEnds<Bytes16>(to, from, count);
+  } else if (count >= 8) {
+    copyEnds<std::uint64_t>(to, from, count);
+  } else if (count >= 4) {
+    copyEnds<std::uint32_t>(to, from, count);
+  } else if (count > 0) {
+    // One to three bytes: the first, the middle and the last cover them.
+    to[0] = static_cast<unsigned char>(from[0]);
+    to[count / 2] = static_cast<unsigned char>(from[count / 2]);
+    to[count - 1] = static_cast<unsigned char>(from[count - 1]);
+  }
+}
 
 // The line that begins at `from` in a buffer whose valid bytes end at
 // `end`, when its LF lies among them: `body` is its bytes without the line
