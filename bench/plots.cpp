@@ -9,6 +9,8 @@
 #include <fstream>
 #include <sstream>
 #include <string_view>
+#include <utility>
+#include <vector>
 
 #include "harness/child.h"
 
@@ -117,23 +119,78 @@ std::string ratioScript(const fs::path& svg, const std::vector<RatioPoint>& rati
   return s.str();
 }
 
+// The families by kind, a panel each, so that no panel holds more lines
+// than its styles tell apart.  A family named in no kind (one added to the
+// table since) goes to the panels of the others.
+struct Kind {
+  const char* title;
+  std::vector<std::string_view> names;
+};
+
+const std::vector<Kind>& kinds() {
+  static const std::vector<Kind> all = {
+      {"long lines and long labels", {"jumptable", "lline", "llabel", "longlabel", "longline", "widenumbers"}},
+      {"definitions, prefixes and continuations", {"manydefs", "distinct", "prefix", "nested", "continuation"}},
+      {"many labels: keys that collide or not", {"collide", "random8", "tops8", "tops16", "random16"}},
+      {"new names that complete or are held", {"completes", "overlaps", "longcompletable", "longholder", "manyholders"}},
+      {"dotted labels: near misses and chains", {"dotz", "dotzlines", "dotzheld", "dotchain"}},
+      {"dotted chains held, and the automaton", {"dotchainheld", "dotchainallheld", "automaton"}},
+  };
+  return all;
+}
+
+// As many lines as a panel tells apart: a colour (Okabe and Ito's, which
+// stay apart for colour-blind readers too), a point and a dash each.
+constexpr std::size_t panelLines = 6;
+const char* const lineColours[panelLines] = {"#0072b2", "#d55e00", "#009e73", "#cc79a7", "#e69f00", "#000000"};
+const int linePoints[panelLines] = {7, 5, 9, 11, 13, 3};
+const int lineDashes[panelLines] = {1, 2, 4, 5, 3, 1};
+
 std::string familiesScript(const fs::path& svg, const std::vector<FamilySeries>& families) {
-  std::ostringstream s;
-  s << "set terminal svg size 1000,640 dynamic font 'sans,12' background '#ffffff'\n"
-    << "set grid xtics ytics lc '#dddddd'\nset key outside right top font ',10'\n"
-    << "set output " << gnuplotString(svg.filename().string()) << "\n"
-    << "set title 'the families: seconds against source bytes (a steeper line grows faster)'\n"
-    << "set logscale xy\nset xlabel 'bytes of the sources'\nset ylabel 'seconds'\n";
-  double least = 1e300, most = 0, fastest = 1e300, slowest = 0;
+  // The panels: each kind that ran, in the table's order, then the rest in
+  // panels of at most panelLines.
+  std::vector<std::pair<std::string, std::vector<std::size_t>>> panels;
+  std::vector<bool> placed(families.size(), false);
+  for (const Kind& kind : kinds()) {
+    std::vector<std::size_t> members;
+    for (std::string_view name : kind.names)
+      for (std::size_t i = 0; i < families.size(); ++i)
+        if (!placed[i] && families[i].name == name) {
+          members.push_back(i);
+          placed[i] = true;
+        }
+    if (!members.empty()) panels.emplace_back(kind.title, members);
+  }
+  for (std::size_t i = 0; i < families.size(); ++i) {
+    if (placed[i]) continue;
+    if (panels.empty() || panels.back().first != "other families" || panels.back().second.size() == panelLines)
+      panels.emplace_back("other families", std::vector<std::size_t>{});
+    panels.back().second.push_back(i);
+  }
+
+  double least = 1e300, most = 0, lowest = 1e300, highest = 0;
   for (const FamilySeries& f : families)
     for (std::size_t i = 0; i < f.bytes.size(); ++i) {
       least = std::min(least, f.bytes[i]);
       most = std::max(most, f.bytes[i]);
-      fastest = std::min(fastest, f.seconds[i]);
-      slowest = std::max(slowest, f.seconds[i]);
+      const double perByte = f.seconds[i] * 1e9 / f.bytes[i];
+      lowest = std::min(lowest, perByte);
+      highest = std::max(highest, perByte);
     }
-  s << "set xrange [" << least / 1.5 << ":" << most * 1.5 << "]\n";
-  // A tic at every power of 4 from 1 KiB that the sizes span.
+  const std::size_t columns = panels.size() == 1 ? 1 : 2, rows = (panels.size() + columns - 1) / columns;
+  std::ostringstream s;
+  s << "set terminal svg size " << (columns == 1 ? 720 : 1260) << "," << 140 + 330 * rows
+    << " dynamic font 'sans,12' background '#ffffff'\n"
+    << "set output " << gnuplotString(svg.filename().string()) << "\n"
+    << "set grid xtics ytics mytics lc '#dddddd', lc '#f0f0f0'\n"
+    << "set key outside right top vertical Left reverse samplen 2 font ',11'\n"
+    // Room on the right for the longest name, the same in every panel, so
+    // that the panels line up.
+    << "set lmargin 9\nset rmargin 24\n"
+    << "set logscale xy\nset format y '%g'\n"
+    << "set xlabel 'bytes of the sources'\nset ylabel 'ns per byte'\n";
+  // The same axes in every panel, so that panels compare.  A tic at every
+  // power of 4 from 1 KiB that the sizes span.
   s << "set xtics (";
   bool first = true;
   for (double tic = 1024; tic <= most * 1.5; tic *= 4) {
@@ -141,22 +198,43 @@ std::string familiesScript(const fs::path& svg, const std::vector<FamilySeries>&
     s << (first ? "" : ", ") << gnuplotString(bytesName(tic)) << " " << tic;
     first = false;
   }
+  s << ") rotate by -30 font ',10'\n";
+  s << "set xrange [" << least / 1.5 << ":" << most * 1.5 << "]\n"
+    << "set yrange [" << lowest / 1.5 << ":" << highest * 1.5 << "]\n";
+  // A tic at 1, 2 and 5 of each power of 10 that the times span.
+  s << "set ytics (";
+  first = true;
+  for (double decade = std::pow(10, std::floor(std::log10(lowest / 1.5))); decade <= highest * 1.5; decade *= 10)
+    for (double step : {1.0, 2.0, 5.0}) {
+      const double tic = decade * step;
+      if (tic < lowest / 1.5 || tic > highest * 1.5) continue;
+      s << (first ? "" : ", ") << tic;
+      first = false;
+    }
   s << ")\n";
-  // Guides through the fastest run: what linear and square growth look like.
-  s << "linear(x) = " << fastest << " * x / " << least << "\n"
-    << "square(x) = " << fastest << " * (x / " << least << ")**2\n"
-    << "set yrange [" << fastest / 2 << ":" << slowest * 2 << "]\n";
+
   for (std::size_t i = 0; i < families.size(); ++i) {
     s << "$family" << i << " << EOD\n";
     for (std::size_t j = 0; j < families[i].bytes.size(); ++j)
       s << families[i].bytes[j] << " " << families[i].seconds[j] << "\n";
     s << "EOD\n";
   }
-  s << "plot linear(x) with lines dt 2 lc '#888888' title 'slope 1 (linear)', "
-       "square(x) with lines dt 3 lc '#888888' title 'slope 2 (square)'";
-  for (std::size_t i = 0; i < families.size(); ++i)
-    s << ", $family" << i << " using 1:2 with linespoints pt " << (i % 13 + 1) << " title " << gnuplotString(families[i].name);
-  s << "\n";
+  // Two lines of title: gnuplot reads \n as a line end in double quotes.
+  s << "set multiplot layout " << rows << "," << columns
+    << " title \"the families: the program's time per byte of its sources, against their bytes\\n"
+       "a flat line grows linearly, one that rises 4 x per 4 x of bytes as a square; "
+       "at the left, the process's start-up is most of the time\" font ',13'\n";
+  for (const auto& [title, members] : panels) {
+    s << "set title " << gnuplotString(title) << "\nplot ";
+    for (std::size_t k = 0; k < members.size(); ++k) {
+      const std::size_t i = members[k];
+      s << (k ? ", " : "") << "$family" << i << " using 1:(1e9*$2/$1) with linespoints lw 2 ps 0.9 lc '"
+        << lineColours[k] << "' pt " << linePoints[k] << " dt " << lineDashes[k] << " title "
+        << gnuplotString(families[i].name);
+    }
+    s << "\n";
+  }
+  s << "unset multiplot\n";
   return s.str();
 }
 

@@ -28,10 +28,11 @@ bool havePlotter();
 
 // Writes `dir`/bench-ratio.svg (the ratio to the floor against the labels
 // per source, a line for each shape, log x) when `ratios` holds any, and
-// `dir`/bench-families.svg (seconds against bytes for every family, log-log,
-// beside lines of slope 1 and 2) when `families` does, each beside the
-// gnuplot script that drew it (bench-ratio.gp, bench-families.gp, the data
-// inline), so that a plot can be drawn again in another format.  Returns
+// `dir`/bench-families.svg (the time per byte against the bytes, log-log, a
+// panel for each kind of family, so that a linear family is flat) when
+// `families` does, each beside the gnuplot script that drew it
+// (bench-ratio.gp, bench-families.gp, the data inline), so that a plot can
+// be drawn again in another format.  Returns
 // false, after a message, when a plot could not be drawn.
 bool writePlots(const std::filesystem::path& dir, const std::vector<RatioPoint>& ratios,
                 const std::vector<FamilySeries>& families);
