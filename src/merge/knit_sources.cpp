@@ -58,9 +58,12 @@ void copyRewritten(textio::Reader& input, const std::string& path, Renamer& rena
   // A line that lies whole in the buffer is handed in there, and stays
   // until the buffer is drained; a line longer than the buffer, read out
   // whole, comes alone between two drains.
-  std::vector<ReadyLine> lines;
+  // Room for the lines of a buffer, grown as a buffer ends more lines.
+  std::vector<ReadyLine> lines(64);
+  std::size_t count = 0;
   auto take = [&](std::string_view body, bool ended, std::size_t firstL, std::size_t secondL) {
-    ReadyLine& line = lines.emplace_back();
+    if (count == lines.size()) lines.resize(2 * count);
+    ReadyLine& line = lines[count++];
     line.text = body;
     line.ended = ended;
     line.firstL = firstL;
@@ -68,7 +71,8 @@ void copyRewritten(textio::Reader& input, const std::string& path, Renamer& rena
     renamer.ready(line);
   };
   auto drain = [&] {
-    for (const ReadyLine& line : lines) {
+    for (std::size_t k = 0; k < count; ++k) {
+      const ReadyLine& line = lines[k];
       try {
         renamer.rewrite(line, LineOut{output, line.ended});
       } catch (const PieceTooLong&) {
@@ -76,7 +80,7 @@ void copyRewritten(textio::Reader& input, const std::string& path, Renamer& rena
       }
       if (textio::hasFailed(output)) cantWrite(textio::fileName(output));
     }
-    lines.clear();
+    count = 0;
   };
   if (!textio::forEachLine(input, 'L', take, drain)) cantRead(path);
 }

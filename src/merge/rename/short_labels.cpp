@@ -1,7 +1,7 @@
 #include "merge/rename/short_labels.h"
 
-#include <algorithm>
-#include <iterator>
+#include <vector>
+
 
 #include "merge/rename/index/byte_classes.h"
 #include "merge/rename/index/table_order.h"
@@ -11,8 +11,12 @@ namespace merge {
 
 void ShortLabels::build(const LabelSet& labels, const TableOrder& order, const ByteClasses& classes) {
   for (int byte = 0; byte < 256; ++byte) held_[byte] = classes.inSomeLabel(static_cast<unsigned char>(byte));
+  std::vector<bool> isShortLabel(labels.size());
   std::size_t count = 0;
-  for (std::uint32_t id = 0; id < labels.size(); ++id) count += isShort(labels.label(id)) ? 1 : 0;
+  for (std::uint32_t id = 0; id < labels.size(); ++id) {
+    isShortLabel[id] = isShort(labels.label(id));
+    count += isShortLabel[id] ? 1 : 0;
+  }
   first_ = order.firstNumber();
   decimal_ = order.numberOf(static_cast<std::uint32_t>(order.pairCount())) <= 99999999;
   // A bucket for every three labels leaves a quarter of the slots free.
@@ -29,16 +33,18 @@ void ShortLabels::build(const LabelSet& labels, const TableOrder& order, const B
   std::size_t taken = 0, placed = 0;
   const auto place = [&](const Coming& label) {
     for (std::uint32_t bucket = label.bucket;; bucket = bucket + 1 == bucketCount_ ? 0 : bucket + 1) {
-      Slot* free = std::find_if(std::begin(buckets_[bucket].slots), std::end(buckets_[bucket].slots),
-                                [](const Slot& slot) { return slot.head == 0; });
-      if (free == std::end(buckets_[bucket].slots)) continue;
-      *free = {label.key.head, label.key.tail, markOf(order.firstPair(label.id))};
+      // A bucket's slots are taken in order, so the slots taken tell the
+      // first free one.
+      Slot* slots = buckets_[bucket].slots;
+      const int taken = (slots[0].head != 0) + (slots[1].head != 0) + (slots[2].head != 0) + (slots[3].head != 0);
+      if (taken == 4) continue;
+      slots[taken] = {label.key.head, label.key.tail, markOf(order.firstPair(label.id))};
       return;
     }
   };
   for (std::uint32_t id = 0; id < labels.size(); ++id) {
+    if (!isShortLabel[id]) continue;
     const std::string_view label = labels.label(id);
-    if (!isShort(label)) continue;
     if (taken - placed == ahead) place(coming[placed++ % ahead]);
     Coming& next = coming[taken++ % ahead];
     next.key = keyOf(label.data(), label.size());

@@ -172,6 +172,25 @@ class BufferedLines {
   // The next line, and the indices in it of its first and its second
   // sought byte, or npos.
   bool next(std::string_view& body, std::size_t& firstSought, std::size_t& secondSought) {
+#if defined(__SSE2__)
+    // The buffer's LFs and sought bytes found at once, sixteen bytes a
+    // step, as bits: a line's end and its sought bytes are then a few bit
+    // scans each.
+    if (!masked_) mask();
+    const std::uint32_t from = cursor_;
+    const std::uint32_t lf = nextBit(lfs_, from);
+    if (lf == end_) return false;
+    const std::uint32_t stop = lf > from && buffer_[lf - 1] == '\r' ? lf - 1 : lf;
+    body = std::string_view(reinterpret_cast<const char*>(buffer_) + from, stop - from);
+    cursor_ = lf + 1;
+    firstSought = secondSought = std::string_view::npos;
+    const std::uint32_t first = nextBit(soughts_, from);
+    if (first >= stop) return true;
+    firstSought = first - from;
+    const std::uint32_t second = nextBit(soughts_, first + 1);
+    if (second < stop) secondSought = second - from;
+    return true;
+#else
     const std::uint32_t from = cursor_;
     if (!lineInBuffer(buffer_, from, end_, body, cursor_)) return false;
     // The buffer holds no sought byte in [from, soughtAt_) while soughtAt_
@@ -187,6 +206,7 @@ class BufferedLines {
     soughtAt_ = searchFrom(soughtAt_ + 1);
     if (soughtAt_ - from < body.size()) secondSought = soughtAt_ - from;
     return true;
+#endif
   }
 
   // The next line, without a search.
@@ -219,6 +239,45 @@ class BufferedLines {
     const unsigned char* hit = findByte(buffer_ + at, buffer_ + end_, sought_);
     return hit != nullptr ? static_cast<std::uint32_t>(hit - buffer_) : end_;
   }
+#if defined(__SSE2__)
+  static constexpr std::uint32_t maskWords = blockSize / 64;
+  // Every 64 bytes of the buffer up to end_ (which lie inside its block),
+  // bit i of word w standing for byte 64 w + i; bits past end_ clear.
+  void mask() {
+    const __m128i lf = _mm_set1_epi8('\n'), wanted = _mm_set1_epi8(static_cast<char>(sought_));
+    words_ = (end_ + 63) / 64;
+    for (std::uint32_t w = 0; w < words_; ++w) {
+      std::uint64_t lfs = 0, soughts = 0;
+      for (int k = 0; k < 4; ++k) {
+        const __m128i chunk = _mm_loadu_si128(reinterpret_cast<const __m128i*>(buffer_ + 64 * w + 16 * k));
+        lfs |= std::uint64_t{static_cast<std::uint16_t>(_mm_movemask_epi8(_mm_cmpeq_epi8(chunk, lf)))} << (16 * k);
+        soughts |= std::uint64_t{static_cast<std::uint16_t>(_mm_movemask_epi8(_mm_cmpeq_epi8(chunk, wanted)))}
+                   << (16 * k);
+      }
+      lfs_[w] = lfs;
+      soughts_[w] = soughts;
+    }
+    if (const std::uint32_t past = end_ % 64; past != 0) {
+      lfs_[words_ - 1] &= (std::uint64_t{1} << past) - 1;
+      soughts_[words_ - 1] &= (std::uint64_t{1} << past) - 1;
+    }
+    masked_ = true;
+  }
+  // The first set bit at or after `at`, or end_.
+  std::uint32_t nextBit(const std::uint64_t* bits, std::uint32_t at) const {
+    if (at >= end_) return end_;
+    std::uint32_t w = at / 64;
+    std::uint64_t word = bits[w] & (~std::uint64_t{0} << (at % 64));
+    while (word == 0) {
+      if (++w == words_) return end_;
+      word = bits[w];
+    }
+    return 64 * w + static_cast<std::uint32_t>(__builtin_ctzll(word));
+  }
+  std::uint64_t lfs_[maskWords], soughts_[maskWords];
+  std::uint32_t words_ = 0;
+  bool masked_ = false;
+#endif
 
   Reader& file_;
   const unsigned char* buffer_;
