@@ -1,8 +1,10 @@
 #include "trees.h"
 
+#include <charconv>
 #include <cstdint>
 #include <fstream>
 #include <string_view>
+#include <vector>
 
 #include "merge/knit_sources.h"
 
@@ -10,11 +12,70 @@ namespace fs = std::filesystem;
 
 namespace bench {
 
-const char* shapeName(TreeShape shape) { return shape == TreeShape::Named ? "named" : "mixed"; }
+const char* shapeName(TreeShape shape) {
+  switch (shape) {
+    case TreeShape::Named:
+      return "named";
+    case TreeShape::Dense:
+      return "dense";
+    default:
+      return "mixed";
+  }
+}
+
+std::size_t denseMiB(std::size_t labels) { return labels <= 80000 ? 8 : (labels + 9999) / 10000; }
+
+std::string denseSource(std::size_t k, std::size_t bytes, std::size_t labels) {
+  // A seed of its own for each source, so that one source can be made
+  // without the others.
+  std::uint64_t seed = 0x9e3779b97f4a7c15ull * (k + 1);
+  auto next = [&seed](std::uint64_t bound) {
+    seed = seed * 6364136223846793005ull + 1442695040888963407ull;
+    return (seed >> 33) % bound;
+  };
+  static const std::string_view stems[] = {"Loop", "Lend", "L", "Ltop", "Lmid", "Lb", "Lskip"};
+  std::vector<unsigned char> stemOf(labels);
+  for (unsigned char& stem : stemOf) stem = static_cast<unsigned char>(next(7));
+  std::string text;
+  text.reserve(bytes + 256);
+  auto putName = [&](std::size_t i) {
+    text += stems[stemOf[i]];
+    char digits[24];
+    const auto end = std::to_chars(digits, digits + sizeof digits, i).ptr;
+    text.append(digits, end);
+  };
+  const std::size_t perLabel = labels ? bytes / labels : bytes;
+  std::size_t defined = 0;
+  bool afterDefinition = false;
+  while (text.size() < bytes || defined < labels) {
+    const bool due = defined < labels && text.size() >= defined * perLabel;
+    if (due && !afterDefinition) {
+      putName(defined++);
+      text += ":\tmovl (%esi,%ecx,4),%eax\n";
+      afterDefinition = true;
+    } else if (labels > 0) {
+      text += "\tjnz ";
+      putName(next(labels));
+      text += "\t# next\n";
+      afterDefinition = false;
+    } else {
+      text += "\tdecl %ecx\n";
+    }
+  }
+  return text;
+}
 
 void generateTree(const fs::path& root, const TreeLayout& layout) {
   const fs::path mpn = root / "gmp-2.0.2" / "mpn";
   fs::create_directories(mpn);
+  if (layout.shape == TreeShape::Dense) {
+    for (std::size_t k = 0; k < merge::InputNames.size(); ++k) {
+      const std::string text = denseSource(k, layout.bytesPerFile, layout.labels);
+      std::ofstream out(mpn / ("tmp-" + std::string(merge::InputNames[k])), std::ios::binary);
+      out.write(text.data(), static_cast<std::streamsize>(text.size()));
+    }
+    return;
+  }
   std::uint64_t seed = 12345;
   auto next = [&seed](std::uint64_t bound) {
     seed = seed * 6364136223846793005ull + 1442695040888963407ull;
