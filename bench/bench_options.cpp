@@ -10,6 +10,7 @@
 
 #include "harness/child.h"
 #include "harness/families.h"
+#include "trees.h"
 
 namespace fs = std::filesystem;
 
@@ -24,10 +25,14 @@ const char* const usage =
     "Trees and outputs are written in a temporary directory (TMPDIR) and removed.\n"
     "\n"
     "RUN, one of:\n"
-    "  (none)                     the start-up, the mixed and the named trees, the\n"
-    "                             one-line jump table, and the aims met or missed\n"
+    "  (none)                     the start-up, the mixed, the named and the dense\n"
+    "                             trees, the one-line jump table, and the aims met\n"
+    "                             or missed\n"
     "  MIB LABELS                 one mixed tree: 7 sources of MIB MiB, LABELS each\n"
     "  --named LABELS [MIB]       one named tree, LABELS a source, of MIB MiB (8)\n"
+    "                             or as long as its labels need\n"
+    "  --dense LABELS [MIB]       one dense tree, LABELS a source, of MIB MiB (8 up\n"
+    "                             to 80,000 labels, past that 1 for each 10,000)\n"
     "                             or as long as its labels need\n"
     "  --start-up                 only the start-up on the sample tree\n"
     "  --families [SECONDS] [NAME...]\n"
@@ -37,6 +42,8 @@ const char* const usage =
     "  --generate DIR MIB LABELS  only write a mixed tree into DIR\n"
     "  --generate-named DIR MIB LABELS\n"
     "                             only write a named tree into DIR\n"
+    "  --generate-dense DIR MIB LABELS\n"
+    "                             only write a dense tree into DIR\n"
     "  --generate-family NAME SIZE DIR\n"
     "                             only write a family's tree into DIR\n"
     "\n"
@@ -52,6 +59,9 @@ const char* const usage =
     "\n"
     "Mixed trees: a quarter of the lines that are not definitions name a label.\n"
     "Named trees: every line that is not a definition names one label.\n"
+    "Dense trees: the same in LF sources, labels of seven stems, the sizes the\n"
+    "bounds are set on (20,000 and 80,000 labels in 8 MiB, 320,000 in 32 MiB,\n"
+    "1,280,000 in 128 MiB).\n"
     "The exit status is 0 when every run completed, whatever aims were missed,\n"
     "1 when a run failed or ran out of time (or --against wrote other bytes),\n"
     "2 for a command line it does not take.\n";
@@ -112,14 +122,15 @@ Options parseOptions(int argc, char** argv) {
   auto takes = [&](std::size_t least, std::size_t most, const char* form) {
     if (given < least || given > most) refuse(std::string("the form is ") + form);
   };
-  const bool generating = mode == "--generate" || mode == "--generate-named" || mode == "--generate-family";
+  const bool generating =
+      mode == "--generate" || mode == "--generate-named" || mode == "--generate-dense" || mode == "--generate-family";
   if (generating && (!o.against.empty() || o.cpu >= 0 || !o.plotDir.empty()))
     refuse(mode + " only writes a tree: it takes no --against, --cpu or --plot");
   if (mode.empty()) {
     o.mode = Mode::Default;
-  } else if (mode == "--generate" || mode == "--generate-named") {
-    takes(4, 4, "--generate DIR MIB LABELS");
-    o.mode = mode == "--generate" ? Mode::Generate : Mode::GenerateNamed;
+  } else if (mode == "--generate" || mode == "--generate-named" || mode == "--generate-dense") {
+    takes(4, 4, (mode + " DIR MIB LABELS").c_str());
+    o.mode = mode == "--generate" ? Mode::Generate : mode == "--generate-named" ? Mode::GenerateNamed : Mode::GenerateDense;
     o.dir = words[1];
     o.mib = count(words[2], "MIB");
     o.labels = count(words[3], "LABELS");
@@ -130,10 +141,11 @@ Options parseOptions(int argc, char** argv) {
     if (findFamily(o.family) == nullptr) refuse("no family " + o.family);
     o.size = count(words[2], "SIZE");
     o.dir = words[3];
-  } else if (mode == "--named") {
-    takes(2, 3, "--named LABELS [MIB]");
-    o.mode = Mode::OneNamed;
+  } else if (mode == "--named" || mode == "--dense") {
+    takes(2, 3, (mode + " LABELS [MIB]").c_str());
+    o.mode = mode == "--named" ? Mode::OneNamed : Mode::OneDense;
     o.labels = count(words[1], "LABELS");
+    if (o.mode == Mode::OneDense) o.mib = denseMiB(o.labels);
     if (given == 3) o.mib = count(words[2], "MIB");
   } else if (mode == "--start-up" || mode == "--all") {
     takes(1, 1, mode == "--all" ? "--all" : "--start-up");

@@ -12,11 +12,13 @@ enum class Mode {
   Default,         // the trees, the jump table and the aims
   OneMixed,        // MIB LABELS
   OneNamed,        // --named LABELS [MIB]
+  OneDense,        // --dense LABELS [MIB]
   StartUp,         // --start-up
   Families,        // --families [SECONDS] [NAME...]
   All,             // --all
   Generate,        // --generate DIR MIB LABELS
   GenerateNamed,   // --generate-named DIR MIB LABELS
+  GenerateDense,   // --generate-dense DIR MIB LABELS
   GenerateFamily,  // --generate-family NAME SIZE DIR
 };
 

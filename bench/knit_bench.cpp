@@ -115,15 +115,16 @@ bench::TreePlan treePlan(const bench::Options& o, bool inProcess, bool withRefer
 void addRatios(std::vector<bench::RatioPoint>& ratios, const std::vector<bench::TreeFigures>& trees) {
   for (const bench::TreeFigures& f : trees) {
     if (!f.completed) continue;
-    const char* shape = f.layout.shape == TreeShape::Named ? "named: every line but a definition names a label"
-                                                          : "mixed: one in four of those lines names one";
+    const char* shape = f.layout.shape == TreeShape::Named   ? "named: every line but a definition names a label"
+                        : f.layout.shape == TreeShape::Dense ? "dense: the same, in LF sources of the bounds' sizes"
+                                                             : "mixed: one in four of those lines names one";
     ratios.push_back({shape, static_cast<double>(f.layout.labels), f.runs.toFloor.median, f.runs.toFloor.low,
                       f.runs.toFloor.high});
   }
 }
 
-// The default run: the start-up, the mixed and the named trees side by
-// side and the jump table, then the aims.  Returns whether every run of
+// The default run: the start-up, the mixed, the named and the dense trees
+// side by side and the jump table, then the aims.  Returns whether every run of
 // the program completed.
 bool runTrees(const fs::path& root, const bench::Options& o, std::vector<bench::RatioPoint>& ratios) {
   const double start = startUp(root, o.cpu);
@@ -136,6 +137,10 @@ bool runTrees(const fs::path& root, const bench::Options& o, std::vector<bench::
     trees.push_back(bench::measureTree(root, {TreeShape::Mixed, 8 * MiB, labels}, treePlan(o, true, false)));
   for (std::size_t labels : {20000, 80000, 320000, 1280000})
     trees.push_back(bench::measureTree(root, {TreeShape::Named, 8 * MiB, labels}, treePlan(o, false, false)));
+  // The reference-dense trees the program's bounds are set on.
+  for (const bench::DenseTarget& target : bench::denseTargets)
+    trees.push_back(bench::measureTree(
+        root, {TreeShape::Dense, bench::denseMiB(target.labels) * MiB, target.labels}, treePlan(o, false, false)));
   // The worst input of the usual shape: one line naming every label.
   const std::vector<double> jump = jumpTables(root, 60, o.cpu);
   bench::printTrees(trees, !o.against.empty());
@@ -144,21 +149,7 @@ bool runTrees(const fs::path& root, const bench::Options& o, std::vector<bench::
   auto grows = [&](std::size_t i) { return jump[i] > 0 && jump[i - 1] > 0 && jump[i] <= 6 * jump[i - 1]; };
   std::printf("\naims (a missed aim is reported here, not in the exit status):\n");
   report("start-up at most 1.2 x the design floor (sample tree)", start <= 1.2);
-  for (const bench::TreeFigures& f : trees) {
-    const double bound = bench::boundFor(f.layout), aim = bench::aimFor(f.layout);
-    char tree[96];
-    std::snprintf(tree, sizeof tree, "%s, %s labels a source", bench::shapeName(f.layout.shape),
-                  bench::grouped(f.layout.labels).c_str());
-    char target[160];
-    if (bound > 0) {
-      std::snprintf(target, sizeof target, "merge at most %.3g x the design floor (%s)", bound, tree);
-      report(target, f.completed && f.runs.toFloor.median <= bound);
-    }
-    if (aim > 0) {
-      std::snprintf(target, sizeof target, "merge at most %.3g x the design floor (%s)", aim, tree);
-      report(target, f.completed && f.runs.toFloor.median <= aim);
-    }
-  }
+  for (const bench::TreeAim& aim : bench::treeAims(trees)) report(aim.target, aim.met);
   report("4 x the labels at most 1.2 x the time in process (mixed, 80,000 vs 20,000)", many.merge <= 1.2 * base.merge);
   report("at least 100 x faster than plain renaming (mixed, 1 MiB, 2,000)", small.reference >= 100 * small.merge);
   report("peak memory under 16 MiB (mixed, 8 MiB, 20,000 and 80,000)", std::max(base.peakKiB, many.peakKiB) < 16 * 1024);
@@ -185,9 +176,13 @@ int main(int argc, char** argv) {
   textio::startProcess(merge::mergeDriver);
   switch (o.mode) {
     case bench::Mode::Generate:
+      bench::generateTree(o.dir, {TreeShape::Mixed, o.mib * MiB, o.labels});
+      return 0;
     case bench::Mode::GenerateNamed:
-      bench::generateTree(o.dir, {o.mode == bench::Mode::Generate ? TreeShape::Mixed : TreeShape::Named, o.mib * MiB,
-                                  o.labels});
+      bench::generateTree(o.dir, {TreeShape::Named, o.mib * MiB, o.labels});
+      return 0;
+    case bench::Mode::GenerateDense:
+      bench::generateTree(o.dir, {TreeShape::Dense, o.mib * MiB, o.labels});
       return 0;
     case bench::Mode::GenerateFamily:
       bench::writeTree(o.dir, bench::familySources(*bench::findFamily(o.family), o.size));
@@ -211,11 +206,16 @@ int main(int argc, char** argv) {
       completed = bench::runFamilies(root, o.timeout, o.names, against, &series);
       break;
     case bench::Mode::OneMixed:
-    case bench::Mode::OneNamed: {
+    case bench::Mode::OneNamed:
+    case bench::Mode::OneDense: {
       const bool mixed = o.mode == bench::Mode::OneMixed;
-      const bench::TreeFigures one = bench::measureTree(
-          root, {mixed ? TreeShape::Mixed : TreeShape::Named, o.mib * MiB, o.labels}, treePlan(o, mixed, false));
+      const TreeShape shape = mixed ? TreeShape::Mixed : o.mode == bench::Mode::OneNamed ? TreeShape::Named : TreeShape::Dense;
+      const bench::TreeFigures one =
+          bench::measureTree(root, {shape, o.mib * MiB, o.labels}, treePlan(o, mixed, false));
       bench::printTrees({one}, against != nullptr);
+      const std::vector<bench::TreeAim> aims = bench::treeAims({one});
+      if (!aims.empty()) std::printf("\naims (a missed aim is reported here, not in the exit status):\n");
+      for (const bench::TreeAim& aim : aims) report(aim.target, aim.met);
       addRatios(ratios, {one});
       completed = one.completed;
       break;

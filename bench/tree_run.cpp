@@ -109,14 +109,64 @@ std::string grouped(std::size_t n) {
   return out;
 }
 
+const DenseTarget denseTargets[4] = {
+    {20000, 1.75, 1.58, 1.5, 1.35},
+    {80000, 1.85, 1.70, 1.6, 1.45},
+    {320000, 2.1, 1.82, 1.8, 1.55},
+    {1280000, 2.6, 2.2, 2.2, 1.9},
+};
+
+const DenseTarget* denseTargetFor(const TreeLayout& layout) {
+  if (layout.shape != TreeShape::Dense) return nullptr;
+  for (const DenseTarget& target : denseTargets)
+    if (target.labels == layout.labels) return &target;
+  return nullptr;
+}
+
 double boundFor(const TreeLayout& layout) {
+  if (layout.shape == TreeShape::Dense) {
+    const DenseTarget* target = denseTargetFor(layout);
+    return target ? target->bound : 0;
+  }
   if (layout.shape == TreeShape::Named) return layout.labels > 320000 ? 3 : 2;
   return layout.labels >= 20000 ? 2 : 0;
 }
 
 double aimFor(const TreeLayout& layout) {
+  if (layout.shape == TreeShape::Dense) {
+    const DenseTarget* target = denseTargetFor(layout);
+    return target ? target->aim : 0;
+  }
   if (layout.shape == TreeShape::Named) return layout.labels > 320000 ? 0 : 1.5;
   return layout.labels >= 20000 ? 1.5 : 0;
+}
+
+std::vector<TreeAim> treeAims(const std::vector<TreeFigures>& trees) {
+  std::vector<TreeAim> aims;
+  for (const TreeFigures& f : trees) {
+    const double ratio = f.runs.toFloor.median;
+    const DenseTarget* dense = denseTargetFor(f.layout);
+    const std::string tree = std::string(shapeName(f.layout.shape)) + ", " + grouped(f.layout.labels) + " labels a source";
+    char target[192];
+    if (const double bound = boundFor(f.layout); bound > 0) {
+      if (dense != nullptr)
+        std::snprintf(target, sizeof target, "merge at most %.3g x the design floor, %.3g x a floor written straight (%s)",
+                      bound, dense->straightBound, tree.c_str());
+      else
+        std::snprintf(target, sizeof target, "merge at most %.3g x the design floor (%s)", bound, tree.c_str());
+      aims.push_back({target, f.completed && ratio <= bound});
+    }
+    if (const double aim = aimFor(f.layout); aim > 0) {
+      if (dense != nullptr)
+        std::snprintf(target, sizeof target,
+                      "aim: merge at most %.3g x the design floor, %.3g x a floor written straight (%s)", aim,
+                      dense->straightAim, tree.c_str());
+      else
+        std::snprintf(target, sizeof target, "merge at most %.3g x the design floor (%s)", aim, tree.c_str());
+      aims.push_back({target, f.completed && ratio <= aim});
+    }
+  }
+  return aims;
 }
 
 TreeFigures measureTree(const fs::path& root, const TreeLayout& layout, const TreePlan& plan) {

@@ -4,6 +4,7 @@
 // passes without renaming through the same text layer, the plain renaming).
 #pragma once
 
+#include <cstddef>
 #include <filesystem>
 #include <string>
 #include <vector>
@@ -34,10 +35,35 @@ struct TreePlan {
 TreeFigures measureTree(const std::filesystem::path& root, const TreeLayout& layout, const TreePlan& plan);
 
 // The bound and the aim a tree's ratio to the floor is held to, 0 for
-// none: 2 x and 1.5 x on the label-dense trees, 3 x on the named tree of
-// more than 320,000 labels a source.
+// none: 2 x and 1.5 x on the label-dense mixed and named trees, 3 x on the
+// named tree of more than 320,000 labels a source; on the dense trees of
+// 20,000, 80,000, 320,000 and 1,280,000 labels, those of denseTargets.
 double boundFor(const TreeLayout& layout);
 double aimFor(const TreeLayout& layout);
+
+// The dense trees' bounds and aims.  They are set against a floor written
+// straight on the system calls (each source read twice in block-aligned
+// transfers, the text written in aligned windows, nothing between), which
+// knit_floor, doing the same I/O, runs a little faster than; so each is
+// held as a ratio to knit_floor, the floor every tree is timed against,
+// and printed with the ratio to the straight floor it stands for.
+struct DenseTarget {
+  std::size_t labels;  // a source
+  double bound, aim;   // x knit_floor
+  double straightBound, straightAim;  // x a floor written straight
+};
+extern const DenseTarget denseTargets[4];
+
+// The dense target of the layout, or null for another shape or count.
+const DenseTarget* denseTargetFor(const TreeLayout& layout);
+
+// Each tree's bound and aim, as a sentence and whether the tree's median
+// ratio meets it (a tree whose runs failed meets none).
+struct TreeAim {
+  std::string target;
+  bool met;
+};
+std::vector<TreeAim> treeAims(const std::vector<TreeFigures>& trees);
 
 // 1280000 as "1,280,000".
 std::string grouped(std::size_t n);

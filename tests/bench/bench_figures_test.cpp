@@ -1,9 +1,11 @@
-// How the benchmark reduces paired runs to a figure, and how it marks the
-// trees where the program is slower than another build.
+// How the benchmark reduces paired runs to a figure, how it marks the
+// trees where the program is slower than another build, and what it holds
+// the dense trees to.
 #include <gtest/gtest.h>
 
 #include "paired.h"
 #include "tree_run.h"
+#include "trees.h"
 
 namespace {
 
@@ -56,6 +58,55 @@ TEST(AgainstAnotherBuild, OnlyTheSlowerRowsAreMarked) {
 TEST(AgainstAnotherBuild, NoMarkAndNoLegendWhenNoRowIsSlower) {
   const std::string faster = printed({tree(20000, 0.9), tree(80000, 1.0)});
   EXPECT_EQ(count(faster, "!"), 0u) << faster;
+}
+
+bench::TreeFigures dense(std::size_t labels, double toFloor) {
+  bench::TreeFigures f = tree(labels, 1);
+  f.layout = {bench::TreeShape::Dense, bench::denseMiB(labels) << 20, labels};
+  f.runs.toFloor = {toFloor, toFloor - 0.1, toFloor + 0.1};
+  return f;
+}
+
+// The dense trees are held to their own bounds and aims, x the design floor
+// and as the floor written straight that they stand for; another count of
+// labels to none.
+TEST(DenseTrees, HeldToTheirOwnBoundsAndAims) {
+  struct Case {
+    std::size_t labels;
+    double toFloor;
+    const char* bound;  // as the aims print it
+    bool boundMet;
+    const char* aim;
+    bool aimMet;
+    const char* verdict;  // as the table prints it
+  };
+  const Case cases[] = {
+      {20000, 1.70, "at most 1.75 x the design floor, 1.5 x a floor written straight", true,
+       "at most 1.58 x the design floor, 1.35 x a floor written straight", false, "within 1.75 x, over the 1.58 x aim"},
+      {80000, 1.90, "at most 1.85 x the design floor, 1.6 x a floor written straight", false,
+       "at most 1.7 x the design floor, 1.45 x a floor written straight", false, "MISSED: over 1.85 x"},
+      {320000, 1.80, "at most 2.1 x the design floor, 1.8 x a floor written straight", true,
+       "at most 1.82 x the design floor, 1.55 x a floor written straight", true, "aim met (1.82 x)"},
+      {1280000, 2.50, "at most 2.6 x the design floor, 2.2 x a floor written straight", true,
+       "at most 2.2 x the design floor, 1.9 x a floor written straight", false, "within 2.6 x, over the 2.2 x aim"},
+  };
+  for (const Case& c : cases) {
+    const std::vector<bench::TreeAim> aims = bench::treeAims({dense(c.labels, c.toFloor)});
+    ASSERT_EQ(aims.size(), 2u) << c.labels;
+    EXPECT_NE(aims[0].target.find(c.bound), std::string::npos) << aims[0].target;
+    EXPECT_EQ(aims[0].met, c.boundMet) << aims[0].target;
+    EXPECT_NE(aims[1].target.find(c.aim), std::string::npos) << aims[1].target;
+    EXPECT_NE(aims[1].target.find("aim"), std::string::npos) << aims[1].target;
+    EXPECT_EQ(aims[1].met, c.aimMet) << aims[1].target;
+    testing::internal::CaptureStdout();
+    bench::printTrees({dense(c.labels, c.toFloor)}, false);
+    const std::string table = testing::internal::GetCapturedStdout();
+    EXPECT_NE(table.find(c.verdict), std::string::npos) << table;
+  }
+  EXPECT_TRUE(bench::treeAims({dense(50000, 1.2)}).empty());
+  bench::TreeFigures failed = dense(20000, 1.2);
+  failed.completed = false;
+  for (const bench::TreeAim& aim : bench::treeAims({failed})) EXPECT_FALSE(aim.met) << aim.target;
 }
 
 }  // namespace

@@ -60,6 +60,14 @@ TEST(BenchTools, ArgumentsTheyDoNotTakeAreRefused) {
       {&tools[0], "--plot"},
       {&tools[0], "--generate-family nosuchfamily 10 dir"},
       {&tools[0], "--generate dir 1 1 --plot pictures"},
+      {&tools[0], "--dense"},
+      {&tools[0], "--dense 0"},
+      {&tools[0], "--dense many"},
+      {&tools[0], "--dense 20000 0"},
+      {&tools[0], "--dense 20000 8 9"},
+      {&tools[0], "--generate-dense dir 1"},
+      {&tools[0], "--generate-dense dir 0 20000"},
+      {&tools[0], "--generate-dense dir 1 1 --cpu 0"},
   };
   for (const auto& [tool, arguments] : refused) {
     const CommandResult result = runAlone(*tool, arguments);

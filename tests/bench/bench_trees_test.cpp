@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "harness/expected_merge.h"
+#include "support/command.h"
 #include "support/spawn.h"
 #include "trees.h"
 
@@ -271,6 +272,26 @@ TEST(DenseTree, MergesToTheReferenceBytes) {
   const RunResult run = runIn(dir.path());
   ASSERT_EQ(run.status, 0) << run.out << run.err;
   EXPECT_TRUE(readBytes(dir / "gmp2.s") == expectedMerge(inputs));
+}
+
+TEST(GeneratedTrees, EachGeneratingRunWritesItsShapeOfItsSize) {
+  struct Case {
+    const char* run;
+    bench::TreeShape shape;
+  };
+  const Case cases[] = {{"--generate", bench::TreeShape::Mixed},
+                        {"--generate-named", bench::TreeShape::Named},
+                        {"--generate-dense", bench::TreeShape::Dense}};
+  for (const Case& c : cases) {
+    TempDir written, expected;
+    const CommandResult result =
+        run(std::string(KNIT_BENCH_PATH) + " " + c.run + " " + quoted((written / "tree").string()) + " 1 3000");
+    ASSERT_EQ(result.status, 0) << c.run << ": " << result.output;
+    bench::generateTree(expected.path(), {c.shape, 1 << 20, 3000});
+    for (std::size_t k = 0; k < 7; ++k)
+      EXPECT_TRUE(readBytes(inputPath(written / "tree", k)) == readBytes(inputPath(expected.path(), k)))
+          << c.run << ", source " << k;
+  }
 }
 
 }  // namespace
