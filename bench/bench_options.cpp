@@ -10,6 +10,7 @@
 
 #include "harness/child.h"
 #include "harness/families.h"
+#include "memory_shapes.h"
 #include "trees.h"
 
 namespace fs = std::filesystem;
@@ -37,8 +38,14 @@ const char* const usage =
     "  --start-up                 only the start-up on the sample tree\n"
     "  --families [SECONDS] [NAME...]\n"
     "                             the families (all, or those named), each run\n"
-    "                             killed after SECONDS (60)\n"
-    "  --all                      the default run, then every family\n"
+    "                             killed after SECONDS (60); with no NAME, the\n"
+    "                             memory shapes after them\n"
+    "  --memory [SECONDS] [NAME...]\n"
+    "                             only the memory shapes (all, or those named:\n"
+    "                             longline, labelbytes, lineafterlabels), each\n"
+    "                             peak against the memory the program states\n"
+    "  --all                      the default run, then every family and the\n"
+    "                             memory shapes\n"
     "  --generate DIR MIB LABELS  only write a mixed tree into DIR\n"
     "  --generate-named DIR MIB LABELS\n"
     "                             only write a named tree into DIR\n"
@@ -150,15 +157,16 @@ Options parseOptions(int argc, char** argv) {
   } else if (mode == "--start-up" || mode == "--all") {
     takes(1, 1, mode == "--all" ? "--all" : "--start-up");
     o.mode = mode == "--all" ? Mode::All : Mode::StartUp;
-  } else if (mode == "--families") {
-    o.mode = Mode::Families;
+  } else if (mode == "--families" || mode == "--memory") {
+    const bool families = mode == "--families";
+    o.mode = families ? Mode::Families : Mode::Memory;
     for (std::size_t i = 1; i < given; ++i) {
       if (i == 1 && isNumber(words[i])) {
         o.timeout = std::strtod(words[i].c_str(), nullptr);
-      } else if (findFamily(words[i]) != nullptr) {
+      } else if (families ? findFamily(words[i]) != nullptr : findMemoryShape(words[i]) != nullptr) {
         o.names.push_back(words[i]);
       } else {
-        refuse("no family " + words[i]);
+        refuse((families ? "no family " : "no memory shape ") + words[i]);
       }
     }
   } else if (mode[0] != '-' && given == 2) {

@@ -15,6 +15,7 @@ enum class Mode {
   OneDense,        // --dense LABELS [MIB]
   StartUp,         // --start-up
   Families,        // --families [SECONDS] [NAME...]
+  Memory,          // --memory [SECONDS] [NAME...]
   All,             // --all
   Generate,        // --generate DIR MIB LABELS
   GenerateNamed,   // --generate-named DIR MIB LABELS
@@ -26,8 +27,8 @@ struct Options {
   Mode mode = Mode::Default;
   std::size_t mib = 8, labels = 0, size = 0;
   std::string dir, family;
-  double timeout = 60;               // of each family run
-  std::vector<std::string> names;    // the families asked for, all when empty
+  double timeout = 60;               // of each family run and each memory shape's
+  std::vector<std::string> names;    // the families or memory shapes asked for, all when empty
   std::string against;               // another build, made absolute
   int cpu = -1;                      // the paired runs' processor (-1: the default)
   std::string plotDir;               // where the plots go, made absolute; none when empty

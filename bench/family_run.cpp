@@ -1,15 +1,13 @@
 #include "family_run.h"
 
 #include <algorithm>
-#include <cctype>
-#include <string_view>
-#include <unordered_set>
 #include <cmath>
 #include <cstdio>
 #include <fstream>
 
-#include "paired.h"
 #include "harness/families.h"
+#include "memory_shapes.h"
+#include "paired.h"
 
 namespace fs = std::filesystem;
 
@@ -40,25 +38,9 @@ struct Point {
 double memoryBoundMiB(const std::vector<std::string>& sources) {
   double most = 0;
   for (const std::string& source : sources) {
-    double widest = 0, definitions = 0, labelBytes = 0;
-    std::unordered_set<std::string_view> labels;
-    for (std::size_t start = 0; start < source.size();) {
-      std::size_t end = source.find('\n', start);
-      end = end == std::string::npos ? source.size() : end + 1;
-      const std::string_view line(source.data() + start, end - start);
-      widest = std::max(widest, static_cast<double>(line.size()));
-      if (line.size() >= 3 && line[0] == 'L') {
-        for (std::size_t colon = line.find(':'); colon != std::string_view::npos; colon = line.find(':', colon + 1)) {
-          const unsigned char after = colon + 1 < line.size() ? static_cast<unsigned char>(line[colon + 1]) : ' ';
-          if (std::isalnum(after)) continue;
-          ++definitions;
-          if (labels.insert(line.substr(0, colon)).second) labelBytes += static_cast<double>(colon);
-          break;
-        }
-      }
-      start = end;
-    }
-    const double distinct = static_cast<double>(labels.size());
+    const SourceCounts c = countSource(source);
+    const double widest = static_cast<double>(c.widestLine), labelBytes = static_cast<double>(c.labelBytes),
+                 distinct = static_cast<double>(c.labels), definitions = static_cast<double>(c.definitions);
     most = std::max(most, 94 * widest + 23 * labelBytes + 124 * distinct + 8 * definitions);
   }
   return most / (1 << 20) + 16;

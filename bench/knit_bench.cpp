@@ -19,6 +19,7 @@
 #include "harness/child.h"
 #include "harness/families.h"
 #include "family_run.h"
+#include "memory_shapes.h"
 #include "merge/knit_sources.h"
 #include "paired.h"
 #include "plots.h"
@@ -204,6 +205,13 @@ int main(int argc, char** argv) {
   switch (o.mode) {
     case bench::Mode::Families:
       completed = bench::runFamilies(root, o.timeout, o.names, against, &series);
+      if (o.names.empty()) {
+        std::printf("\n");
+        completed &= bench::runMemoryShapes(root, o.timeout, {});
+      }
+      break;
+    case bench::Mode::Memory:
+      completed = bench::runMemoryShapes(root, o.timeout, o.names);
       break;
     case bench::Mode::OneMixed:
     case bench::Mode::OneNamed:
@@ -227,6 +235,8 @@ int main(int argc, char** argv) {
       completed = runTrees(root, o, ratios);
       std::printf("\n");
       completed &= bench::runFamilies(root, 60, {}, against, &series);
+      std::printf("\n");
+      completed &= bench::runMemoryShapes(root, 60, {});
       break;
     default:
       completed = runTrees(root, o, ratios);

@@ -68,6 +68,9 @@ TEST(BenchTools, ArgumentsTheyDoNotTakeAreRefused) {
       {&tools[0], "--generate-dense dir 1"},
       {&tools[0], "--generate-dense dir 0 20000"},
       {&tools[0], "--generate-dense dir 1 1 --cpu 0"},
+      {&tools[0], "--memory nosuchshape"},
+      {&tools[0], "--memory 5 longline nosuchshape"},
+      {&tools[0], "--memory longline 5"},
   };
   for (const auto& [tool, arguments] : refused) {
     const CommandResult result = runAlone(*tool, arguments);
