@@ -137,7 +137,9 @@ Options parseOptions(int argc, char** argv) {
     o.mode = Mode::Default;
   } else if (mode == "--generate" || mode == "--generate-named" || mode == "--generate-dense") {
     takes(4, 4, (mode + " DIR MIB LABELS").c_str());
-    o.mode = mode == "--generate" ? Mode::Generate : mode == "--generate-named" ? Mode::GenerateNamed : Mode::GenerateDense;
+    o.mode = mode == "--generate"         ? Mode::Generate
+             : mode == "--generate-named" ? Mode::GenerateNamed
+                                          : Mode::GenerateDense;
     o.dir = words[1];
     o.mib = count(words[2], "MIB");
     o.labels = count(words[3], "LABELS");

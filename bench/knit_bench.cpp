@@ -101,7 +101,20 @@ double startUp(const fs::path& root, int cpu) {
   return runs.completed ? runs.toFloor.median : 1e300;
 }
 
-void report(const std::string& target, bool met) { std::printf("  %-76s %s\n", target.c_str(), met ? "met" : "MISSED"); }
+void report(const std::string& target, bool met) {
+  std::printf("  %-88s %s\n", target.c_str(), met ? "met" : "MISSED");
+}
+
+// The aims' heading, and what "x straight" means where a dense tree is
+// among `trees`.
+void aimsHeading(const std::vector<bench::TreeFigures>& trees) {
+  std::printf("\naims (a missed aim is reported here, not in the exit status):\n");
+  for (const bench::TreeFigures& f : trees)
+    if (bench::denseTargetFor(f.layout) != nullptr) {
+      std::printf("%s\n", bench::straightNote);
+      break;
+    }
+}
 
 bench::TreePlan treePlan(const bench::Options& o, bool inProcess, bool withReference) {
   bench::TreePlan plan;
@@ -148,7 +161,7 @@ bool runTrees(const fs::path& root, const bench::Options& o, std::vector<bench::
   addRatios(ratios, trees);
   const bench::TreeFigures &small = trees[0], &base = trees[1], &many = trees[2];
   auto grows = [&](std::size_t i) { return jump[i] > 0 && jump[i - 1] > 0 && jump[i] <= 6 * jump[i - 1]; };
-  std::printf("\naims (a missed aim is reported here, not in the exit status):\n");
+  aimsHeading(trees);
   report("start-up at most 1.2 x the design floor (sample tree)", start <= 1.2);
   for (const bench::TreeAim& aim : bench::treeAims(trees)) report(aim.target, aim.met);
   report("4 x the labels at most 1.2 x the time in process (mixed, 80,000 vs 20,000)", many.merge <= 1.2 * base.merge);
@@ -217,12 +230,14 @@ int main(int argc, char** argv) {
     case bench::Mode::OneNamed:
     case bench::Mode::OneDense: {
       const bool mixed = o.mode == bench::Mode::OneMixed;
-      const TreeShape shape = mixed ? TreeShape::Mixed : o.mode == bench::Mode::OneNamed ? TreeShape::Named : TreeShape::Dense;
+      const TreeShape shape = mixed                                ? TreeShape::Mixed
+                              : o.mode == bench::Mode::OneNamed ? TreeShape::Named
+                                                                : TreeShape::Dense;
       const bench::TreeFigures one =
           bench::measureTree(root, {shape, o.mib * MiB, o.labels}, treePlan(o, mixed, false));
       bench::printTrees({one}, against != nullptr);
       const std::vector<bench::TreeAim> aims = bench::treeAims({one});
-      if (!aims.empty()) std::printf("\naims (a missed aim is reported here, not in the exit status):\n");
+      if (!aims.empty()) aimsHeading({one});
       for (const bench::TreeAim& aim : aims) report(aim.target, aim.met);
       addRatios(ratios, {one});
       completed = one.completed;

@@ -149,9 +149,10 @@ bool runMemoryShapes(const fs::path& root, double timeoutSeconds, const std::vec
     fs::remove_all(tree);
     std::printf("  %-16s %s\n", shape.name, shape.shape);
     for (std::size_t k = 0; k < counts.size(); ++k)
-      std::printf("  %16s source %zu: W %s, N %s, D %s, B %s: %.1f MiB\n", "", k + 1, grouped(counts[k].widestLine).c_str(),
-                  grouped(counts[k].labels).c_str(), grouped(counts[k].definitions).c_str(),
-                  grouped(counts[k].labelBytes).c_str(), statedBytes(counts[k]) / MiB);
+      std::printf("  %16s source %zu: W %s, N %s, D %s, B %s: %.1f MiB\n", "", k + 1,
+                  grouped(counts[k].widestLine).c_str(), grouped(counts[k].labels).c_str(),
+                  grouped(counts[k].definitions).c_str(), grouped(counts[k].labelBytes).c_str(),
+                  statedBytes(counts[k]) / MiB);
     if (!run.completed()) {
       std::printf("  %16s %s\n", "", run.timedOut ? "timeout" : "FAILED (status or memory limit)");
       completed = false;

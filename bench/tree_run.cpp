@@ -116,6 +116,10 @@ const DenseTarget denseTargets[4] = {
     {1280000, 2.6, 2.2, 2.2, 1.9},
 };
 
+const char* const straightNote =
+    "(x straight: as a ratio to a floor written straight on the system calls, which knit_floor runs a little "
+    "faster than)";
+
 const DenseTarget* denseTargetFor(const TreeLayout& layout) {
   if (layout.shape != TreeShape::Dense) return nullptr;
   for (const DenseTarget& target : denseTargets)
@@ -146,20 +150,20 @@ std::vector<TreeAim> treeAims(const std::vector<TreeFigures>& trees) {
   for (const TreeFigures& f : trees) {
     const double ratio = f.runs.toFloor.median;
     const DenseTarget* dense = denseTargetFor(f.layout);
-    const std::string tree = std::string(shapeName(f.layout.shape)) + ", " + grouped(f.layout.labels) + " labels a source";
+    const std::string tree =
+        std::string(shapeName(f.layout.shape)) + ", " + grouped(f.layout.labels) + " labels a source";
     char target[192];
     if (const double bound = boundFor(f.layout); bound > 0) {
       if (dense != nullptr)
-        std::snprintf(target, sizeof target, "merge at most %.3g x the design floor, %.3g x a floor written straight (%s)",
-                      bound, dense->straightBound, tree.c_str());
+        std::snprintf(target, sizeof target, "merge at most %.3g x the design floor, %.3g x straight (%s)", bound,
+                      dense->straightBound, tree.c_str());
       else
         std::snprintf(target, sizeof target, "merge at most %.3g x the design floor (%s)", bound, tree.c_str());
       aims.push_back({target, f.completed && ratio <= bound});
     }
     if (const double aim = aimFor(f.layout); aim > 0) {
       if (dense != nullptr)
-        std::snprintf(target, sizeof target,
-                      "aim: merge at most %.3g x the design floor, %.3g x a floor written straight (%s)", aim,
+        std::snprintf(target, sizeof target, "aim: at most %.3g x the design floor, %.3g x straight (%s)", aim,
                       dense->straightAim, tree.c_str());
       else
         std::snprintf(target, sizeof target, "merge at most %.3g x the design floor (%s)", aim, tree.c_str());

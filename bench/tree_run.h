@@ -53,12 +53,15 @@ struct DenseTarget {
   double straightBound, straightAim;  // x a floor written straight
 };
 extern const DenseTarget denseTargets[4];
+extern const char* const straightNote;
 
 // The dense target of the layout, or null for another shape or count.
 const DenseTarget* denseTargetFor(const TreeLayout& layout);
 
 // Each tree's bound and aim, as a sentence and whether the tree's median
-// ratio meets it (a tree whose runs failed meets none).
+// ratio meets it (a tree whose runs failed meets none); a dense tree's
+// gives the ratio to the floor written straight as "x straight", which
+// straightNote tells.
 struct TreeAim {
   std::string target;
   bool met;

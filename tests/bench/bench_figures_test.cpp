@@ -81,14 +81,14 @@ TEST(DenseTrees, HeldToTheirOwnBoundsAndAims) {
     const char* verdict;  // as the table prints it
   };
   const Case cases[] = {
-      {20000, 1.70, "at most 1.75 x the design floor, 1.5 x a floor written straight", true,
-       "at most 1.58 x the design floor, 1.35 x a floor written straight", false, "within 1.75 x, over the 1.58 x aim"},
-      {80000, 1.90, "at most 1.85 x the design floor, 1.6 x a floor written straight", false,
-       "at most 1.7 x the design floor, 1.45 x a floor written straight", false, "MISSED: over 1.85 x"},
-      {320000, 1.80, "at most 2.1 x the design floor, 1.8 x a floor written straight", true,
-       "at most 1.82 x the design floor, 1.55 x a floor written straight", true, "aim met (1.82 x)"},
-      {1280000, 2.50, "at most 2.6 x the design floor, 2.2 x a floor written straight", true,
-       "at most 2.2 x the design floor, 1.9 x a floor written straight", false, "within 2.6 x, over the 2.2 x aim"},
+      {20000, 1.70, "at most 1.75 x the design floor, 1.5 x straight", true,
+       "at most 1.58 x the design floor, 1.35 x straight", false, "within 1.75 x, over the 1.58 x aim"},
+      {80000, 1.90, "at most 1.85 x the design floor, 1.6 x straight", false,
+       "at most 1.7 x the design floor, 1.45 x straight", false, "MISSED: over 1.85 x"},
+      {320000, 1.80, "at most 2.1 x the design floor, 1.8 x straight", true,
+       "at most 1.82 x the design floor, 1.55 x straight", true, "aim met (1.82 x)"},
+      {1280000, 2.50, "at most 2.6 x the design floor, 2.2 x straight", true,
+       "at most 2.2 x the design floor, 1.9 x straight", false, "within 2.6 x, over the 2.2 x aim"},
   };
   for (const Case& c : cases) {
     const std::vector<bench::TreeAim> aims = bench::treeAims({dense(c.labels, c.toFloor)});
@@ -96,7 +96,7 @@ TEST(DenseTrees, HeldToTheirOwnBoundsAndAims) {
     EXPECT_NE(aims[0].target.find(c.bound), std::string::npos) << aims[0].target;
     EXPECT_EQ(aims[0].met, c.boundMet) << aims[0].target;
     EXPECT_NE(aims[1].target.find(c.aim), std::string::npos) << aims[1].target;
-    EXPECT_NE(aims[1].target.find("aim"), std::string::npos) << aims[1].target;
+    EXPECT_TRUE(aims[1].target.starts_with("aim: ")) << aims[1].target;
     EXPECT_EQ(aims[1].met, c.aimMet) << aims[1].target;
     testing::internal::CaptureStdout();
     bench::printTrees({dense(c.labels, c.toFloor)}, false);

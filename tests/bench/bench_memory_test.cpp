@@ -20,7 +20,7 @@ TEST(MemoryTerms, LabelsCountedAsTheProgramFindsThem) {
   const Case cases[] = {
       {"Loop:\tmovl\t%eax,(%edi)\n", 23, 1, 4, 1},
       {"Loop:\n\tjnz\tLoop\nLoop:\n", 10, 1, 4, 2},            // defined twice: one label, two definitions
-      {"Lab:c\nLx:_y\n", 6, 1, 2, 1},                          // a colon before a word byte defines nothing; `_` is none
+      {"Lab:c\nLx:_y\n", 6, 1, 2, 1},                          // a colon before a word byte, but not `_`, defines none
       {"La:b:\tnop\nLc:d\n", 10, 1, 4, 1},                     // the first colon before a non-word byte
       {"\tLoop:\n xLend:\nloop:\n", 8, 0, 0, 0},               // only a line that starts with L
       {"L:\nL:", 3, 1, 1, 1},                                  // a last line too short to define

@@ -240,7 +240,8 @@ TEST(DenseTree, TheSizesTheBoundsAreSetOn) {
     std::size_t labels, mib;
     double leastShare, mostShare;
   };
-  const Size sizes[] = {{20000, 8, 0.93, 0.97}, {80000, 8, 0.74, 0.80}, {320000, 32, 0.74, 0.80}, {1280000, 128, 0.72, 0.80}};
+  const Size sizes[] = {
+      {20000, 8, 0.93, 0.97}, {80000, 8, 0.74, 0.80}, {320000, 32, 0.74, 0.80}, {1280000, 128, 0.72, 0.80}};
   for (const Size& size : sizes) {
     EXPECT_EQ(bench::denseMiB(size.labels), size.mib) << size.labels;
     const std::size_t bytes = bench::denseMiB(size.labels) << 20;
