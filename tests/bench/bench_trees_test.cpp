@@ -286,7 +286,7 @@ TEST(GeneratedTrees, EachGeneratingRunWritesItsShapeOfItsSize) {
   for (const Case& c : cases) {
     TempDir written, expected;
     const CommandResult result =
-        run(std::string(KNIT_BENCH_PATH) + " " + c.run + " " + quoted((written / "tree").string()) + " 1 3000");
+        run("timeout 60 " + quoted(KNIT_BENCH_PATH) + " " + c.run + " " + quoted((written / "tree").string()) + " 1 3000");
     ASSERT_EQ(result.status, 0) << c.run << ": " << result.output;
     bench::generateTree(expected.path(), {c.shape, 1 << 20, 3000});
     for (std::size_t k = 0; k < 7; ++k)
