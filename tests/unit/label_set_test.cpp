@@ -46,6 +46,22 @@ TEST(LabelSet, LabelsThatShareTheirHashAreToldApartByTheirBytes) {
   EXPECT_EQ(set.find("Labcdefghi"), LabelSet::none);   // a prefix
 }
 
+TEST(LabelSet, ALabelOfAnotherLengthUnderTheSamePlacedKeyIsNotTaken) {
+  // A look-up that meets a label's tag, as a stretch whose placed key
+  // collides with it would: the label whose bytes begin with the stretch's
+  // but that is longer is never the answer, whatever else the probe finds.
+  const std::vector<std::pair<std::string, std::string>> cases = {
+      {"La", "Lab"}, {"Lab", "La"}, {"Labcdefghi", "Labcdefghij"}, {"Labcdefghijklmnopq", "Labcdefghijklmnopqr"}};
+  for (const auto& [stretch, other] : cases) {
+    LabelSet set;
+    set.define(other);
+    set.define(stretch + "x");
+    const std::uint64_t placedOther = set.placed(set.hash().of(other), other.size());
+    EXPECT_NE(set.findPlaced(stretch.data(), stretch.size(), placedOther), set.find(other)) << stretch;
+    EXPECT_EQ(set.findPlaced(other.data(), other.size(), placedOther), set.find(other)) << other;
+  }
+}
+
 TEST(LabelSet, EachDistinctLabelOnceAndEveryDefinitionInOrder) {
   LabelSet set;
   // Enough labels to grow the table several times, each defined twice.

@@ -109,8 +109,9 @@ TEST(RewriteLine, AppliesEveryPairLongestFirst) {
       {"defined twice: the first pair does all", {"L1", "L1"}, 4, "L1: L1\n", "L1R4: L1R4\n"},
       {"CR and end of line are boundaries", {"L1"}, 0, "jmp L1\r", "jmp L1R0\r"},
       {"label with a colon inside", {"Lfoo:bar"}, 0, "Lfoo:bar: jmp Lfoo:bar\n", "Lfoo:barR0: jmp Lfoo:barR0\n"},
-      // 23, 24 and 25 bytes: the last two that fit a slot and the first that does not.
-      {"labels either side of the slot size",
+      // 23, 24 and 25 bytes, of the lengths whose keys the polynomial
+      // takes from prefix hashes and those whose bytes it hashes.
+      {"long labels of neighbouring lengths",
        {"Labcdefghijklmnopqrstuvwx", "Labcdefghijklmnopqrstuvw", "Labcdefghijklmnopqrstuv"},
        0,
        "Labcdefghijklmnopqrstuvwx Labcdefghijklmnopqrstuvw,"
@@ -122,6 +123,15 @@ TEST(RewriteLine, AppliesEveryPairLongestFirst) {
        7,
        "\tjc Lcarry_out_of_the_top_limb_2, Lcarry_out_of_the_top_limb_3, Lcarry_out_of_the_top_limb\n",
        "\tjc Lcarry_out_of_the_top_limbR8_2R7, Lcarry_out_of_the_top_limbR8_3, Lcarry_out_of_the_top_limbR8\n"},
+      // A holder whose bytes after the mark follow from the label renamed
+      // (LcR0 ends with the mark of Lc's pair, which LyyyyyyyyyLc gets), and
+      // another whose mark is followed by more bytes (LdR2.e): each is
+      // completed where its mark is written.
+      {"completions whose holders end with the mark and go on past it",
+       {"LyyyyyyyyyLc", "LxxxxxLd.e", "LxxxxxLd", "LdR2.e", "LcR0"},
+       0,
+       "LyyyyyyyyyLc. LxxxxxLd.e.\n",
+       "LyyyyyyyyyLcR0R4. LxxxxxLdR2.eR1.\n"},
       // A replacement can complete a further occurrence inside the new name.
       {"occurrence inside a new name", {"LR0_L"}, 0, "LR0_L_L;\n", "LR0_LR0_LR0;\n"},
       // And a new name can complete a label still to come.
