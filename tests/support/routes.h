@@ -21,7 +21,7 @@ const char* routeName(merge::Route route);
 // Renamer::forcedPieces counts them.
 using RoutePieces = std::array<std::uint64_t, merge::routeCount>;
 
-// "usual 2, completing 1": the routes that decided pieces between two counts.
+// "oneL 2, completing 1": the routes that decided pieces between two counts.
 std::string piecesTaken(const RoutePieces& before, const RoutePieces& after);
 
 // Which forced routes decided pieces themselves, over every case checked:

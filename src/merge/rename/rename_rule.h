@@ -76,13 +76,13 @@
 //
 // Cost, route by route, for a source of S bytes (a piece of P bytes with
 // b boundaries, r marks written in it):
-//   usual piece (one 'L')      O(P): one look-up a boundary, each paid by
+//   short label                O(P), P at most 12: one slot's bytes
+//                              compared (short_labels.h).
+//   one-'L' piece              O(P): one look-up a boundary, each paid by
 //                              a hash of the stretch (prefix hashes make a
 //                              long one O(1)) and one comparison, which a
 //                              mark pays for (the label found before is
 //                              skipped by the prefix links).
-//   one-boundary piece         O(P): at most one look-up an 'L'.
-//   few-'L' piece (2 to 4)     O(P): at most four look-ups a boundary.
 //   many-'L' piece             O(P + b log r) and the comparisons: the
 //                              automaton's walk is amortised O(1) a byte,
 //                              at most 10 look-ups a boundary, and each
@@ -93,9 +93,9 @@
 //                              labels of k bytes end at most boundaries,
 //                              O(b k) bytes.  A line L.L.L... under the
 //                              chain L, L.L, ... of S/4 bytes has k near
-//                              the square root of S: O(S^1.5), 2.6% of
-//                              the instructions at 2 MiB (memcmp grew
-//                              7.1 x for 4 x the bytes).  The automaton is
+//                              the square root of S: O(S^1.5), which the
+//                              family of such chains shows but for a small
+//                              share of the time.  The automaton is
 //                              made once a source, in O(B log N) for N
 //                              labels of B bytes.
 //   completing piece           the first scan as the many-'L' piece; each
@@ -112,15 +112,15 @@
 //                              (routes/completing_piece.h).
 // Memory is the line (at most W, never doubled past it; its new text is
 // written as it is decided, never held), the label set (B + 16 N + 4 D
-// bytes), the index (about 16 N + 4 D, 16 per holder, and 16 per
-// thousand pairs for the ready marks), and, when a
+// bytes), the index (about 16 N + 4 D, and 16 per holder), the short
+// labels' slots (64 bytes for every three short labels), and, when a
 // piece needs them, the automaton (routes/label_automaton.h: 13 bytes a
 // node, at most a node a label byte), the chains (12 N), and under
 // completions 32 bytes a boundary, a bit a byte and about 60 a mark of the
 // piece.  The work per label stays the same at any size, but its time
-// does not: once a source's label set outgrows the caches (about half a
-// million labels), each look-up waits on memory, and 4 x the labels cost
-// up to 6.5 x the time there.
+// does not: once a source's slots outgrow the caches, each look-up waits
+// on memory, which the second pass overlaps only as far as a buffer's
+// look-ups are asked for at once.
 //
 // Tested by: tests/unit/rename_test.cpp (tables of lines, generated lines with
 // three alphabets, many 'L's of many lengths, colliding hashes, every
@@ -196,7 +196,7 @@ class MarkText {
 
   // Puts the mark of `number` at `at` (room for sizeOf(number) bytes) and
   // returns the place past it: the digits from the last, two at a time
-  // from a table.  (The usual line's marks come from MarkTable.)
+  // from a table.  (A short label's mark comes ready from its slot.)
   static char* put(char* at, std::uint64_t number) {
     static constexpr auto pairs = [] {
       std::array<char, 200> digits{};

@@ -23,8 +23,8 @@ class ByteClasses {
   // The end of the piece that begins at the 'L' bytes[from]: the first place
   // after it whose byte labels do not hold, or size.  `seen` gets the
   // classes of the bytes in between, which tell whether the piece holds
-  // another 'L' or a non-word byte.  (A byte at a time: a piece is mostly a
-  // short label, and unrolling measured slower.)
+  // another 'L' or a non-word byte.  A byte at a time: the pieces that
+  // come here are few (a short one is found in short_labels.h).
   std::size_t pieceEnd(const char* bytes, std::size_t from, std::size_t size, std::uint8_t& seen) const {
     const auto* text = reinterpret_cast<const unsigned char*>(bytes);
     std::size_t to = from + 1;

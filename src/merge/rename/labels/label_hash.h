@@ -47,8 +47,8 @@
 // tests/unit/label_set_test.cpp holds adversarial shapes to what random labels
 // give.  The bijection is there for them: multiply-add-shift alone is
 // affine, and turns labels that differ in a few bytes into a lattice of
-// homes; on 63,504 8-byte labels differing in their last two bytes, one
-// draw in 60 made a look-up visit 274 slots on average.  Nor are the keys
+// homes, along which some draws make look-ups visit hundreds of slots on
+// average.  Nor are the keys
 // independent draws: all follow by SplitMix64 from one number of 61 bits,
 // taken from the system's random source, the clock and an address (only the
 // last two when there is no such source); the bounds are those of the ideal

@@ -96,7 +96,7 @@ class EventQueue {
     radix_ = true;
   }
 
-  // A few thousand items, the usual piece's, are quicker in a binary heap,
+  // A few thousand items, a piece of ordinary length's, are quicker in a binary heap,
   // which moves an item log2(n) times where the buckets may move it up to 64.
   static constexpr std::size_t heapMost = 4096;
   static bool later(const Item& a, const Item& b) { return a.key() > b.key(); }
