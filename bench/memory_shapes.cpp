@@ -101,8 +101,12 @@ SourceCounts countSource(std::string_view source) {
 double statedBytes(const SourceCounts& c) {
   const double w = static_cast<double>(c.widestLine), n = static_cast<double>(c.labels),
                b = static_cast<double>(c.labelBytes), d = static_cast<double>(c.definitions);
-  const double line = w, labelSet = b + 16 * n + 4 * d, index = 16 * n + 4 * d;
-  return line + labelSet + index;
+  // The label pass holds the line and the label set, and a growing block
+  // of the set beside its copy; the second pass the line, the set, what
+  // is derived from it and the short labels' slots (at most every label).
+  const double line = w, labelSet = b + 16 * n + 4 * d, growing = b + 8 * n + 4 * d;
+  const double index = 16 * n + 4 * d, shortSlots = 64 * n / 3;
+  return line + labelSet + std::max(growing, index + shortSlots);
 }
 
 double statedMiB(const std::vector<SourceCounts>& sources) {
@@ -128,7 +132,9 @@ const MemoryShape* findMemoryShape(std::string_view name) {
 
 bool runMemoryShapes(const fs::path& root, double timeoutSeconds, const std::vector<std::string>& names) {
   std::printf("memory shapes: the whole program's peak against the memory it states, the most one source asks\n"
-              "(its line W, its label set B + 16 N + 4 D, its index 16 N + 4 D) and 16 MiB; each run killed after "
+              "(its line W, its label set B + 16 N + 4 D, and the larger of a block growing, B + 8 N + 4 D, and what\n"
+              "the second pass derives, 16 N + 4 D and 64 bytes for every three short labels) and 16 MiB; each run\n"
+              "killed after "
               "%.0f s\n",
               timeoutSeconds);
   bool completed = true;

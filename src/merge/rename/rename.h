@@ -80,8 +80,18 @@ class Renamer {
   // The label pass records the source's definitions here.
   LabelSet& labels() { return labels_; }
   const LabelSet& labels() const { return labels_; }
-  // Empties the renamer for the next source.
-  void clear() { labels_.clear(); }
+  // Empties the renamer for the next source, and gives back what the
+  // source before held, so that the next source's lines have its memory.
+  void clear() {
+    labels_.clear();
+    index_ = SourceIndex{};
+    shortLabels_ = ShortLabels{};
+    oneL_ = OneLPiece{};
+    longest_ = LongestLabels{};
+    manyL_ = ManyLPiece{};
+    completing_ = CompletingPiece{};
+    std::vector<PieceMark>().swap(marks_);
+  }
   // Between the passes: numbers the labels from `first` (pair k gets
   // first + k) and derives what the routes read.
   void prepareSecondPass(std::int64_t first);

@@ -5,14 +5,14 @@
 #include <cstring>
 #include <new>
 
-
 namespace merge {
 
 void LabelSet::clear() {
-  bytes_.clear();
-  starts_.assign(1, 0);
-  std::fill(slots_.begin(), slots_.end(), Slot{0});
-  definitions_.clear();
+  std::string().swap(bytes_);
+  std::vector<std::uint32_t>(1, 0).swap(starts_);
+  std::vector<Slot>().swap(slots_);
+  idMask_ = 0;
+  std::vector<std::uint32_t>().swap(definitions_);
   longest_ = 0;
 }
 

@@ -26,7 +26,8 @@ class LabelSet {
 
   explicit LabelSet(std::uint64_t hashBase = LabelHash::randomBase()) : hash_(hashBase) {}
 
-  // Empties the set for the next source, keeping the blocks it holds.
+  // Empties the set for the next source, and gives back the blocks it
+  // holds.
   void clear();
 
   // Records one definition of `label` (not empty), after those recorded so far.
