@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstring>
 #include <utility>
+#include <vector>
 
 #include "textio/text_file.h"
 
@@ -26,10 +27,19 @@ void collectDefinitions(textio::Reader& file, LabelSet& labels) {
   // definition's three bytes, and follows the colon as a non-word byte;
   // after the body it begins with CR or LF, either of which answers both as
   // the LF of readLine would.
-  textio::forEachLineStartingWith(file, 'L', [&](std::string_view body, bool ended) {
-    const std::string_view label = definedLabel(std::string_view(body.data(), body.size() + (ended ? 1 : 0)));
-    if (!label.empty()) labels.define(label);
-  });
+  // A buffer's labels are defined together, once the buffer is read, so
+  // that the misses of their slots overlap (LabelSet::defineAll).
+  std::vector<std::string_view> found;
+  textio::forEachLineStartingWith(
+      file, 'L',
+      [&](std::string_view body, bool ended) {
+        const std::string_view label = definedLabel(std::string_view(body.data(), body.size() + (ended ? 1 : 0)));
+        if (!label.empty()) found.push_back(label);
+      },
+      [&] {
+        labels.defineAll(found);
+        found.clear();
+      });
 }
 
 }  // namespace merge

@@ -23,6 +23,9 @@
 // and the name recorded at the open, from the fatal stop or from the
 // handler of a signal that would end the process during the merge.
 #include <fcntl.h>
+#if defined(__GLIBC__)
+#include <malloc.h>
+#endif
 #include <poll.h>
 #include <signal.h>
 #include <sys/file.h>
@@ -221,6 +224,13 @@ class PosixSystem final : public System {
   void startProcess() override {
     if (started_) return;
     started_ = true;
+#if defined(__GLIBC__)
+    // Large blocks from the system's pages, given back when freed, at a
+    // fixed size: the C library would otherwise raise the size once such
+    // a block is freed, and keep later ones in its heap, so that what one
+    // source held stayed taken from the next.
+    ::mallopt(M_MMAP_THRESHOLD, 128 * 1024);
+#endif
     ::signal(SIGPIPE, SIG_IGN);
     ::signal(SIGXFSZ, SIG_IGN);
     for (int fd = 0; fd < 3; ++fd) {

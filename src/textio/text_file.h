@@ -130,6 +130,9 @@ bool forEachLine(Reader& file, Take&& take);
 // rare at a line start.
 template <typename Take>
 bool forEachLineStartingWith(Reader& file, char first, Take&& take);
+// The same for a caller that holds lines back, as forEachLine's.
+template <typename Take, typename Drained>
+bool forEachLineStartingWith(Reader& file, char first, Take&& take, Drained&& drained);
 
 // What the merge may ask of an open file: whether a transfer failed (or a
 // reader met a cut file), and the name it was opened under.

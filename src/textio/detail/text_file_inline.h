@@ -334,14 +334,16 @@ bool eachLine(Reader& file, unsigned char sought, Take& take, Drained& drained) 
 }
 
 // The loop of forEachLineStartingWith.
-template <typename Take>
-bool eachLineStartingWith(Reader& file, unsigned char first, Take& take) {
+template <typename Take, typename Drained>
+bool eachLineStartingWith(Reader& file, unsigned char first, Take& take, Drained& drained) {
   std::string longLine;
   for (;;) {
     std::string_view body;
     {
       BufferedLines lines(file, first);
       while (lines.nextStartingWith(body)) take(body, true);
+      // Every read comes after this, so no line handed out outlives it.
+      drained();
       lines.done();
     }
     // The next such line where the buffer does not end it: in the next
@@ -385,7 +387,13 @@ bool forEachLine(Reader& file, Take&& take) {
 
 template <typename Take>
 bool forEachLineStartingWith(Reader& file, char first, Take&& take) {
-  return detail::eachLineStartingWith(file, static_cast<unsigned char>(first), take);
+  auto nothing = [] {};
+  return detail::eachLineStartingWith(file, static_cast<unsigned char>(first), take, nothing);
+}
+
+template <typename Take, typename Drained>
+bool forEachLineStartingWith(Reader& file, char first, Take&& take, Drained&& drained) {
+  return detail::eachLineStartingWith(file, static_cast<unsigned char>(first), take, drained);
 }
 
 inline void writeBytes(Writer& file, std::string_view bytes) {

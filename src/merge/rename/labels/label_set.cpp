@@ -13,6 +13,7 @@ void LabelSet::clear() {
   std::vector<Slot>().swap(slots_);
   idMask_ = 0;
   std::vector<std::uint32_t>().swap(definitions_);
+  std::vector<std::uint64_t>().swap(keys_);
   longest_ = 0;
 }
 
@@ -51,6 +52,17 @@ void LabelSet::grow() {
 }
 
 void LabelSet::define(std::string_view text) { define(text, hash_.of(text)); }
+
+void LabelSet::defineAll(std::span<const std::string_view> labels) {
+  keys_.resize(labels.size());
+  for (std::size_t k = 0; k < labels.size(); ++k) {
+    keys_[k] = hash_.of(labels[k]);
+#if defined(__GNUC__)
+    if (!slots_.empty()) __builtin_prefetch(&slots_[home(placed(keys_[k], labels[k].size()))]);
+#endif
+  }
+  for (std::size_t k = 0; k < labels.size(); ++k) define(labels[k], keys_[k]);
+}
 
 void LabelSet::define(std::string_view text, std::uint64_t h) {
   if (slots_.empty()) grow();

@@ -12,6 +12,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
+#include <span>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -32,6 +33,9 @@ class LabelSet {
 
   // Records one definition of `label` (not empty), after those recorded so far.
   void define(std::string_view label);
+  // define for each of `labels` in turn, all their slots asked for first,
+  // so that in a set larger than the caches their misses overlap.
+  void defineAll(std::span<const std::string_view> labels);
   std::size_t size() const { return starts_.size() - 1; }  // distinct labels
   std::string_view label(std::uint32_t id) const { return {bytes_.data() + starts_[id], length(id)}; }
   // A label's bytes end where the next one's begin; the last start only
@@ -142,6 +146,7 @@ class LabelSet {
   std::vector<Slot> slots_;                  // at most two thirds full
   std::uint32_t idMask_ = 0;                // the slot count less one (Slot)
   std::vector<std::uint32_t> definitions_;  // a label id per definition line
+  std::vector<std::uint64_t> keys_;          // defineAll's work space
   std::size_t longest_ = 0;
 };
 
