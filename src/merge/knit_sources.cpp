@@ -1,5 +1,6 @@
 #include "merge/knit_sources.h"
 
+#include <algorithm>
 #include <array>
 #include <vector>
 
@@ -71,7 +72,9 @@ void copyRewritten(textio::Reader& input, const std::string& path, Renamer& rena
     renamer.ready(line);
   };
   auto drain = [&] {
+    for (std::size_t k = 0; k < std::min(count, Renamer::prefetchAhead); ++k) renamer.prefetch(lines[k]);
     for (std::size_t k = 0; k < count; ++k) {
+      if (k + Renamer::prefetchAhead < count) renamer.prefetch(lines[k + Renamer::prefetchAhead]);
       const ReadyLine& line = lines[k];
       try {
         renamer.rewrite(line, LineOut{output, line.ended});

@@ -80,10 +80,17 @@ class Renamer {
   // The label pass records the source's definitions here.
   LabelSet& labels() { return labels_; }
   const LabelSet& labels() const { return labels_; }
-  // Empties the renamer for the next source, and gives back what the
-  // source before held, so that the next source's lines have its memory.
+  // Empties the renamer for the next source.  What a large source held is
+  // given back, so that the next source's lines have that memory; a
+  // smaller one's blocks are kept, so that a run of sources takes them
+  // once.
+  static constexpr std::size_t keptLabels = std::size_t{1} << 18;
   void clear() {
-    labels_.clear();
+    if (labels_.size() <= keptLabels) {
+      labels_.clear();
+      return;
+    }
+    labels_.release();
     index_ = SourceIndex{};
     shortLabels_ = ShortLabels{};
     oneL_ = OneLPiece{};
@@ -106,7 +113,9 @@ class Renamer {
   void rewrite(std::string_view text, Emit&& emit, std::size_t firstL = 0);
 
   // The second pass's way: ready() each line of a buffer, in order, then
-  // rewrite() each, in the same order.  The same text as rewrite(text).
+  // rewrite() each, in the same order, having asked for the slot of each
+  // line a few lines before its rewrite (prefetch).  The same text as
+  // rewrite(text).
   void ready(ReadyLine& line) const {
     line.shortEnd = 0;
     // A line that begins with an 'L' is mostly a definition, which takes
@@ -118,6 +127,13 @@ class Renamer {
   }
   template <typename Emit>
   void rewrite(const ReadyLine& line, Emit&& emit);
+  // Asks for the slot a readied line's rewrite will read.  Lines are asked
+  // for a few ahead of their rewrite, not a whole buffer at once: the
+  // processor holds only so many misses, and drops the asks beyond them.
+  static constexpr std::size_t prefetchAhead = 16;
+  void prefetch(const ReadyLine& line) const {
+    if (line.shortEnd != 0) shortLabels_.prefetch(line.bucket);
+  }
 
   // Forces `route` wherever it applies (Route above).
   void force(Route route) { forced_ = route; }

@@ -47,8 +47,10 @@ class ShortLabels {
   };
 
   // The key of the `count` bytes at `bytes`, 1 <= count <= longest; reads
-  // only those bytes.
-  static Key keyOf(const char* bytes, std::size_t count) {
+  // only those bytes.  Always in line with the second pass's loop: a call
+  // hands the key back through memory, and reading it back whole waits
+  // until the stores that wrote it in parts have landed.
+  [[gnu::always_inline]] static Key keyOf(const char* bytes, std::size_t count) {
     assert(count >= 1 && count <= longest);
     Key key;
     if (count >= 8) {
@@ -86,7 +88,7 @@ class ShortLabels {
   // first byte that no label holds: if one of its word bytes is such a
   // byte, the piece ends there, not at a boundary, and takes no mark, as
   // the slots then tell (no label holds the bytes up to its non-word byte).
-  std::size_t pieceEnd(std::string_view text, std::size_t from) const {
+  [[gnu::always_inline]] std::size_t pieceEnd(std::string_view text, std::size_t from) const {
     const auto* bytes = reinterpret_cast<const unsigned char*>(text.data());
     const std::size_t size = text.size();
     std::size_t to = from + 1;
@@ -102,8 +104,7 @@ class ShortLabels {
     return to;
   }
   // For the second pass: where text[from] is its line's one 'L', the end
-  // of its short piece (else 0), and then the piece's key and home bucket,
-  // asked for at once.
+  // of its short piece (else 0), and then the piece's key and home bucket.
   std::size_t ready(const LabelSet& labels, std::string_view text, std::size_t from, Key& key,
                     std::uint32_t& bucket) const {
     const std::size_t to = pieceEnd(text, from);
@@ -112,7 +113,6 @@ class ShortLabels {
     assert(isBoundary(text, to));
     key = keyOf(text.data() + from, to - from);
     bucket = homeOf(labels, key, to - from);
-    prefetch(bucket);
     return to;
   }
 

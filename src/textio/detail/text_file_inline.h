@@ -76,7 +76,7 @@ namespace textio::detail {
 // count <= 2 sizeof(Word), copied as two words (both loaded before either
 // is stored).
 template <typename Word>
-void copyEnds(unsigned char* to, const char* from, std::size_t count) {
+[[gnu::always_inline]] inline void copyEnds(unsigned char* to, const char* from, std::size_t count) {
   Word head, tail;
   std::memcpy(&head, from, sizeof(Word));
   std::memcpy(&tail, from + count - sizeof(Word), sizeof(Word));

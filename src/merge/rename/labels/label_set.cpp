@@ -8,6 +8,14 @@
 namespace merge {
 
 void LabelSet::clear() {
+  bytes_.clear();
+  starts_.assign(1, 0);
+  std::fill(slots_.begin(), slots_.end(), Slot{0});
+  definitions_.clear();
+  longest_ = 0;
+}
+
+void LabelSet::release() {
   std::string().swap(bytes_);
   std::vector<std::uint32_t>(1, 0).swap(starts_);
   std::vector<Slot>().swap(slots_);

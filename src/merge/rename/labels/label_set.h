@@ -27,9 +27,10 @@ class LabelSet {
 
   explicit LabelSet(std::uint64_t hashBase = LabelHash::randomBase()) : hash_(hashBase) {}
 
-  // Empties the set for the next source, and gives back the blocks it
-  // holds.
+  // Empties the set for the next source, keeping the blocks it holds; or
+  // giving them back.
   void clear();
+  void release();
 
   // Records one definition of `label` (not empty), after those recorded so far.
   void define(std::string_view label);
