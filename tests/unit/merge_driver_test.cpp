@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <array>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -254,6 +255,46 @@ TEST_F(MergeDriverDeathTest, AnOutputThatIsOneOfTheInputsIsRefusedBeforeAnyWrite
         ::testing::ExitedWithCode(255),
         "^\\[stdout\\]knitSources: can't open file s" + std::to_string(k) + "\\[stderr\\]\\[title\\]")
         << "input " << k;
+  }
+}
+
+// An output that cannot be looked at once it is open cannot be told apart
+// from the inputs: its status call fails, or the file is gone again by then
+// (removed by someone who ignores the lock).  The run stops before any
+// source is read, and the output is as it was found.
+TEST_F(MergeDriverDeathTest, AnOutputThatCannotBeLookedAtAfterItsOpenIsRefused) {
+  struct Unseen {
+    const char* what;
+    bool old;  // an old "out" of 3 bytes, or none
+    std::function<void(FakeSystem&)> make;
+  };
+  const std::vector<Unseen> cases = {
+      {"its status call fails", true, [](FakeSystem& f) { f.failOn[Call::fileIdentity] = 1; }},
+      {"removed right after its open", false,
+       [](FakeSystem& f) {
+         // The move to its end is the open's last call on it.
+         f.after = [&f](Call kind, int n) {
+           if (kind == Call::seekFile && n == 1) f.files.erase("out");
+           if (kind == Call::readFile) f.consoleOut += "[a read]";
+         };
+       }},
+  };
+  for (const Unseen& c : cases) {
+    EXPECT_EXIT(
+        {
+          const auto paths = sources(source(900));
+          if (c.old) fake.files["out"] = "old";
+          fake.reportedFile = "out";
+          fake.after = [&](Call kind, int) {
+            if (kind == Call::readFile) fake.consoleOut += "[a read]";
+          };
+          c.make(fake);
+          merge::knitSources(paths, "out");
+        },
+        ::testing::ExitedWithCode(255),
+        std::string("^\\[stdout\\]knitSources: can't open file out\\[stderr\\]\\[title\\].*\\[out: ") +
+            (c.old ? "3 bytes" : "none") + "\\]$")
+        << c.what;
   }
 }
 

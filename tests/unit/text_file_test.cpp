@@ -801,6 +801,24 @@ TEST_F(OutputUndoTest, TheBytesThisRunAppendedAreCutOffAndAFileItCreatedIsRemove
   }
 }
 
+// A removed output is held no more once the undo is over, by neither of
+// its handles: on Windows the file goes only with the last of them, and
+// the key wait that follows may last.  One that is only cut back stays
+// held through the wait, as during the whole run.
+TEST_F(OutputUndoTest, ARemovedOutputIsHeldNoMoreAndACutOneStaysHeld) {
+  for (const std::optional<std::string>& old : {std::optional<std::string>{"old"}, std::optional<std::string>{}}) {
+    SCOPED_TRACE(old ? "an old file, cut back" : "a file this run created, removed");
+    fake.files.erase("out");
+    Writer* file = openAndWrite(old);
+    ASSERT_NE(file, nullptr);
+    ASSERT_TRUE(fake.isOpen("out"));
+    undoOutput();
+    EXPECT_EQ(fake.files.count("out"), old ? 1u : 0u);
+    EXPECT_EQ(fake.isOpen("out"), old.has_value());
+    closeText(*file);
+  }
+}
+
 // Its own handle closed by a close that failed: the guard's handle still
 // cuts the file back.
 TEST_F(OutputUndoTest, AFailedCloseIsUndoneAllTheSame) {
