@@ -36,6 +36,7 @@ struct FaultedRun {
   std::string out, err, output;
   bool outputExists;
   std::optional<std::string> moved;  // moved.s, where there is one
+  bool outputIsLink = false;         // gmp2.s is a symbolic link
 };
 
 // What a run of mergeWithFault meets.
@@ -46,6 +47,7 @@ struct Plan {
   int signal = 0;
   bool signalIgnored = false;  // ignored by the starter
   int replaceBeforeWrite = 0;  // another process replaces gmp2.s before this write
+  bool replaceWithLink = false;  // by a link to the file it moved away
   std::optional<std::string> old;  // gmp2.s before the run; none: no gmp2.s
 };
 
@@ -59,11 +61,13 @@ FaultedRun mergeWithFault(const std::array<std::string, 7>& inputs, const Plan& 
                                     ::setrlimit(RLIMIT_CORE, &noCore);
                                     if (plan.signalIgnored) ::signal(plan.signal, SIG_IGN);
                                     static FaultySystem faulty(plan.failAt, report, plan.foreignBeforeWrite,
-                                                               plan.signalAt, plan.signal, plan.replaceBeforeWrite);
+                                                               plan.signalAt, plan.signal, plan.replaceBeforeWrite,
+                                                               plan.replaceWithLink);
                                     textio::installSystem(&faulty);
                                   }});
   FaultedRun run{child.status, 0, {}, false, child.out, child.err, child.output, child.outputExists, {}};
   if (fs::exists(dir / "moved.s")) run.moved = readBytes(dir / "moved.s");
+  run.outputIsLink = fs::is_symlink(dir / "gmp2.s");
   if (auto space = child.report.find(' '); space != std::string::npos && space + 1 < child.report.size()) {
     run.calls = std::stol(child.report.substr(0, space));
     if (child.report[space + 1] != '-') run.failed = static_cast<SystemCall>(child.report[space + 1]);
@@ -241,6 +245,32 @@ TEST(ForeignAppend, OnlyTheGmp2sThisRunCreatedIsRemoved) {
     EXPECT_EQ(*run.moved, "");
   }
   EXPECT_GT(replaced, 10);
+}
+
+// The same with a link to the moved file put in its place, and a signal
+// that ends the process sent at each call: the name leads to the file the
+// run holds, but through a link that is not the run's.  The stop cuts the
+// file to nothing and leaves the link, and the file, where they are.
+TEST(ForeignAppend, ALinkPutInTheOutputsPlaceIsNotRemoved) {
+  const std::array<std::string, 7> inputs = longSources();
+  const Plan linking{.replaceBeforeWrite = 2, .replaceWithLink = true};
+  const FaultedRun clean = mergeWithFault(inputs, linking);
+  ASSERT_EQ(clean.status, 0);
+  ASSERT_TRUE(clean.outputIsLink && clean.moved);
+  int linked = 0;
+  for (long n = 1; n < clean.calls; ++n) {
+    SCOPED_TRACE("signal at call " + std::to_string(n));
+    Plan plan = linking;
+    plan.signalAt = n;
+    plan.signal = SIGTERM;
+    const FaultedRun run = mergeWithFault(inputs, plan);
+    EXPECT_EQ(run.status, signalled(SIGTERM));
+    if (!run.moved) continue;  // ended before the other process came
+    ++linked;
+    EXPECT_TRUE(run.outputIsLink) << "the link was removed";
+    EXPECT_EQ(*run.moved, "");
+  }
+  EXPECT_GT(linked, 10);
 }
 
 TEST(FaultInjection, EveryCallOfAMergeOfLongSourcesFailedOnce) { failEveryCallOnce(longSources(), "old\n"); }

@@ -125,14 +125,15 @@ class ForwardingSystem : public textio::System {
 class FaultySystem final : public ForwardingSystem {
  public:
   FaultySystem(long failAt, int report, int foreignBeforeWrite = 0, long signalAt = 0, int signal = 0,
-               int replaceBeforeWrite = 0)
+               int replaceBeforeWrite = 0, bool replaceWithLink = false)
       : ForwardingSystem(textio::nativeSystem()),
         failAt_(failAt),
         report_(report),
         foreignBeforeWrite_(foreignBeforeWrite),
         signalAt_(signalAt),
         signal_(signal),
-        replaceBeforeWrite_(replaceBeforeWrite) {}
+        replaceBeforeWrite_(replaceBeforeWrite),
+        replaceWithLink_(replaceWithLink) {}
 
   textio::Handle openFile(const char* name, textio::Access access, textio::Creation creation, bool& created) override {
     created = false;
@@ -151,7 +152,7 @@ class FaultySystem final : public ForwardingSystem {
   bool writeFile(textio::Handle file, const void* from, std::uint32_t count, std::uint32_t& put) override {
     put = 0;
     if (!reporting_ && ++writes_ == foreignBeforeWrite_) appendForeignLine();
-    if (!reporting_ && writes_ == replaceBeforeWrite_) replaceOutput();
+    if (!reporting_ && writes_ == replaceBeforeWrite_) replaceWithLink_ ? linkInPlaceOfOutput() : replaceOutput();
     const bool ok = !fault(SystemCall::writeFile) && real_.writeFile(file, from, count, put);
     if (raiseAfterWrite_) {  // the bytes are in the file, their count not yet told
       raiseAfterWrite_ = false;
@@ -235,6 +236,14 @@ class FaultySystem final : public ForwardingSystem {
     ::close(fd);
   }
 
+  // Another process moves the output away to "moved.s" and puts in its
+  // place a symbolic link to it: the name leads to the same file, through
+  // a link of its own.
+  static void linkInPlaceOfOutput() {
+    ::rename("gmp2.s", "moved.s");
+    [[maybe_unused]] auto r = ::symlink("moved.s", "gmp2.s");
+  }
+
  private:
   long failAt_;
   int report_;
@@ -243,6 +252,7 @@ class FaultySystem final : public ForwardingSystem {
   int signal_;
   bool raiseAfterWrite_ = false;
   int replaceBeforeWrite_;
+  bool replaceWithLink_;
   int writes_ = 0;
   std::set<textio::Handle> duplicates_;
   long count_ = 0;
