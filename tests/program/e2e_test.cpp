@@ -339,6 +339,52 @@ TEST_F(NativeEndToEnd, ASignalDuringTheMergeLeavesGmp2sAsItWasFound) {
   }
 }
 
+// Job control during the merge: Ctrl-Z's signal, or one of a background
+// job's at the terminal, stops the program where it is, and SIGCONT lets it
+// go on to the whole output and status 0.  The program runs in a process
+// group of its own in this process's session, so that the stop signals
+// stop it (in an orphaned group the system would drop them); the merge is
+// large enough to be under way when it is seen stopped, and a run that
+// ended first is tried again larger.
+TEST_F(NativeEndToEnd, AStopAndAContinueDuringTheMergeLeaveItWhole) {
+  for (const int signal : {SIGTSTP, SIGTTIN, SIGTTOU}) {
+    SCOPED_TRACE(::strsignal(signal));
+    bool stopped = false;
+    for (std::size_t megabytes = 4; !stopped && megabytes <= 64; megabytes *= 4) {
+      std::string text;
+      while (text.size() < megabytes << 20) text += "Loop:\tjmp Loop # " + std::string(40, '.') + "\n";
+      writeInputs(dir.path(), {text, text, text, text, text, text, text});
+      fs::remove(dir / "gmp2.s");
+      ASSERT_EQ(runIn(dir.path()).status, 0);
+      const std::string whole = "old\n" + output();
+      writeBytes(dir / "gmp2.s", "old\n");
+      TempDir logs;
+      const pid_t pid = harness::startChild({.dir = dir.path(), .logs = logs.path(), .input = harness::nullInput}, [] {
+        ::setpgid(0, 0);
+        execProgram();
+      });
+      bool writing = false;
+      for (int tries = 0; tries < 20000 && !writing; ++tries) {
+        std::error_code ignored;
+        if (fs::file_size(dir / "gmp2.s", ignored) > 4) writing = true;
+        else ::usleep(100);
+      }
+      if (writing) ::kill(pid, signal);
+      int raw = 0;
+      while (::waitpid(pid, &raw, WUNTRACED) < 0 && errno == EINTR) {
+      }
+      if (!WIFSTOPPED(raw)) continue;  // it ended before the signal came
+      stopped = true;
+      EXPECT_EQ(WSTOPSIG(raw), signal);
+      ::kill(pid, SIGCONT);
+      EXPECT_EQ(waitFor(pid), 0);
+      EXPECT_TRUE(output() == whole) << "the whole merge after the old bytes";
+      EXPECT_EQ(readBytes(logs / "stdout") + readBytes(logs / "stderr"), "");
+    }
+    EXPECT_TRUE(stopped) << "the merge was never seen stopped";
+  }
+}
+
 // On a terminal: the message; the terminal's title pushed and the title
 // set; the title again on a line of its own as the prompt; a key read
 // without line input or echo; then a line end, the title popped, and the
