@@ -93,6 +93,12 @@ class System {
   // Fixed memory; nullptr when none is left.
   virtual void* allocate(std::size_t bytes) = 0;
   virtual void release(void* block) = 0;
+  // `block` (from allocate or reallocate) given room for `bytes`, its bytes
+  // kept up to the smaller size: grown or shrunk in place where the system
+  // can, else moved, so that a growing block is not held twice where the
+  // system can avoid it.  nullptr, with `block` kept as it was, when no
+  // memory is left.
+  virtual void* reallocate(void* block, std::size_t bytes) = 0;
 
   // The backend's own set-up of the process, the first step of a run,
   // before any stream is asked for or any file opened.  Later calls do

@@ -216,6 +216,9 @@ class PosixSystem final : public System {
 
   void* allocate(std::size_t bytes) override { return std::malloc(bytes); }
   void release(void* block) override { std::free(block); }
+  // The C library maps a large block on its own pages, and grows it by
+  // moving those pages (mremap on Linux), not by copying its bytes.
+  void* reallocate(void* block, std::size_t bytes) override { return std::realloc(block, bytes); }
 
 
   // Runs before the program opens any file: takes note of the standard

@@ -144,6 +144,10 @@ class Win32System final : public System {
 
   void* allocate(std::size_t bytes) override { return GlobalAlloc(GMEM_FIXED, bytes); }
   void release(void* block) override { GlobalFree(block); }
+  // A fixed block may move (GMEM_MOVEABLE) to the room it needs.
+  void* reallocate(void* block, std::size_t bytes) override {
+    return GlobalReAlloc(block, bytes, GMEM_MOVEABLE);
+  }
 
   Handle stdHandle(StdStream stream) override { return fromWindows(GetStdHandle(stdHandleId(stream))); }
   bool allocConsole() override { return AllocConsole() != FALSE; }

@@ -215,15 +215,21 @@ bool fileIdentity(std::string_view name, FileIdentity& identity) {
 
 namespace {
 
-// Makes room for `count` more bytes in a line; the only place where reading
-// takes memory.  The room doubles, but never past what the rest of the file
-// could add to the line, so that a line is held in at most its own size.
-[[gnu::noinline]] void growLine(const Reader& file, std::string& line, std::size_t count) {
-  InOperation inRead(lineReading);
+// The room a line of `size` bytes in `capacity` takes to hold `count`
+// more: it doubles, but never past what the rest of the file could add to
+// the line, so that a line is held in at most its own size.
+std::size_t roomFor(const Reader& file, std::size_t size, std::size_t capacity, std::size_t count) {
   const std::size_t rest =
       static_cast<std::size_t>(file.read.end - file.read.cursor) + static_cast<std::size_t>(file.read.size - std::min(file.read.size, file.read.offset));
-  const std::size_t needed = line.size() + count;
-  const std::size_t room = std::max(needed, std::min(2 * line.capacity(), line.size() + std::max(count, rest) + 1));
+  const std::size_t needed = size + count;
+  return std::max(needed, std::min(2 * capacity, size + std::max(count, rest) + 1));
+}
+
+// Makes room for `count` more bytes in a line; the only place where reading
+// takes memory.
+[[gnu::noinline]] void growLine(const Reader& file, std::string& line, std::size_t count) {
+  InOperation inRead(lineReading);
+  const std::size_t room = roomFor(file, line.size(), line.capacity(), count);
   // A string asked for less than twice its room takes twice: a new one,
   // asked for the room exactly, takes that.
   std::string larger;
@@ -232,19 +238,56 @@ namespace {
   line.swap(larger);
 }
 
-inline void appendTo(const Reader& file, std::string& line, const char* bytes, std::size_t count) {
+// The line loop's room grows where it is, with no second copy of the line.
+[[gnu::noinline]] void growLine(const Reader& file, detail::LongLine& line, std::size_t count) {
+  InOperation inRead(lineReading);
+  line.reserve(roomFor(file, line.size(), line.capacity(), count));
+}
+
+template <typename Line>
+inline void appendTo(const Reader& file, Line& line, const char* bytes, std::size_t count) {
   if (line.capacity() - line.size() < count) growLine(file, line, count);
   line.append(bytes, count);
 }
 
-inline void appendTo(const Reader& file, std::string& line, char byte) {
+template <typename Line>
+inline void appendTo(const Reader& file, Line& line, char byte) {
   if (line.capacity() == line.size()) growLine(file, line, 1);
   line.push_back(byte);
 }
 
+template <typename Line>
+void readLineInto(Reader& file, Line& line);
+
 }  // namespace
 
-void readLine(Reader& file, std::string& line) {
+void readLine(Reader& file, std::string& line) { readLineInto(file, line); }
+
+namespace detail {
+
+void readLine(Reader& file, LongLine& line) { readLineInto(file, line); }
+
+LongLine::~LongLine() {
+  if (bytes_ != inPlace_) sys().release(bytes_);
+}
+
+// Out of the room in place, the line moves once into a block of its own;
+// from then on the block grows where it is.
+void LongLine::reserve(std::size_t room) {
+  if (room <= room_) return;
+  void* grown = bytes_ == inPlace_ ? sys().allocate(room) : sys().reallocate(bytes_, room);
+  if (grown == nullptr) outOfMemory();
+  if (bytes_ == inPlace_) std::memcpy(grown, inPlace_, size_);
+  bytes_ = static_cast<char*>(grown);
+  room_ = room;
+}
+
+}  // namespace detail
+
+namespace {
+
+template <typename Line>
+void readLineInto(Reader& file, Line& line) {
   requireReader(file, "fgets");
   line.clear();
   for (;;) {
@@ -285,6 +328,8 @@ void readLine(Reader& file, std::string& line) {
     appendTo(file, line, '\r');  // a lone CR; the byte fetched stays unread
   }
 }
+
+}  // namespace
 
 void detail::skipToLineStartingWith(Reader& file, char first) {
   requireReader(file, "fgets");

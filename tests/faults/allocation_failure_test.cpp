@@ -84,6 +84,11 @@ class CountedBlocks final : public ForwardingSystem {
     [[maybe_unused]] auto w = ::write(report_, "block", 5);
     return nullptr;
   }
+  void* reallocate(void* block, std::size_t bytes) override {
+    if (!failsNow()) return real_.reallocate(block, bytes);
+    [[maybe_unused]] auto w = ::write(report_, "block", 5);
+    return nullptr;
+  }
 
  private:
   int report_;

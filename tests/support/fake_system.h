@@ -7,6 +7,7 @@
 
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
@@ -170,8 +171,19 @@ class FakeSystem : public textio::System {
     return true;
   }
 
-  void* allocate(std::size_t size) override { return fails(Call::allocate) ? nullptr : std::malloc(size); }
+  void* allocate(std::size_t size) override {
+    if (fails(Call::allocate)) return nullptr;
+    largestBlock = std::max(largestBlock, size);
+    return std::malloc(size);
+  }
   void release(void* block) override { std::free(block); }
+  // A fixed block's growth is an allocation as any other.
+  void* reallocate(void* block, std::size_t size) override {
+    if (fails(Call::allocate)) return nullptr;
+    largestBlock = std::max(largestBlock, size);
+    return std::realloc(block, size);
+  }
+  std::size_t largestBlock = 0;  // the largest room one fixed block was given
 
   textio::Handle stdHandle(textio::StdStream stream) override {
     if (!consoleAttached_) return textio::noHandle;

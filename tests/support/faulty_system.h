@@ -99,6 +99,7 @@ class ForwardingSystem : public textio::System {
   }
   void* allocate(std::size_t bytes) override { return real_.allocate(bytes); }
   void release(void* block) override { real_.release(block); }
+  void* reallocate(void* block, std::size_t bytes) override { return real_.reallocate(block, bytes); }
   void startProcess() override { real_.startProcess(); }
   textio::Handle stdHandle(textio::StdStream stream) override { return real_.stdHandle(stream); }
   bool allocConsole() override { return real_.allocConsole(); }

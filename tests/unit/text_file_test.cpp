@@ -99,6 +99,32 @@ struct LoopFailureCase {
   std::vector<std::string> handed;
 };
 
+// A line that the line loop reads out whole is held in at most the room
+// the file can fill: its room doubles only up to what the rest of the file
+// can add.  Each line here is past 32 KiB, so that doubling alone would
+// give it 64 KiB.
+TEST_F(TextFileTest, ALongLineTakesNoMoreRoomThanTheFileCanFill) {
+  const std::string line(40 * 1024, 'x');
+  const std::vector<std::pair<const char*, std::string>> cases = {
+      {"the last line, without a line end", line + "y"},
+      {"the last line", line + "\n"},
+      {"a short line after it", line + "\r\nshort\n"},
+  };
+  for (const auto& [what, bytes] : cases) {
+    SCOPED_TRACE(what);
+    fake.files["in"] = bytes;
+    fake.largestBlock = 0;
+    Reader* file = openText("in", modeReadText);
+    ASSERT_NE(file, nullptr);
+    std::size_t longest = 0;
+    EXPECT_TRUE(forEachLine(*file, [&](std::string_view body, bool) { longest = std::max(longest, body.size()); }));
+    EXPECT_TRUE(closeText(*file));
+    EXPECT_GE(longest, line.size());
+    EXPECT_GT(fake.largestBlock, 32u * 1024) << "the line must have been read out whole";
+    EXPECT_LE(fake.largestBlock, bytes.size() + 1);
+  }
+}
+
 TEST_F(TextFileTest, AFailedReadEndsTheLineLoopsBeforeTheLineItCut) {
   const std::string longLine(5000, 'L');
   const std::vector<LoopFailureCase> cases = {

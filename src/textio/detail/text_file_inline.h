@@ -288,18 +288,54 @@ class BufferedLines {
   bool searched_;
 };
 
+// The room of a line that the line loop reads out whole: a short one (a
+// line across two buffers, most often) in place; a longer one in one block
+// of the system's fixed memory, which grows in place where the system can
+// (see System::reallocate), so that a long line is not held twice, its old
+// room and its new, while it grows.  Given back when the loop ends.
+class LongLine {
+ public:
+  LongLine() = default;
+  LongLine(const LongLine&) = delete;
+  LongLine& operator=(const LongLine&) = delete;
+  ~LongLine();
+
+  std::string_view bytes() const { return {bytes_, size_}; }
+  std::size_t size() const { return size_; }
+  std::size_t capacity() const { return room_; }
+  void clear() { size_ = 0; }
+  // Room for `room` bytes; stops the run as out of memory when none is left.
+  void reserve(std::size_t room);
+  void append(const char* bytes, std::size_t count) {
+    std::memcpy(bytes_ + size_, bytes, count);
+    size_ += count;
+  }
+  void push_back(char byte) { bytes_[size_++] = byte; }
+
+ private:
+  static constexpr std::size_t roomInPlace = 256;
+  char inPlace_[roomInPlace];
+  char* bytes_ = inPlace_;
+  std::size_t size_ = 0;
+  std::size_t room_ = roomInPlace;
+};
+
+// readLine into the line loop's room.
+void readLine(Reader& file, LongLine& line);
+
 // A line read out whole, as the line loop hands it on: its body and
 // whether a line end followed, whose LF then stays right after the body.
-inline std::string_view bodyOf(const std::string& line, bool& ended) {
-  ended = !line.empty() && line.back() == '\n';
-  return std::string_view(line).substr(0, line.size() - (ended ? 1 : 0));
+inline std::string_view bodyOf(const LongLine& line, bool& ended) {
+  const std::string_view bytes = line.bytes();
+  ended = !bytes.empty() && bytes.back() == '\n';
+  return bytes.substr(0, bytes.size() - (ended ? 1 : 0));
 }
 
 // The loop of forEachLine: with `seeks`, each line's first `sought` byte is
 // looked for.
 template <bool seeks, typename Take, typename Drained>
 bool eachLine(Reader& file, unsigned char sought, Take& take, Drained& drained) {
-  std::string longLine;
+  LongLine longLine;
   for (;;) {
     std::string_view body;
     {
@@ -336,7 +372,7 @@ bool eachLine(Reader& file, unsigned char sought, Take& take, Drained& drained) 
 // The loop of forEachLineStartingWith.
 template <typename Take, typename Drained>
 bool eachLineStartingWith(Reader& file, unsigned char first, Take& take, Drained& drained) {
-  std::string longLine;
+  LongLine longLine;
   for (;;) {
     std::string_view body;
     {
