@@ -74,15 +74,26 @@ class PosixSystem final : public System {
     int fd = creation == Creation::openExisting ? openRetrying(path.c_str(), flags) : openOrCreate(path, flags, created);
     if (fd < 0) return noHandle;
 
-    if (!acceptable(fd, access) || !lockExclusive(fd) ||
-        ::fcntl(fd, F_SETFL, ::fcntl(fd, F_GETFL) & ~O_NONBLOCK) != 0) {
+    // F_SETFL sets the file status flags (O_APPEND, O_NONBLOCK and a few
+    // that this open does not ask for) all at once: those of the open, but
+    // O_NONBLOCK, are known here, with no call to read them back.
+    std::uint64_t size = 0;
+    if (!acceptable(fd, access, size) || !lockExclusive(fd) || ::fcntl(fd, F_SETFL, flags & O_APPEND) != 0) {
       ::close(fd);
       return noHandle;
     }
+    sizeAtOpen_ = {fd, size};
     return fd;
   }
 
+  // Right after an open, with nothing done to any file since, the size is
+  // the one the open's own look at the file found.
   bool fileSize(Handle file, std::uint64_t& size) override {
+    if (sizeAtOpen_.fd == file) {
+      size = sizeAtOpen_.size;
+      sizeAtOpen_.fd = -1;
+      return true;
+    }
     struct stat st;
     if (::fstat(static_cast<int>(file), &st) != 0 || st.st_size < 0) return false;
     size = static_cast<std::uint64_t>(st.st_size);
@@ -90,6 +101,7 @@ class PosixSystem final : public System {
   }
 
   bool seekFile(Handle file, SeekFrom from, std::uint64_t& offset) override {
+    sizeAtOpen_.fd = -1;
     off_t at = ::lseek(static_cast<int>(file), 0, from == SeekFrom::begin ? SEEK_SET : SEEK_END);
     if (at < 0) return false;
     offset = static_cast<std::uint64_t>(at);
@@ -100,6 +112,7 @@ class PosixSystem final : public System {
   // non-blocking (a terminal or a pipe shared with others), whose flags are
   // not ours to change.
   bool readFile(Handle file, void* into, std::uint32_t count, std::uint32_t& got) override {
+    sizeAtOpen_.fd = -1;
     const int fd = static_cast<int>(file);
     ssize_t n;
     do {
@@ -112,6 +125,7 @@ class PosixSystem final : public System {
   // Like WriteFile on a disk file: all bytes, or a failure that reports how
   // many did reach the file.
   bool writeFile(Handle file, const void* from, std::uint32_t count, std::uint32_t& put) override {
+    sizeAtOpen_.fd = -1;
     put = 0;
     const char* bytes = static_cast<const char*>(from);
     while (put < count) {
@@ -128,7 +142,10 @@ class PosixSystem final : public System {
     return put == count;
   }
 
-  bool closeFile(Handle file) override { return ::close(static_cast<int>(file)) == 0; }
+  bool closeFile(Handle file) override {
+    sizeAtOpen_.fd = -1;
+    return ::close(static_cast<int>(file)) == 0;
+  }
 
   // Above the standard streams' numbers, as every file of ours.
   Handle duplicateFile(Handle file) override {
@@ -236,8 +253,15 @@ class PosixSystem final : public System {
 #endif
     ::signal(SIGPIPE, SIG_IGN);
     ::signal(SIGXFSZ, SIG_IGN);
+    // One look at the three: poll marks a number that is not open POLLNVAL.
+    struct pollfd streams[3] = {{0, 0, 0}, {1, 0, 0}, {2, 0, 0}};
+    int r;
+    do {
+      r = ::poll(streams, 3, 0);
+    } while (r < 0 && errno == EINTR);
     for (int fd = 0; fd < 3; ++fd) {
-      if (::fcntl(fd, F_GETFD) != -1 || errno != EBADF) continue;
+      const bool open = r >= 0 ? (streams[fd].revents & POLLNVAL) == 0 : ::fcntl(fd, F_GETFD) != -1 || errno != EBADF;
+      if (open) continue;
       missing_[fd] = true;
       int null = openRetrying("/dev/null", O_RDWR);
       if (null >= 0 && null != fd) {
@@ -354,9 +378,10 @@ class PosixSystem final : public System {
   }
 
   // Inputs must be regular files; an output may also be a character device.
-  static bool acceptable(int fd, Access access) {
+  static bool acceptable(int fd, Access access, std::uint64_t& size) {
     struct stat st;
-    if (::fstat(fd, &st) != 0) return false;
+    if (::fstat(fd, &st) != 0 || st.st_size < 0) return false;
+    size = static_cast<std::uint64_t>(st.st_size);
     if (S_ISREG(st.st_mode)) return true;
     return access != Access::read && S_ISCHR(st.st_mode);
   }
@@ -467,6 +492,12 @@ class PosixSystem final : public System {
   static inline int waitTerminal = -1;
   static inline const char* leaving = "";
 
+  // The size that the last open found, for the fileSize that follows it;
+  // any other call on a file forgets it (fd -1).
+  struct {
+    Handle fd = -1;
+    std::uint64_t size = 0;
+  } sizeAtOpen_;
   int lastStream_ = -1;
   char lastByte_ = '\n';
   bool started_ = false;
