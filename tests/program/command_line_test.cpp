@@ -85,8 +85,14 @@ TEST(CommandLine, HelpAndVersionAnswerAndTouchNoFile) {
 // texts say what they must.
 TEST(CommandLine, TheAnswersSayWhatTheProgramReadsAndWritesAndItsLicense) {
   TempDir dir;
-  const std::string help = runWith(dir.path(), {"--help"}).out;
-  const std::string version = runWith(dir.path(), {"--version"}).out;
+  const RunResult helpRun = runWith(dir.path(), {"--help"});
+  const RunResult versionRun = runWith(dir.path(), {"--version"});
+  for (const RunResult& run : {helpRun, versionRun}) {
+    ASSERT_EQ(run.status, 0) << run.err;
+    ASSERT_EQ(run.err, "");
+  }
+  const std::string& help = helpRun.out;
+  const std::string& version = versionRun.out;
   for (const std::string& text : {help, version}) {
     ASSERT_FALSE(text.empty());
     EXPECT_EQ(text.substr(text.size() - lineEnd().size()), lineEnd());

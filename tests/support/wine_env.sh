@@ -12,7 +12,22 @@
 # Internal error" from `start`), and on a loaded machine that moment comes
 # often.  With a program always there, the wineserver and the services stay
 # up from the first test to the last.
+#
+# Everything here, the command and each Wine process it starts, runs
+# without address space randomization (setarch -R, a setting that every
+# child inherits).  Wine maps the Windows shared user data at the fixed
+# address 0x7ffe0000, just above its loader (at 0x7d000000), while the
+# system starts a program's heap at a random place up to 1 GiB past the
+# program's end: now and then the heap is already there, and Wine ends
+# with status 1 before the Windows program runs ("failed to map the shared
+# user data", silent under WINEDEBUG=-all), which a test sees as a program
+# that wrote nothing.  Unrandomized, the heap starts right after the
+# loader, far below that address.
 set -eu
+if [ "${KNIT_WINE_UNRANDOMIZED:-}" != 1 ]; then
+  export KNIT_WINE_UNRANDOMIZED=1
+  exec setarch "$(uname -m)" -R bash "$0" "$@"
+fi
 wine=${KNIT_RUNNER:-wine64}
 wineserver=$(dirname "$(command -v "$wine")")/wineserver
 scratch=$(mktemp -d)
