@@ -253,15 +253,8 @@ class PosixSystem final : public System {
 #endif
     ::signal(SIGPIPE, SIG_IGN);
     ::signal(SIGXFSZ, SIG_IGN);
-    // One look at the three: poll marks a number that is not open POLLNVAL.
-    struct pollfd streams[3] = {{0, 0, 0}, {1, 0, 0}, {2, 0, 0}};
-    int r;
-    do {
-      r = ::poll(streams, 3, 0);
-    } while (r < 0 && errno == EINTR);
     for (int fd = 0; fd < 3; ++fd) {
-      const bool open = r >= 0 ? (streams[fd].revents & POLLNVAL) == 0 : ::fcntl(fd, F_GETFD) != -1 || errno != EBADF;
-      if (open) continue;
+      if (::fcntl(fd, F_GETFD) != -1 || errno != EBADF) continue;
       missing_[fd] = true;
       int null = openRetrying("/dev/null", O_RDWR);
       if (null >= 0 && null != fd) {
