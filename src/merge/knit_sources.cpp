@@ -68,7 +68,7 @@ void copyRewritten(textio::Reader& input, const std::string& path, Renamer& rena
     line.text = body;
     line.ended = ended;
     line.firstL = firstL;
-    line.secondL = secondL;
+    line.oneL = firstL != std::string_view::npos && secondL == std::string_view::npos;
     renamer.ready(line);
   };
   auto drain = [&] {

@@ -11,6 +11,7 @@ const char* routeName(merge::Route route) {
     case merge::Route::chosen: return "chosen";
     case merge::Route::shortLabel: return "shortLabel";
     case merge::Route::oneL: return "oneL";
+    case merge::Route::oneBoundary: return "oneBoundary";
     case merge::Route::manyL: return "manyL";
     case merge::Route::completing: return "completing";
   }
@@ -47,9 +48,9 @@ std::string rewrittenReadied(const std::string& line, merge::Renamer& table, boo
   ready.ended = !line.empty() && line.back() == '\n';
   ready.text = std::string_view(line).substr(0, line.size() - (ready.ended ? 1 : 0));
   ready.firstL = ready.text.find('L');
-  ready.secondL = ready.firstL == std::string_view::npos ? ready.firstL : ready.text.find('L', ready.firstL + 1);
+  ready.oneL = ready.firstL != std::string_view::npos && ready.text.find('L', ready.firstL + 1) == std::string_view::npos;
   table.ready(ready);
-  if (shortPiece != nullptr) *shortPiece = ready.shortEnd != 0;
+  if (shortPiece != nullptr) *shortPiece = ready.shortLength != 0;
   std::string out;
   // Room for a mark to be put in place, as the output's window gives it.
   struct Out {

@@ -97,10 +97,10 @@ TEST(ShortLabels, TheMarksTheSlotsHoldAreTheNumbersOfTheFirstPairs) {
   }
 }
 
-TEST(ShortLabels, ALabelHoldingANonWordByteIsNoShortLabel) {
-  // Zero-padded, "La" followed by a zero byte would read as "La": only a
-  // label of word bytes is held in the slots, so the piece "La" is no
-  // label here; nor is "Lb" under "Lb_".
+TEST(ShortLabels, ZeroPaddedBytesFindNoLabelThatIsNotThere) {
+  // Zero-padded, "La" followed by a zero byte would read as "La": a label
+  // holding a zero byte is kept out of the slots, so the piece "La" is no
+  // label here; nor is "Lb" under "Lb_", which the slots hold.
   const std::vector<std::string> ordered = {std::string("La\0", 3), "Lb_"};
   merge::Renamer table = testing_support::numberLabels(ordered, 0);
   for (const std::string line : {"\tjmp La\n", "\tjmp Lb\n"}) {

@@ -4,21 +4,23 @@ namespace merge {
 
 void Renamer::prepareSecondPass(std::int64_t first) {
   index_.build(labels_, first);
-  shortLabels_.build(labels_, index_.order, index_.byteClasses);
+  shortLabels_.build(labels_, index_.order, index_.byteClasses, index_.lengths);
   labels_.hash().reachPowers(labels_.longest());
   longest_.reset();
   hint_.restart();
 }
 
 Route Renamer::routeOf(std::string_view text, std::size_t from, std::size_t to, std::size_t ls, bool inner) const {
-  (void)text;
-  // A piece of several 'L's may hold a label at every 'L': only the sweep
-  // finds the longest at each boundary in O(log) a boundary.
-  if (ls > 1) return Route::manyL;
-  // With one 'L', every stretch begins there; without a non-word byte the
-  // piece's end is its only boundary, and a short piece is found in one
-  // slot.
-  return !inner && to - from <= ShortLabels::longest ? Route::shortLabel : Route::oneL;
+  // A piece of several 'L's may hold a label at every 'L': the sweep finds
+  // the longest at each boundary in O(log) a boundary.  Where the piece's
+  // end is its only boundary and no mark completes a label, the longest
+  // label ending there is all: one look-up an 'L'.
+  if (ls > 1) return !inner && !index_.holders.any() ? Route::oneBoundary : Route::manyL;
+  // With one 'L', every stretch begins there; where no inner boundary may
+  // end a label (LabelLengths::mayBe), the piece's end is its only boundary
+  // that may, and a short piece is found in one slot there.
+  (void)inner;
+  return !shortLabels_.empty() && shortLabels_.pieceEnd(text, from) == to ? Route::shortLabel : Route::oneL;
 }
 
 Route Renamer::decideSweep(Route route, std::string_view own, std::size_t to, MarkSink& sink) {

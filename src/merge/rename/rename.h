@@ -7,8 +7,11 @@
 // Renamer::force, so that the tests run every route on every case):
 //   short label  one 'L' and at most 12 word bytes, ending at a boundary:
 //                one look-up in the short labels' slots (short_labels.h);
-//   one 'L'      any piece of one 'L': one look-up a boundary
-//                (routes/one_l_piece.h);
+//   one 'L'      any piece of one 'L': one look-up a boundary that may
+//                end a label (routes/one_l_piece.h);
+//   one boundary several 'L's and no non-word byte, where no new name
+//                completes a label: one look-up an 'L' at most
+//                (routes/one_boundary_piece.h);
 //   many 'L's    any piece, in one sweep (routes/many_l_piece.h), then the
 //                completing piece where a mark it wrote is held by a label;
 //   completing   any piece (routes/completing_piece.h).
@@ -39,6 +42,7 @@
 #include "merge/rename/routes/definition_hint.h"
 #include "merge/rename/routes/longest_labels.h"
 #include "merge/rename/routes/many_l_piece.h"
+#include "merge/rename/routes/one_boundary_piece.h"
 #include "merge/rename/routes/one_l_piece.h"
 #include "merge/rename/short_labels.h"
 
@@ -55,21 +59,21 @@ inline constexpr std::size_t longestPiece = 0xfffffffeu;
 // force a route wherever it applies, and a piece it does not apply to takes
 // the chosen one, without the definitions' order (a test switch: every
 // route must give what the rule gives, on every piece it can decide).
-enum class Route : std::uint8_t { chosen, shortLabel, oneL, manyL, completing };
-inline constexpr std::size_t routeCount = 5;
+enum class Route : std::uint8_t { chosen, shortLabel, oneL, oneBoundary, manyL, completing };
+inline constexpr std::size_t routeCount = 6;
 
 // A line of the second pass between ready() and rewrite(): its text, and
-// what ready() found of its short piece.
+// what ready() found of its short piece.  Small, as every line of a
+// buffer is held in one until the buffer is drained.
 struct ReadyLine {
   std::string_view text;
-  std::size_t firstL = std::string_view::npos;   // its first 'L', or npos
-  std::size_t secondL = std::string_view::npos;  // its second 'L', or npos
-  bool ended = false;                            // whether a line end followed it
+  std::size_t firstL = std::string_view::npos;  // its first 'L', or npos
   // Where the line's one 'L' begins a short piece that ends at a boundary,
-  // its end (else 0), its key and its home bucket.
-  std::size_t shortEnd = 0;
+  // the piece's length (else 0) and its home bucket.
   std::uint32_t bucket = 0;
-  ShortLabels::Key key;
+  std::uint8_t shortLength = 0;
+  bool oneL = false;   // whether the line holds one 'L' and no more
+  bool ended = false;  // whether a line end followed it
 };
 
 class Renamer {
@@ -94,6 +98,7 @@ class Renamer {
     index_ = SourceIndex{};
     shortLabels_ = ShortLabels{};
     oneL_ = OneLPiece{};
+    oneBoundary_ = OneBoundaryPiece{};
     longest_ = LongestLabels{};
     manyL_ = ManyLPiece{};
     completing_ = CompletingPiece{};
@@ -117,13 +122,12 @@ class Renamer {
   // line a few lines before its rewrite (prefetch).  The same text as
   // rewrite(text).
   void ready(ReadyLine& line) const {
-    line.shortEnd = 0;
+    line.shortLength = 0;
     // A line that begins with an 'L' is mostly a definition, which takes
     // its mark from the definitions' order; a line of one 'L' has one
     // piece that can hold a label.
-    if (line.firstL != 0 && line.firstL < line.text.size() && line.secondL == std::string_view::npos &&
-        forced_ == Route::chosen && !shortLabels_.empty())
-      line.shortEnd = shortLabels_.ready(labels_, line.text, line.firstL, line.key, line.bucket);
+    if (line.firstL != 0 && line.oneL && forced_ == Route::chosen && !shortLabels_.empty())
+      line.shortLength = shortLabels_.ready(labels_, line.text, line.firstL, line.bucket);
   }
   template <typename Emit>
   void rewrite(const ReadyLine& line, Emit&& emit);
@@ -132,7 +136,7 @@ class Renamer {
   // processor holds only so many misses, and drops the asks beyond them.
   static constexpr std::size_t prefetchAhead = 16;
   void prefetch(const ReadyLine& line) const {
-    if (line.shortEnd != 0) shortLabels_.prefetch(line.bucket);
+    if (line.shortLength != 0) shortLabels_.prefetch(line.bucket);
   }
 
   // Forces `route` wherever it applies (Route above).
@@ -171,6 +175,7 @@ class Renamer {
   ShortLabels shortLabels_;
   DefinitionHint hint_;
   OneLPiece oneL_;
+  OneBoundaryPiece oneBoundary_;
   LongestLabels longest_;
   ManyLPiece manyL_;
   CompletingPiece completing_;
@@ -210,23 +215,30 @@ void emitRest(Emit& emit, std::string_view rest) {
 
 template <typename Emit>
 void Renamer::rewrite(const ReadyLine& line, Emit&& emit) {
-  if (line.shortEnd != 0) {
+  // Only a line that holds an 'L' can hold a label.
+  if (line.firstL == std::string_view::npos) {
+    emitRest(emit, line.text);
+    return;
+  }
+  if (line.shortLength != 0) {
     ++readiedPieces_;
-    const std::uint32_t found = shortLabels_.find(line.key, line.bucket);
+    const std::size_t shortEnd = line.firstL + line.shortLength;
+    const std::uint32_t found =
+        shortLabels_.find(ShortLabels::keyOf(line.text.data() + line.firstL, line.shortLength), line.bucket);
     if (found == LabelSet::none) {
       emitRest(emit, line.text);
       return;
     }
-    const std::string_view before = line.text.substr(0, line.shortEnd);
+    const std::string_view before = line.text.substr(0, shortEnd);
     if constexpr (requires { emit.withRoom(before, MarkText::longest); }) {
       if (char* at = emit.withRoom(before, MarkText::longest)) {
         emit.placed(shortLabels_.putMark(at, found));
-        emitRest(emit, line.text.substr(line.shortEnd));
+        emitRest(emit, line.text.substr(shortEnd));
         return;
       }
     }
     emitMarked(emit, before, index_.order.numberOf(shortLabels_.pairOf(found)));
-    emitRest(emit, line.text.substr(line.shortEnd));
+    emitRest(emit, line.text.substr(shortEnd));
     return;
   }
   if (line.firstL == 0 && forced_ == Route::chosen && labels_.size() != 0) {
@@ -234,17 +246,17 @@ void Renamer::rewrite(const ReadyLine& line, Emit&& emit) {
     // of the label defined next, found without a look-up.
     const std::size_t to = shortLabels_.pieceEnd(line.text, 0);
     std::uint32_t defined = LabelSet::none;
-    if (to != 0 && line.secondL == std::string_view::npos && hint_.takeIfDefinesNext(labels_, line.text, defined)) {
-      // The piece ends at the first byte that no label holds, and the
-      // label's bytes are all held: the piece is the label, as its ':' is
-      // held by none.
+    if (to != 0 && line.oneL && hint_.takeIfDefinesNext(labels_, line.text, defined)) {
+      // The piece is the label defined: the byte after the label, a ':',
+      // either is held by no label and ends the piece, or is a boundary
+      // inside it where a label (this one) ends, which pieceEnd refuses.
       assert(labels_.length(defined) == to);
       emitMarked(emit, line.text.substr(0, to), index_.order.numberOf(index_.order.firstPair(defined)));
       emitRest(emit, line.text.substr(to));
       return;
     }
   }
-  rewrite(line.text, emit, line.firstL == std::string_view::npos ? line.text.size() : line.firstL);
+  rewrite(line.text, emit, line.firstL);
 }
 
 template <typename Mark>
@@ -256,6 +268,9 @@ Route Renamer::decide(Route route, std::string_view text, std::size_t from, std:
       return route;
     case Route::oneL:
       oneL_.decide(labels_, index_, text, from, to, inner, mark);
+      return route;
+    case Route::oneBoundary:
+      oneBoundary_.decide(labels_, index_, text, from, to, mark);
       return route;
     case Route::chosen:
     case Route::manyL:
@@ -280,8 +295,10 @@ Route Renamer::decide(Route route, std::string_view text, std::size_t from, std:
   return decided;
 }
 
+// Out of line: the second pass's loop, which writes most lines itself,
+// would otherwise keep the general way's many values in its registers.
 template <typename Emit>
-void Renamer::rewrite(std::string_view text, Emit&& emit, std::size_t firstL) {
+[[gnu::noinline]] void Renamer::rewrite(std::string_view text, Emit&& emit, std::size_t firstL) {
   if (labels_.size() == 0) {
     emitRest(emit, text);
     return;
@@ -337,7 +354,8 @@ void Renamer::rewrite(std::string_view text, Emit&& emit, std::size_t firstL) {
     Route route = chosen;
     if (forced_ != Route::chosen) [[unlikely]] {
       const bool applies = forced_ == Route::manyL || forced_ == Route::completing ||
-                           (forced_ == Route::oneL && ls == 1) || (forced_ == Route::shortLabel && chosen == forced_);
+                           (forced_ == Route::oneL && ls == 1) || (forced_ == Route::shortLabel && chosen == forced_) ||
+                           (forced_ == Route::oneBoundary && !inner && !index_.holders.any());
       if (applies) route = forced_;
     }
     route = decide(route, text, from, to, inner, writeMark);

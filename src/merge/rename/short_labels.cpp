@@ -4,12 +4,15 @@
 
 
 #include "merge/rename/index/byte_classes.h"
+#include "merge/rename/index/label_lengths.h"
 #include "merge/rename/index/table_order.h"
 #include "merge/rename/rename_rule.h"
 
 namespace merge {
 
-void ShortLabels::build(const LabelSet& labels, const TableOrder& order, const ByteClasses& classes) {
+void ShortLabels::build(const LabelSet& labels, const TableOrder& order, const ByteClasses& classes,
+                        const LabelLengths& lengths) {
+  lengths_ = &lengths;
   for (int byte = 0; byte < 256; ++byte) held_[byte] = classes.inSomeLabel(static_cast<unsigned char>(byte));
   std::vector<bool> isShortLabel(labels.size());
   std::size_t count = 0;

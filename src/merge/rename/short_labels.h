@@ -1,14 +1,14 @@
-// The short labels of one source: those of at most 12 bytes, all of them
-// word bytes, as nearly every label of a real source is.  Each is one
+// The short labels of one source: those of at most 12 bytes and no zero
+// byte, as nearly every label of a real source is.  Each is one
 // 16-byte slot holding its bytes and its mark's number ready to be put, so
 // that the look-up of a short piece touches one slot and nothing else.  Slots come four to a
 // cache line, a bucket, and a key's probe runs over whole buckets from its
 // home bucket on.
 //
-// Why bytes alone identify a label here: a short label holds no zero byte
-// (word bytes are letters and digits), so its bytes zero-padded to 12 tell
-// its length too, and two short strings are the same exactly where their
-// padded bytes are.  The home bucket comes from the label set's keyed
+// Why bytes alone identify a label here: a short label holds no zero byte,
+// nor does a piece looked up here, so its bytes zero-padded to 12 tell its
+// length too, and two such strings are the same exactly where their padded
+// bytes are.  The home bucket comes from the label set's keyed
 // placement (labels/label_hash.h), so chosen labels crowd a bucket no more
 // than they crowd the label set.
 //
@@ -24,6 +24,7 @@
 #include <string_view>
 #include <vector>
 
+#include "merge/rename/index/label_lengths.h"
 #include "merge/rename/labels/label_hash.h"
 #include "merge/rename/labels/label_set.h"
 #include "merge/rename/rename_rule.h"
@@ -70,13 +71,15 @@ class ShortLabels {
   }
 
   // Makes the slots of `labels`' short labels, each with the number of its
-  // first pair; `classes` tells the bytes labels hold.
-  void build(const LabelSet& labels, const TableOrder& order, const ByteClasses& classes);
+  // first pair; `classes` tells the bytes labels hold, and `lengths` the
+  // lengths they have (which it keeps).
+  void build(const LabelSet& labels, const TableOrder& order, const ByteClasses& classes,
+             const LabelLengths& lengths);
   bool empty() const { return bucketCount_ == 0; }
 
   // The bucket a short string's probe begins at, under the set's keyed
   // placement.
-  std::uint32_t homeOf(const LabelSet& labels, const Key& key, std::size_t count) const {
+  [[gnu::always_inline]] std::uint32_t homeOf(const LabelSet& labels, const Key& key, std::size_t count) const {
     // Up to 8 bytes the set's key is the bytes themselves, beyond it NH
     // over the first and the last eight (LabelHash::key).
     const std::uint64_t hashed = count <= 8 ? key.head : labels.hash().nh(key.head, key.last);
@@ -84,10 +87,14 @@ class ShortLabels {
     return static_cast<std::uint32_t>(((h >> 32) * bucketCount_) >> 32);
   }
   // Where the piece of the 'L' at text[from] ends, the piece a short one
-  // of word bytes alone and no other 'L'; else 0.  The piece ends at the
-  // first byte that no label holds: if one of its word bytes is such a
-  // byte, the piece ends there, not at a boundary, and takes no mark, as
-  // the slots then tell (no label holds the bytes up to its non-word byte).
+  // with no inner boundary where a label could end (LabelLengths::mayBe),
+  // that ends at a boundary: such a piece takes a mark at its end alone,
+  // that of the label it is.  Else 0.  No other 'L' may come before the
+  // piece's end (the line's one 'L', or a piece of one 'L' whose end the
+  // caller knows).  The word bytes are looked at eight at a time: where one of
+  // them is a byte no label holds, the piece ends there, not at a boundary,
+  // and takes no mark, as the slots then tell (no label holds the bytes
+  // looked up).
   [[gnu::always_inline]] std::size_t pieceEnd(std::string_view text, std::size_t from) const {
     const auto* bytes = reinterpret_cast<const unsigned char*>(text.data());
     const std::size_t size = text.size();
@@ -100,20 +107,24 @@ class ShortLabels {
     }
     while (to < size && to - from <= longest && wordChars[bytes[to]] && bytes[to] != 'L') ++to;
   found:
-    if (to - from > longest || (to < size && held_[bytes[to]])) return 0;
+    // A non-word byte that labels hold goes on with the piece.  (A zero
+    // byte is one: the bytes before it are a short label's padded ones only
+    // where they are that label, which ends there, and mayBe says so.)
+    while (to < size && to - from <= longest && held_[bytes[to]]) {
+      if (!wordChars[bytes[to]] && lengths_->mayBe(text.data() + from, to - from)) return 0;
+      ++to;
+    }
+    if (to - from > longest || !isBoundary(text, to)) return 0;
     return to;
   }
-  // For the second pass: where text[from] is its line's one 'L', the end
-  // of its short piece (else 0), and then the piece's key and home bucket.
-  std::size_t ready(const LabelSet& labels, std::string_view text, std::size_t from, Key& key,
-                    std::uint32_t& bucket) const {
+  // For the second pass: where text[from] is its line's one 'L', the
+  // length of its short piece (else 0), and then the piece's home bucket.
+  [[gnu::always_inline]] std::uint8_t ready(const LabelSet& labels, std::string_view text, std::size_t from,
+                                            std::uint32_t& bucket) const {
     const std::size_t to = pieceEnd(text, from);
     if (to == 0) return 0;
-    // A non-word byte, or the line's end, ends the piece: a boundary.
-    assert(isBoundary(text, to));
-    key = keyOf(text.data() + from, to - from);
-    bucket = homeOf(labels, key, to - from);
-    return to;
+    bucket = homeOf(labels, keyOf(text.data() + from, to - from), to - from);
+    return static_cast<std::uint8_t>(to - from);
   }
 
   // Asks for the home bucket ahead of its look-up.
@@ -187,13 +198,10 @@ class ShortLabels {
   }
   static std::uint64_t loadWord(const char* at) { return load64(at); }
 
-  // Whether every byte of `label` is a word byte and there are at most
-  // `longest`: whether it is a short label.
+  // Whether `label` has at most `longest` bytes and no zero byte: whether
+  // it is a short label.
   static bool isShort(std::string_view label) {
-    if (label.empty() || label.size() > longest) return false;
-    for (char c : label)
-      if (!wordChars[static_cast<unsigned char>(c)]) return false;
-    return true;
+    return !label.empty() && label.size() <= longest && label.find('\0') == std::string_view::npos;
   }
 
  private:
@@ -257,6 +265,7 @@ class ShortLabels {
   std::vector<Bucket> buckets_;  // at most three quarters full, so a probe ends
   std::uint32_t bucketCount_ = 0;
   std::array<bool, 256> held_{};  // the bytes labels hold
+  const LabelLengths* lengths_ = nullptr;
   bool decimal_ = false;    // whether the marks are digits (Slot)
   std::int64_t first_ = 0;  // the number of pair 0
 };

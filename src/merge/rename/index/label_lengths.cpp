@@ -7,9 +7,14 @@ namespace merge {
 
 void LabelLengths::build(const LabelSet& labels) {
   bits_.assign(labels.longest() / 64 + 1, 0);
+  std::fill(std::begin(shortSeconds_), std::end(shortSeconds_), 0);
   for (std::uint32_t id = 0; id < labels.size(); ++id) {
     const std::size_t length = labels.length(id);
     bits_[length >> 6] |= std::uint64_t{1} << (length & 63);
+    if (length >= 2 && length < secondsBelow) {
+      const std::size_t bit = length * 256 + static_cast<unsigned char>(labels.label(id)[1]);
+      shortSeconds_[bit >> 6] |= std::uint64_t{1} << (bit & 63);
+    }
   }
   lengths_.clear();
   for (std::size_t word = bits_.size(); word-- > 0;)

@@ -38,6 +38,9 @@ class OneLPiece {
   void decide(const LabelSet& labels, const SourceIndex& index, std::string_view text, std::size_t from,
               std::size_t to, bool inner, Mark&& mark, std::uint32_t seed = LabelSet::none) {
     const bool endIsBoundary = isBoundary(text, to);
+    // Inner boundaries that no label's length and second byte fit leave the
+    // end as the only one to look at (LabelLengths::mayBe).
+    if (inner && seed == LabelSet::none) inner = innerMayEndLabel(index, text, from, to);
     if (!inner) {
       // The piece's end is its only boundary.
       if (!endIsBoundary) return;
@@ -51,7 +54,7 @@ class OneLPiece {
     // bytes and not their prefixes' again.
     std::uint32_t known = LabelSet::none;
     auto decideAt = [&](std::size_t p) {
-      if (!index.lengths.has(p - from)) return;
+      if (!index.lengths.mayBe(text.data() + from, p - from)) return;
       // A short stretch is keyed in the whole text, where a word load fits.
       const std::uint64_t key = p - from <= 32 ? keyOf(labels, text, from, p) : hashes.of(0, p - from);
       const std::uint32_t label = findLabelBelow(labels, index, text.data(), from, p, key, LabelSet::none, known,
@@ -74,6 +77,15 @@ class OneLPiece {
     for (; p < to; ++p)
       if (!wordChars[bytes[p]]) decideAt(p);
     if (endIsBoundary && (seed == LabelSet::none || to > from + labels.length(seed))) decideAt(to);
+  }
+
+  // Whether some boundary inside the piece text[from .. to) could end a
+  // label that begins at its 'L'.
+  static bool innerMayEndLabel(const SourceIndex& index, std::string_view text, std::size_t from, std::size_t to) {
+    const auto* bytes = reinterpret_cast<const unsigned char*>(text.data());
+    for (std::size_t p = from + 1; p < to; ++p)
+      if (!wordChars[bytes[p]] && index.lengths.mayBe(text.data() + from, p - from)) return true;
+    return false;
   }
 
   // The key of text[from .. to), keyed in the whole text.
