@@ -184,11 +184,16 @@ class BufferedLines {
     body = std::string_view(reinterpret_cast<const char*>(buffer_) + from, stop - from);
     cursor_ = lf + 1;
     firstSought = secondSought = std::string_view::npos;
-    const std::uint32_t first = nextBit(soughts_, from);
-    if (first >= stop) return true;
-    firstSought = first - from;
-    const std::uint32_t second = nextBit(soughts_, first + 1);
-    if (second < stop) secondSought = second - from;
+    // As below, the sought byte found is kept while it lies ahead, so that
+    // lines without one do not scan for it again.
+    if (!searched_ || soughtAt_ < from) {
+      soughtAt_ = nextBit(soughts_, from);
+      searched_ = true;
+    }
+    if (soughtAt_ >= stop) return true;
+    firstSought = soughtAt_ - from;
+    soughtAt_ = nextBit(soughts_, soughtAt_ + 1);
+    if (soughtAt_ < stop) secondSought = soughtAt_ - from;
     return true;
 #else
     const std::uint32_t from = cursor_;
