@@ -73,6 +73,7 @@ struct ReadyLine {
   std::uint32_t bucket = 0;
   std::uint8_t shortLength = 0;
   bool oneL = false;   // whether the line holds one 'L' and no more
+  bool whole = false;  // whether that piece holds several 'L's (readyWhole)
   bool ended = false;  // whether a line end followed it
 };
 
@@ -123,11 +124,22 @@ class Renamer {
   // rewrite(text).
   void ready(ReadyLine& line) const {
     line.shortLength = 0;
+    line.whole = false;
     // A line that begins with an 'L' is mostly a definition, which takes
     // its mark from the definitions' order; a line of one 'L' has one
     // piece that can hold a label.
-    if (line.firstL != 0 && line.oneL && forced_ == Route::chosen && !shortLabels_.empty())
+    if (line.firstL == 0 || line.firstL == std::string_view::npos || forced_ != Route::chosen || shortLabels_.empty())
+      return;
+    if (line.oneL) {
       line.shortLength = shortLabels_.ready(labels_, line.text, line.firstL, line.bucket);
+      return;
+    }
+    // A piece of several 'L's, the line's last: the slot of the whole.
+    if (index_.holders.any()) return;
+    line.shortLength = shortLabels_.readyWhole(labels_, line.text, line.firstL, line.bucket);
+    line.whole = line.shortLength != 0 &&
+                 line.text.find('L', line.firstL + line.shortLength) == std::string_view::npos;
+    if (!line.whole) line.shortLength = 0;
   }
   template <typename Emit>
   void rewrite(const ReadyLine& line, Emit&& emit);
@@ -221,14 +233,17 @@ void Renamer::rewrite(const ReadyLine& line, Emit&& emit) {
     return;
   }
   if (line.shortLength != 0) {
-    ++readiedPieces_;
     const std::size_t shortEnd = line.firstL + line.shortLength;
     const std::uint32_t found =
         shortLabels_.find(ShortLabels::keyOf(line.text.data() + line.firstL, line.shortLength), line.bucket);
     if (found == LabelSet::none) {
+      // A piece of several 'L's that is no label may still end with one.
+      if (line.whole) return rewrite(line.text, emit, line.firstL);
+      ++readiedPieces_;
       emitRest(emit, line.text);
       return;
     }
+    ++readiedPieces_;
     const std::string_view before = line.text.substr(0, shortEnd);
     if constexpr (requires { emit.withRoom(before, MarkText::longest); }) {
       if (char* at = emit.withRoom(before, MarkText::longest)) {

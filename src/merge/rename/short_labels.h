@@ -117,6 +117,26 @@ class ShortLabels {
     if (to - from > longest || !isBoundary(text, to)) return 0;
     return to;
   }
+  // For the second pass: the length of the piece of word bytes alone from
+  // text[from] on, 'L's among them, where it is short and ends at a byte
+  // that no label holds and is a boundary (else 0), and its home bucket.
+  // Where no new name completes a label, the longest label ending there,
+  // if the whole piece is one, is that piece (the one-boundary piece).
+  [[gnu::always_inline]] std::uint8_t readyWhole(const LabelSet& labels, std::string_view text, std::size_t from,
+                                                 std::uint32_t& bucket) const {
+    const std::size_t size = text.size();
+    std::size_t to = from + 1;
+    if (to + 16 <= size) {
+      const int first = firstStop(load64(text.data() + to), false);
+      to += static_cast<std::size_t>(first < 8 ? first : 8 + firstStop(load64(text.data() + to + 8), false));
+    } else {
+      while (to < size && wordChars[static_cast<unsigned char>(text[to])]) ++to;
+    }
+    if (to - from > longest || (to < size && held_[static_cast<unsigned char>(text[to])]) || !isBoundary(text, to))
+      return 0;
+    bucket = homeOf(labels, keyOf(text.data() + from, to - from), to - from);
+    return static_cast<std::uint8_t>(to - from);
+  }
   // For the second pass: where text[from] is its line's one 'L', the
   // length of its short piece (else 0), and then the piece's home bucket.
   [[gnu::always_inline]] std::uint8_t ready(const LabelSet& labels, std::string_view text, std::size_t from,
@@ -183,7 +203,7 @@ class ShortLabels {
   // never carry into the next byte; an 'L' is a byte that x ^ 'L' makes
   // zero, and the first zero is found exactly, as a borrow only runs to
   // higher bytes.
-  static int firstStop(std::uint64_t word) {
+  static int firstStop(std::uint64_t word, bool atL = true) {
     constexpr std::uint64_t ones = 0x0101010101010101ull, high = 0x8080808080808080ull;
     const auto atLeast = [](std::uint64_t low7, std::uint64_t n) { return (low7 + (0x80 - n) * ones) & high; };
     const std::uint64_t low7 = word & ~high;
@@ -193,7 +213,7 @@ class ShortLabels {
     const std::uint64_t isWord = (digit | letter) & ~word & high;
     const std::uint64_t notL = word ^ (ones * 'L');
     const std::uint64_t isL = (notL - ones) & ~notL & high;
-    const std::uint64_t stops = (~isWord & high) | isL;
+    const std::uint64_t stops = (~isWord & high) | (atL ? isL : 0);
     return stops == 0 ? 8 : std::countr_zero(stops) / 8;
   }
   static std::uint64_t loadWord(const char* at) { return load64(at); }
