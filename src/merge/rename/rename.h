@@ -5,8 +5,9 @@
 //
 // The routes, by the shape of the piece (each callable on its own through
 // Renamer::force, so that the tests run every route on every case):
-//   short label  one 'L' and at most 12 word bytes, ending at a boundary:
-//                one look-up in the short labels' slots (short_labels.h);
+//   short label  one 'L', at most 12 bytes, ending at a boundary, with no
+//                boundary inside where a label may end: one look-up in
+//                the short labels' slots (short_labels.h);
 //   one 'L'      any piece of one 'L': one look-up a boundary that may
 //                end a label (routes/one_l_piece.h);
 //   one boundary several 'L's and no non-word byte, where no new name
@@ -19,8 +20,10 @@
 // definitions' order, without a look-up (routes/definition_hint.h).
 //
 // The second pass hands a buffer's lines in twice: ready() finds a line's
-// short piece and asks for its slot, and once the buffer's lines are all
-// readied, rewrite() writes each, so that the slots' misses overlap.
+// short piece (or its last piece of several 'L's) and its slot's bucket,
+// and once the buffer's lines are all readied, rewrite() writes each, the
+// bucket of the line a few lines on asked for first (prefetch), so that
+// the slots' misses overlap.
 #pragma once
 
 #include <algorithm>
@@ -132,6 +135,14 @@ class Renamer {
       return;
     if (line.oneL) {
       line.shortLength = shortLabels_.ready(labels_, line.text, line.firstL, line.bucket);
+      // A longer piece of one 'L' is looked up in the label set: its slot,
+      // the first of the look-up's misses, is asked for now.
+      if (line.shortLength == 0) {
+        std::uint8_t seen = 0;
+        const std::size_t to = index_.byteClasses.pieceEnd(line.text.data(), line.firstL, line.text.size(), seen);
+        if (to - line.firstL > ShortLabels::longest)
+          labels_.prefetch(OneLPiece::keyOf(labels_, line.text, line.firstL, to), to - line.firstL);
+      }
       return;
     }
     // A piece of several 'L's, the line's last: the slot of the whole.
