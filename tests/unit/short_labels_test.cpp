@@ -107,6 +107,14 @@ TEST(ShortLabels, ZeroPaddedBytesFindNoLabelThatIsNotThere) {
     EXPECT_EQ(testing_support::rewrittenReadied(line, table), line);
     EXPECT_EQ(testing_support::rewritten(line, table), line);
   }
+  // And a label that holds a zero byte, which the slots leave out, is still
+  // found where a line names or defines it, on every way.
+  const std::vector<plain::RenamePair> pairs = plain::numberLabels(ordered, 0);
+  for (const std::string& line : {std::string("\tjmp La\0\n", 9), std::string("La\0:\tmovl\n", 10)}) {
+    const std::string expected = plain::rewriteLine(line, pairs);
+    EXPECT_NE(expected, line);
+    EXPECT_EQ(testing_support::lineOnEveryRoute(line, table, expected), "");
+  }
 }
 
 }  // namespace

@@ -107,14 +107,14 @@ class ShortLabels {
     }
     while (to < size && to - from <= longest && wordChars[bytes[to]] && bytes[to] != 'L') ++to;
   found:
-    // A non-word byte that labels hold goes on with the piece.  (A zero
-    // byte is one: the bytes before it are a short label's padded ones only
-    // where they are that label, which ends there, and mayBe says so.)
-    while (to < size && to - from <= longest && held_[bytes[to]]) {
+    // A non-word byte that labels hold goes on with the piece, but for a
+    // zero byte: a piece that holds one may be a label that the slots do
+    // not hold (isShort), so it is left to the general way.
+    while (to < size && to - from <= longest && held_[bytes[to]] && bytes[to] != 0) {
       if (!wordChars[bytes[to]] && lengths_->mayBe(text.data() + from, to - from)) return 0;
       ++to;
     }
-    if (to - from > longest || !isBoundary(text, to)) return 0;
+    if (to - from > longest || (to < size && held_[bytes[to]]) || !isBoundary(text, to)) return 0;
     return to;
   }
   // For the second pass: the length of the piece of word bytes alone from
