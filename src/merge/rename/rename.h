@@ -135,14 +135,6 @@ class Renamer {
       return;
     if (line.oneL) {
       line.shortLength = shortLabels_.ready(labels_, line.text, line.firstL, line.bucket);
-      // A longer piece of one 'L' is looked up in the label set: its slot,
-      // the first of the look-up's misses, is asked for now.
-      if (line.shortLength == 0) {
-        std::uint8_t seen = 0;
-        const std::size_t to = index_.byteClasses.pieceEnd(line.text.data(), line.firstL, line.text.size(), seen);
-        if (to - line.firstL > ShortLabels::longest)
-          labels_.prefetch(OneLPiece::keyOf(labels_, line.text, line.firstL, to), to - line.firstL);
-      }
       return;
     }
     // A piece of several 'L's, the line's last: the slot of the whole.

@@ -78,17 +78,6 @@ class LabelSet {
     }
   }
 
-  // Asks for the slot a look-up of the string of `count` bytes with key
-  // `key` begins at, ahead of the look-up.
-  void prefetch(std::uint64_t key, std::size_t count) const {
-#if defined(__GNUC__)
-    if (!slots_.empty()) __builtin_prefetch(&slots_[home(placed(key, count))]);
-#else
-    (void)key;
-    (void)count;
-#endif
-  }
-
   // Where the set places a key of a string of `count` bytes: its low bits
   // are the tag (Slot), its top bits pick the home slot (LabelHash::placed,
   // whose bounds label_hash.h states).
