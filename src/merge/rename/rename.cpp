@@ -19,7 +19,6 @@ Route Renamer::routeOf(std::string_view text, std::size_t from, std::size_t to, 
   // With one 'L', every stretch begins there; where no inner boundary may
   // end a label (LabelLengths::mayBe), the piece's end is its only boundary
   // that may, and a short piece is found in one slot there.
-  (void)inner;
   return !shortLabels_.empty() && shortLabels_.pieceEnd(text, from) == to ? Route::shortLabel : Route::oneL;
 }
 

@@ -2,7 +2,6 @@
 
 #include <vector>
 
-
 #include "merge/rename/index/byte_classes.h"
 #include "merge/rename/index/label_lengths.h"
 #include "merge/rename/index/table_order.h"
@@ -39,9 +38,9 @@ void ShortLabels::build(const LabelSet& labels, const TableOrder& order, const B
       // A bucket's slots are taken in order, so the slots taken tell the
       // first free one.
       Slot* slots = buckets_[bucket].slots;
-      const int taken = (slots[0].head != 0) + (slots[1].head != 0) + (slots[2].head != 0) + (slots[3].head != 0);
-      if (taken == 4) continue;
-      slots[taken] = {label.key.head, label.key.tail, markOf(order.firstPair(label.id))};
+      const int used = (slots[0].head != 0) + (slots[1].head != 0) + (slots[2].head != 0) + (slots[3].head != 0);
+      if (used == 4) continue;
+      slots[used] = {label.key.head, label.key.tail, markOf(order.firstPair(label.id))};
       return;
     }
   };
