@@ -51,39 +51,61 @@ struct LineOut {
 
 // The second pass: every line, rewritten, to the output.  The lines of a
 // buffer are all readied before any is written, so that their look-ups'
-// misses overlap (Renamer::ready).  A failed read stops the run before the
-// line it cut short is passed on, and the first failed write stops it
-// before anything more is written.
+// misses overlap (Renamer::ready); whole lines without an 'L' come, and
+// go out, together.  A failed read stops the run before the line it cut
+// short is passed on, and the first failed write stops it before anything
+// more is written.
 void copyRewritten(textio::Reader& input, const std::string& path, Renamer& renamer, textio::Writer& output) {
   textio::InOperation step(rewriting);
   // A line that lies whole in the buffer is handed in there, and stays
   // until the buffer is drained; a line longer than the buffer, read out
   // whole, comes alone between two drains.
-  // Room for the lines of a buffer, grown as a buffer ends more lines.
-  std::vector<ReadyLine> lines(64);
-  std::size_t count = 0;
-  auto take = [&](std::string_view body, bool ended, std::size_t firstL, std::size_t secondL) {
-    if (count == lines.size()) lines.resize(2 * count);
-    ReadyLine& line = lines[count++];
-    line.text = body;
-    line.ended = ended;
-    line.firstL = firstL;
-    line.oneL = firstL != std::string_view::npos && secondL == std::string_view::npos;
-    renamer.ready(line);
-  };
+  struct Take {
+    const Renamer& renamer;
+    // Room for the lines of a buffer, grown as a buffer ends more lines.
+    std::vector<ReadyLine> lines = std::vector<ReadyLine>(64);
+    std::size_t count = 0;
+
+    ReadyLine& next() {
+      if (count == lines.size()) lines.resize(2 * count);
+      return lines[count++];
+    }
+    void operator()(std::string_view body, bool ended, std::size_t firstL, std::size_t secondL) {
+      ReadyLine& line = next();
+      line.text = body;
+      line.ended = ended;
+      line.firstL = firstL;
+      line.oneL = firstL != std::string_view::npos && secondL == std::string_view::npos;
+      line.plain = false;
+      renamer.ready(line);
+    }
+    void operator()(std::string_view plainLines) {
+      ReadyLine& line = next();
+      line.text = plainLines;
+      line.firstL = std::string_view::npos;
+      line.shortLength = 0;
+      line.plain = true;
+    }
+  } take{renamer};
   auto drain = [&] {
+    std::vector<ReadyLine>& lines = take.lines;
+    const std::size_t count = take.count;
     for (std::size_t k = 0; k < std::min(count, Renamer::prefetchAhead); ++k) renamer.prefetch(lines[k]);
     for (std::size_t k = 0; k < count; ++k) {
       if (k + Renamer::prefetchAhead < count) renamer.prefetch(lines[k + Renamer::prefetchAhead]);
       const ReadyLine& line = lines[k];
-      try {
-        renamer.rewrite(line, LineOut{output, line.ended});
-      } catch (const PieceTooLong&) {
-        cantRename();
+      if (line.plain) {
+        textio::writeLines(output, line.text);
+      } else {
+        try {
+          renamer.rewrite(line, LineOut{output, line.ended});
+        } catch (const PieceTooLong&) {
+          cantRename();
+        }
       }
       if (textio::hasFailed(output)) cantWrite(textio::fileName(output));
     }
-    count = 0;
+    take.count = 0;
   };
   if (!textio::forEachLine(input, 'L', take, drain)) cantRead(path);
 }

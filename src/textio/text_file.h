@@ -113,7 +113,10 @@ void readLine(Reader& file, std::string& line);
 //
 // take(body, ended, firstSought, secondSought): the indices in `body` of
 // its first and its second `sought` byte, or npos; `sought` is neither CR
-// nor LF.
+// nor LF.  A `take` that also takes take(lines) may be handed whole lines
+// that hold no `sought` byte together, each with its line end, in place of
+// one call a line, where the processor lets the loop find such runs at
+// once in the buffer; elsewhere each line comes alone, as any other.
 template <typename Take>
 bool forEachLine(Reader& file, char sought, Take&& take);
 // The same for a caller that holds lines back: each view stays valid
@@ -145,6 +148,9 @@ inline void writeBytes(Writer& file, std::string_view bytes);
 // Appends bytes that hold no LF and then a line end, as writeText would a
 // line: where both fit the window, with one look at the room.
 inline void writeLine(Writer& file, std::string_view body);
+// Writes whole lines, each with its line end (LF, or CR LF), as writeLine
+// would each.
+inline void writeLines(Writer& file, std::string_view lines);
 
 // For a caller that puts its next bytes in place: appends `bytes` (no LF)
 // and returns the place right after them, where `more` bytes fit in the

@@ -312,6 +312,75 @@ TEST_F(TextFileTest, TakingTheBufferedLinesInTurnMatchesReadingEveryLine) {
     EXPECT_TRUE(held.empty()) << "round " << round;
     EXPECT_TRUE(closeText(*file));
     ASSERT_EQ(drained, lines) << "round " << round;
+
+    // With the lines that hold no 'L' taken together: each run is whole
+    // lines, with their line ends as on disk, none holding an 'L', and
+    // the runs and the lines in turn are the file's lines.
+    file = openText("in", modeReadText);
+    ASSERT_NE(file, nullptr);
+    struct InRuns {
+      std::vector<std::string> lines;
+      std::vector<std::size_t> sought;
+      std::size_t longestRun = 0;
+      std::string bad;
+      void operator()(std::string_view body, bool ended, std::size_t firstSought, std::size_t) {
+        lines.push_back(std::string(body) + (ended ? "\n" : ""));
+        sought.push_back(firstSought);
+      }
+      void operator()(std::string_view run) {
+        if (run.empty() || run.back() != '\n' || run.find('L') != std::string_view::npos)
+          bad = "run [" + std::string(run) + "]";
+        std::size_t count = 0;
+        for (std::size_t at = 0; at < run.size(); ++count) {
+          const std::size_t lf = run.find('\n', at);
+          const std::size_t stop = lf > at && run[lf - 1] == '\r' ? lf - 1 : lf;
+          lines.push_back(std::string(run.substr(at, stop - at)) + "\n");
+          sought.push_back(std::string_view::npos);
+          at = lf + 1;
+        }
+        longestRun = std::max(longestRun, count);
+      }
+    } inRuns;
+    EXPECT_TRUE(forEachLine(*file, 'L', inRuns, [] {}));
+    EXPECT_TRUE(closeText(*file));
+    ASSERT_EQ(inRuns.bad, "") << "round " << round;
+    ASSERT_EQ(inRuns.lines, lines) << "round " << round;
+    ASSERT_EQ(inRuns.sought, sought) << "round " << round;
+#if defined(__SSE2__)
+    // Where the loop finds runs, it hands them out whole.
+    EXPECT_GT(inRuns.longestRun, 1u) << "round " << round;
+#endif
+  }
+}
+
+// Lines written together come out as each written on its own would: every
+// line end, LF or CR LF, as CR LF, any other CR as data, across windows.
+TEST_F(TextFileTest, LinesWrittenTogetherAreLinesWrittenOneByOne) {
+  std::mt19937 random(11);
+  for (int round = 0; round < 20; ++round) {
+    std::string lines;
+    std::vector<std::string> bodies;
+    const std::size_t count = 1 + random() % 400;
+    for (std::size_t i = 0; i < count; ++i) {
+      std::string body;
+      for (std::size_t n = random() % 40; n-- > 0;) body += "ab\r\0"[random() % 4];
+      if (!body.empty() && body.back() == '\r') body += 'b';
+      lines += body + (random() % 2 == 0 ? "\n" : "\r\n");
+      bodies.push_back(body);
+    }
+    fake.files.clear();
+    Writer* together = openText("together", modeAppendText);
+    Writer* alone = openText("alone", modeAppendText);
+    ASSERT_NE(together, nullptr);
+    ASSERT_NE(alone, nullptr);
+    const std::string lead(random() % 4096, 'f');  // where in the window the lines begin
+    writeBytes(*together, lead);
+    writeBytes(*alone, lead);
+    writeLines(*together, lines);
+    for (const std::string& body : bodies) writeLine(*alone, body);
+    EXPECT_TRUE(closeText(*together));
+    EXPECT_TRUE(closeText(*alone));
+    ASSERT_EQ(fake.files["together"], fake.files["alone"]) << "round " << round;
   }
 }
 

@@ -78,6 +78,7 @@ struct ReadyLine {
   bool oneL = false;   // whether the line holds one 'L' and no more
   bool whole = false;  // whether that piece holds several 'L's (readyWhole)
   bool ended = false;  // whether a line end followed it
+  bool plain = false;  // whether `text` is whole lines with their ends, and no 'L'
 };
 
 class Renamer {

@@ -170,8 +170,11 @@ class BufferedLines {
   }
 
   // The next line, and the indices in it of its first and its second
-  // sought byte, or npos.
-  bool next(std::string_view& body, std::size_t& firstSought, std::size_t& secondSought) {
+  // sought byte, or npos.  With `plain`, a line without a sought byte
+  // comes with the whole lines after it that have none, as `plainLines`
+  // with their line ends (*plain set), where the buffer's bytes are found
+  // as bits; elsewhere each line comes alone.
+  bool next(std::string_view& body, std::size_t& firstSought, std::size_t& secondSought, bool* plain = nullptr) {
 #if defined(__SSE2__)
     // The buffer's LFs and sought bytes found at once, sixteen bytes a
     // step, as bits: a line's end and its sought bytes are then a few bit
@@ -190,12 +193,26 @@ class BufferedLines {
       soughtAt_ = nextBit(soughts_, from);
       searched_ = true;
     }
-    if (soughtAt_ >= stop) return true;
+    if (soughtAt_ >= stop) {
+      if (plain != nullptr) {
+        // The lines up to the one that holds the next sought byte, or up to
+        // the buffer's last whole line: the last LF before that byte (or
+        // the buffer's end) ends them, this line's at the least, as the
+        // byte is neither CR nor LF.
+        cursor_ = lastBitBefore(lfs_, soughtAt_) + 1;
+        assert(cursor_ > lf);
+        body = std::string_view(reinterpret_cast<const char*>(buffer_) + from, cursor_ - from);
+        *plain = true;
+      }
+      return true;
+    }
+    if (plain != nullptr) *plain = false;
     firstSought = soughtAt_ - from;
     soughtAt_ = nextBit(soughts_, soughtAt_ + 1);
     if (soughtAt_ < stop) secondSought = soughtAt_ - from;
     return true;
 #else
+    (void)plain;
     const std::uint32_t from = cursor_;
     if (!lineInBuffer(buffer_, from, end_, body, cursor_)) return false;
     // The buffer holds no sought byte in [from, soughtAt_) while soughtAt_
@@ -279,6 +296,13 @@ class BufferedLines {
     }
     return 64 * w + static_cast<std::uint32_t>(__builtin_ctzll(word));
   }
+  // The last set bit below `before`, where one is.
+  std::uint32_t lastBitBefore(const std::uint64_t* bits, std::uint32_t before) const {
+    std::uint32_t w = (before - 1) / 64;
+    std::uint64_t word = bits[w] & (~std::uint64_t{0} >> (63 - (before - 1) % 64));
+    while (word == 0) word = bits[--w];
+    return 64 * w + 63 - static_cast<std::uint32_t>(__builtin_clzll(word));
+  }
   std::uint64_t lfs_[maskWords], soughts_[maskWords];
   std::uint32_t words_ = 0;
   bool masked_ = false;
@@ -347,7 +371,18 @@ bool eachLine(Reader& file, unsigned char sought, Take& take, Drained& drained) 
       BufferedLines lines(file, sought);
       if constexpr (seeks) {
         std::size_t firstSought = 0, secondSought = 0;
-        while (lines.next(body, firstSought, secondSought)) take(body, true, firstSought, secondSought);
+        if constexpr (requires { take(body); }) {
+          bool plain = false;
+          while (lines.next(body, firstSought, secondSought, &plain)) {
+            if (plain) {
+              take(body);
+            } else {
+              take(body, true, firstSought, secondSought);
+            }
+          }
+        } else {
+          while (lines.next(body, firstSought, secondSought)) take(body, true, firstSought, secondSought);
+        }
       } else {
         while (lines.next(body)) take(body, true);
       }
@@ -457,6 +492,18 @@ inline void placed(Writer& file, const char* end) {
   const auto* at = reinterpret_cast<const unsigned char*>(end);
   assert(at >= file.buffer + file.write.cursor && at <= file.buffer + file.write.windowEnd);
   file.write.cursor = static_cast<std::uint32_t>(at - file.buffer);
+}
+
+inline void writeLines(Writer& file, std::string_view lines) {
+  const auto* at = reinterpret_cast<const unsigned char*>(lines.data());
+  const unsigned char* end = at + lines.size();
+  while (at < end) {
+    const unsigned char* lf = findByte(at, end, '\n');
+    assert(lf != nullptr);
+    const unsigned char* stop = lf > at && lf[-1] == '\r' ? lf - 1 : lf;
+    writeLine(file, std::string_view(reinterpret_cast<const char*>(at), static_cast<std::size_t>(stop - at)));
+    at = lf + 1;
+  }
 }
 
 inline void writeLine(Writer& file, std::string_view body) {
