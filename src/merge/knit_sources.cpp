@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <array>
+#include <span>
 #include <vector>
 
 #include "merge/label_scan.h"
@@ -90,9 +91,10 @@ void copyRewritten(textio::Reader& input, const std::string& path, Renamer& rena
   auto drain = [&] {
     std::vector<ReadyLine>& lines = take.lines;
     const std::size_t count = take.count;
-    for (std::size_t k = 0; k < std::min(count, Renamer::prefetchAhead); ++k) renamer.prefetch(lines[k]);
+    const std::span<ReadyLine> ready(lines.data(), count);
+    renamer.startLookAhead(ready);
     for (std::size_t k = 0; k < count; ++k) {
-      if (k + Renamer::prefetchAhead < count) renamer.prefetch(lines[k + Renamer::prefetchAhead]);
+      renamer.lookAhead(ready, k);
       const ReadyLine& line = lines[k];
       if (line.plain) {
         textio::writeLines(output, line.text);

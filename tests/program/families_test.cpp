@@ -56,6 +56,7 @@ TEST(Families, EachHardSourceMergesToTheReferenceBytesOnEveryRoute) {
           << family.name << " at " << size << ", hash base " << hashBase;
   });
   EXPECT_EQ(reach.unreached(), "") << "routes that decided no piece while forced";
+  EXPECT_GT(reach.readiedLong(), 0u) << "no longer piece of one 'L' decided from its readied key";
 }
 
 // Holders a mark completes, each the first source: where what the holder

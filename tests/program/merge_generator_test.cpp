@@ -313,6 +313,7 @@ TEST_P(MergeGenerator, GeneratedTreesMergeAsThePlainRuleSaysOnEveryRoute) {
         << "seed " << seed << ", merged again\n" << shown(again);
   }
   EXPECT_EQ(reach.unreached(), "") << "routes that decided no piece while forced";
+  EXPECT_GT(reach.readiedLong(), 0u) << "no longer piece of one 'L' decided from its readied key";
 }
 
 INSTANTIATE_TEST_SUITE_P(Seeds, MergeGenerator, testing::Values(1u, 501u, 1001u, 1501u));

@@ -34,16 +34,17 @@ inline std::string mergeOnFakeIn(const std::array<std::string, 7>& sources, merg
 // reads: by default as the program merges them, or with the label hash's
 // base and the route given (base 1 gives the labels of more than 8 bytes
 // few keys, so that they collide); `pieces`, if given, gets what each
-// route decided.
+// route decided, and `readied` the readied pieces the second pass decided,
+// short and longer (Renamer::readiedPieces, readiedLongPieces).
 inline std::string mergeOnFake(const std::array<std::string, 7>& sources,
                                std::uint64_t hashBase = merge::LabelHash::randomBase(),
                                merge::Route route = merge::Route::chosen, RoutePieces* pieces = nullptr,
-                               std::uint64_t* readied = nullptr) {
+                               std::array<std::uint64_t, 2>* readied = nullptr) {
   merge::Renamer renamer(hashBase);
   renamer.force(route);
   std::string merged = mergeOnFakeIn(sources, renamer);
   if (pieces != nullptr) *pieces = renamer.forcedPieces();
-  if (readied != nullptr) *readied = renamer.readiedPieces();
+  if (readied != nullptr) *readied = {renamer.readiedPieces(), renamer.readiedLongPieces()};
   return merged;
 }
 
@@ -101,11 +102,12 @@ inline std::string mergeOnEveryRoute(const std::array<std::string, 7>& sources, 
   std::string differences, alone;
   for (merge::Route route : everyRoute) {
     RoutePieces pieces{};
-    std::uint64_t readied = 0;
+    std::array<std::uint64_t, 2> readied{};
     const std::string got = mergeOnFake(sources, hashBase, route, &pieces, &readied);
     if (reach != nullptr) {
       reach->add(route, {}, pieces);
-      reach->addReadied(readied);
+      reach->addReadied(readied[0]);
+      reach->addReadiedLong(readied[1]);
     }
     if (got == expected) continue;
     differences.append("route ").append(routeName(route)).append(" (pieces: ").append(piecesTaken({}, pieces))

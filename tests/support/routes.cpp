@@ -41,18 +41,23 @@ std::string RouteReach::unreached() const {
   return names;
 }
 
-std::string rewrittenReadied(const std::string& line, merge::Renamer& table, bool* shortPiece) {
-  // As the text layer hands a line in: its body without the LF, and its
-  // first and second 'L'.
+namespace {
+
+// As the text layer hands a line in: its body without the LF, and its
+// first and second 'L'.
+merge::ReadyLine handedIn(const std::string& line) {
   merge::ReadyLine ready;
   ready.ended = !line.empty() && line.back() == '\n';
   ready.text = std::string_view(line).substr(0, line.size() - (ready.ended ? 1 : 0));
   ready.firstL = ready.text.find('L');
   ready.oneL = ready.firstL != std::string_view::npos && ready.text.find('L', ready.firstL + 1) == std::string_view::npos;
-  table.ready(ready);
-  if (shortPiece != nullptr) *shortPiece = ready.shortLength != 0;
+  return ready;
+}
+
+// A readied line rewritten, a mark put in place where the room is, as the
+// output's window gives it.
+std::string rewrittenOut(const merge::ReadyLine& ready, merge::Renamer& table) {
   std::string out;
-  // Room for a mark to be put in place, as the output's window gives it.
   struct Out {
     std::string& out;
     bool ended;
@@ -70,14 +75,43 @@ std::string rewrittenReadied(const std::string& line, merge::Renamer& table, boo
   return out;
 }
 
+}  // namespace
+
+std::string rewrittenReadied(const std::string& line, merge::Renamer& table, Readied* found) {
+  merge::ReadyLine ready = handedIn(line);
+  table.ready(ready);
+  if (found != nullptr)
+    *found = ready.shortLength != 0 ? Readied::shortPiece : ready.longPiece ? Readied::longPiece : Readied::generalWay;
+  return rewrittenOut(ready, table);
+}
+
+std::vector<std::string> rewrittenAsABuffer(const std::vector<std::string>& lines, merge::Renamer& table) {
+  std::vector<merge::ReadyLine> ready;
+  for (const std::string& line : lines) {
+    ready.push_back(handedIn(line));
+    table.ready(ready.back());
+  }
+  std::vector<std::string> out;
+  table.startLookAhead(ready);
+  for (std::size_t k = 0; k < ready.size(); ++k) {
+    table.lookAhead(ready, k);
+    out.push_back(rewrittenOut(ready[k], table));
+  }
+  return out;
+}
+
 std::string lineOnEveryRoute(const std::string& line, merge::Renamer& table, const std::string& expected,
                              RouteReach* reach) {
   std::string differences;
-  bool shortPiece = false;
-  if (const std::string out = rewrittenReadied(line, table, &shortPiece); out != expected)
-    differences.append("readied (").append(shortPiece ? "a short piece" : "the general way").append(") gives [")
-        .append(out).append("]\n");
-  if (reach != nullptr && shortPiece) reach->addReadied(1);
+  Readied found = Readied::generalWay;
+  if (const std::string out = rewrittenReadied(line, table, &found); out != expected)
+    differences.append("readied (")
+        .append(found == Readied::shortPiece  ? "a short piece"
+                : found == Readied::longPiece ? "a longer piece"
+                                              : "the general way")
+        .append(") gives [").append(out).append("]\n");
+  if (reach != nullptr && found == Readied::shortPiece) reach->addReadied(1);
+  if (reach != nullptr && found == Readied::longPiece) reach->addReadiedLong(1);
   for (merge::Route route : everyRoute) {
     table.force(route);
     const RoutePieces before = table.forcedPieces();

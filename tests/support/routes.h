@@ -7,6 +7,7 @@
 #include <array>
 #include <cstdint>
 #include <string>
+#include <vector>
 
 #include "merge/rename/rename.h"
 
@@ -27,7 +28,9 @@ std::string piecesTaken(const RoutePieces& before, const RoutePieces& after);
 
 // Which forced routes decided pieces themselves, over every case checked:
 // a route forced where it never applies checks nothing.  The readied
-// lines a short piece decided are counted apart (readied).
+// lines a short piece decided are counted apart (readied), and so are
+// those a longer piece of one 'L' did (readiedLong), which only cases with
+// such labels reach.
 class RouteReach {
  public:
   void add(merge::Route forced, const RoutePieces& before, const RoutePieces& after);
@@ -36,11 +39,16 @@ class RouteReach {
   std::uint64_t pieces(merge::Route route) const { return own_[static_cast<std::size_t>(route)]; }
   void addReadied(std::uint64_t lines) { readied_ += lines; }
   std::uint64_t readied() const { return readied_; }
+  void addReadiedLong(std::uint64_t lines) { readiedLong_ += lines; }
+  std::uint64_t readiedLong() const { return readiedLong_; }
 
  private:
   RoutePieces own_{};
-  std::uint64_t readied_ = 0;
+  std::uint64_t readied_ = 0, readiedLong_ = 0;
 };
+
+// What ready() found of a line: the piece rewrite decides from it, if any.
+enum class Readied { generalWay, shortPiece, longPiece };
 
 // `line` rewritten by the renamer as the second pass rewrites it (readied,
 // then written), and then by rewrite on every route: for each whose text
@@ -51,7 +59,10 @@ std::string lineOnEveryRoute(const std::string& line, merge::Renamer& table, con
                              RouteReach* reach = nullptr);
 
 // `line` (with or without its LF) readied and rewritten as the second pass
-// does; `shortPiece`, if given, tells whether ready found a short piece.
-std::string rewrittenReadied(const std::string& line, merge::Renamer& table, bool* shortPiece = nullptr);
+// does; `found`, if given, tells what ready found.
+std::string rewrittenReadied(const std::string& line, merge::Renamer& table, Readied* found = nullptr);
+// `lines` readied and rewritten as the second pass does a buffer's: all
+// readied, then each rewritten, the look-ahead run before it.
+std::vector<std::string> rewrittenAsABuffer(const std::vector<std::string>& lines, merge::Renamer& table);
 
 }  // namespace testing_support

@@ -9,6 +9,7 @@
 #include "harness/plain_renaming.h"
 #include "support/renaming.h"
 #include "support/routes.h"
+#include "support/shown.h"
 
 namespace {
 
@@ -20,6 +21,8 @@ using testing_support::numberLabels;
 using testing_support::pairsOf;
 using testing_support::lineOnEveryRoute;
 using testing_support::rewritten;
+using testing_support::rewrittenAsABuffer;
+using testing_support::rewrittenReadied;
 using testing_support::RouteReach;
 using List = std::vector<std::string>;
 
@@ -211,6 +214,57 @@ TEST(RewriteLine, AppliesEveryPairLongestFirst) {
     EXPECT_EQ(plain::rewriteLine(c.line, pairsOf(table)), c.expected) << c.what << " (reference)";
   }
   EXPECT_EQ(reach.unreached(), "") << "routes that decided no piece while forced";
+}
+
+// A longer piece of one 'L' whose end is its only boundary that may end a
+// label is decided from the key ready() found, and from the label the
+// look-ahead guessed for it, which is only taken once its bytes are the
+// piece's: under colliding hashes, labels of the same bytes in another
+// order share their slots' tags.  Pieces with another boundary that may end
+// a label, or that end where no boundary is, go the general way.
+TEST(ReadiedLine, ALongerPieceOfOneLIsDecidedFromItsKeyAndTheGuessChecked) {
+  using testing_support::Readied;
+  const std::vector<std::string> ordered = orderLabels({"Lcarry_248853", "Lcarry_248835", "Lcarry_24885",
+                                                        std::string("Labcd\x01\x01\x01hijkl\x01\x01\x05", 16),
+                                                        std::string("L\0zeroes_inside", 15), "La", "La.bcdefghijklmno",
+                                                        "Lb.bcdefghijklmno"});
+  struct LongCase {
+    std::string line;
+    Readied found;
+  };
+  const std::vector<LongCase> cases = {
+      {"\tjnz\tLcarry_248853\t# next\n", Readied::longPiece},
+      {"\tjnz\tLcarry_248835\t# next\n", Readied::longPiece},
+      {"\tjnz\tLcarry_2488533\t# no label\n", Readied::longPiece},
+      {"\tjnz\tLcarry_24885\n", Readied::shortPiece},
+      {std::string("\tjmp Labcd\x01\x01\x01hijkl\x01\x01\x05\n", 22), Readied::longPiece},
+      {std::string("\tjmp L\0zeroes_inside", 20), Readied::longPiece},
+      {"\tjmp\tLb.bcdefghijklmno\n", Readied::longPiece},
+      // "La" may end at the '.': the general way.
+      {"\tjmp\tLa.bcdefghijklmno\n", Readied::generalWay},
+      // 'Z' is held by no label: the piece ends there, at no boundary.
+      {"\tjmp\tLcarry_248853Z\n", Readied::generalWay},
+  };
+  for (const std::uint64_t hashBase : {LabelHash::randomBase(), std::uint64_t{1}}) {
+    Renamer table = numberLabels(ordered, 3, hashBase);
+    const std::vector<RenamePair> pairs = plain::numberLabels(ordered, 3);
+    std::vector<std::string> buffer, expected;
+    for (const LongCase& c : cases) {
+      Readied found = Readied::generalWay;
+      EXPECT_EQ(rewrittenReadied(c.line, table, &found), plain::rewriteLine(c.line, pairs)) << testing_support::escaped(c.line);
+      EXPECT_EQ(found, c.found) << testing_support::escaped(c.line);
+    }
+    // A buffer's worth, so that every line's look-up is asked for ahead
+    // and its label guessed.
+    for (int round = 0; round < 4; ++round)
+      for (const LongCase& c : cases) {
+        buffer.push_back(c.line);
+        expected.push_back(plain::rewriteLine(c.line, pairs));
+      }
+    const std::uint64_t before = table.readiedLongPieces();
+    EXPECT_EQ(rewrittenAsABuffer(buffer, table), expected) << "hash base " << hashBase;
+    EXPECT_EQ(table.readiedLongPieces() - before, 4u * 6) << "hash base " << hashBase;
+  }
 }
 
 // Generated labels and lines from a small alphabet, so that labels nest,

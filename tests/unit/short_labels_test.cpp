@@ -89,9 +89,9 @@ TEST(ShortLabels, TheMarksTheSlotsHoldAreTheNumbersOfTheFirstPairs) {
     for (const std::string& label : ordered) {
       const std::string line = "\tjnz " + label + "\t# next\n";
       const std::string expected = plain::rewriteLine(line, pairs);
-      bool shortPiece = false;
-      EXPECT_EQ(testing_support::rewrittenReadied(line, table, &shortPiece), expected) << first;
-      EXPECT_TRUE(shortPiece) << label;
+      testing_support::Readied found = testing_support::Readied::generalWay;
+      EXPECT_EQ(testing_support::rewrittenReadied(line, table, &found), expected) << first;
+      EXPECT_EQ(found, testing_support::Readied::shortPiece) << label;
       EXPECT_EQ(testing_support::rewritten(line, table), expected) << first;
     }
   }

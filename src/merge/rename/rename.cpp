@@ -5,6 +5,7 @@ namespace merge {
 void Renamer::prepareSecondPass(std::int64_t first) {
   index_.build(labels_, first);
   shortLabels_.build(labels_, index_.order, index_.byteClasses, index_.lengths);
+  longPieces_ = shortLabels_.size() < labels_.size();
   labels_.hash().reachPowers(labels_.longest());
   longest_.reset();
   hint_.restart();

@@ -21,9 +21,9 @@
 //
 // The second pass hands a buffer's lines in twice: ready() finds a line's
 // short piece (or its last piece of several 'L's) and its slot's bucket,
-// and once the buffer's lines are all readied, rewrite() writes each, the
-// bucket of the line a few lines on asked for first (prefetch), so that
-// the slots' misses overlap.
+// or a longer piece of one 'L' and its key, and once the buffer's lines
+// are all readied, rewrite() writes each, what the lines a few lines on
+// will read asked for first (lookAhead), so that the misses overlap.
 #pragma once
 
 #include <algorithm>
@@ -32,6 +32,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
+#include <span>
 #include <stdexcept>
 #include <string_view>
 #include <vector>
@@ -79,6 +80,14 @@ struct ReadyLine {
   bool whole = false;  // whether that piece holds several 'L's (readyWhole)
   bool ended = false;  // whether a line end followed it
   bool plain = false;  // whether `text` is whole lines with their ends, and no 'L'
+  // Where the line's one 'L' begins a longer piece whose end is its only
+  // boundary that may end a label (readyLong): its length and placed key,
+  // and the label guessed for it (LabelSet::guess) by the look-ahead
+  // (Renamer::lookAhead).
+  bool longPiece = false;
+  std::uint32_t longLength = 0;
+  std::uint32_t guess = LabelSet::none;
+  std::uint64_t placed = 0;
 };
 
 class Renamer {
@@ -129,17 +138,18 @@ class Renamer {
   void ready(ReadyLine& line) const {
     line.shortLength = 0;
     line.whole = false;
+    line.longPiece = false;
     // A line that begins with an 'L' is mostly a definition, which takes
     // its mark from the definitions' order; a line of one 'L' has one
     // piece that can hold a label.
-    if (line.firstL == 0 || line.firstL == std::string_view::npos || forced_ != Route::chosen || shortLabels_.empty())
-      return;
+    if (line.firstL == 0 || line.firstL == std::string_view::npos || forced_ != Route::chosen) return;
     if (line.oneL) {
-      line.shortLength = shortLabels_.ready(labels_, line.text, line.firstL, line.bucket);
+      if (!shortLabels_.empty()) line.shortLength = shortLabels_.ready(labels_, line.text, line.firstL, line.bucket);
+      if (line.shortLength == 0 && longPieces_) readyLong(line);
       return;
     }
     // A piece of several 'L's, the line's last: the slot of the whole.
-    if (index_.holders.any()) return;
+    if (index_.holders.any() || shortLabels_.empty()) return;
     line.shortLength = shortLabels_.readyWhole(labels_, line.text, line.firstL, line.bucket);
     line.whole = line.shortLength != 0 &&
                  line.text.find('L', line.firstL + line.shortLength) == std::string_view::npos;
@@ -147,12 +157,44 @@ class Renamer {
   }
   template <typename Emit>
   void rewrite(const ReadyLine& line, Emit&& emit);
-  // Asks for the slot a readied line's rewrite will read.  Lines are asked
-  // for a few ahead of their rewrite, not a whole buffer at once: the
+  // The look-ahead: the slot a readied line's rewrite will read is asked
+  // for a few lines ahead of its rewrite, not a whole buffer at once: the
   // processor holds only so many misses, and drops the asks beyond them.
   static constexpr std::size_t prefetchAhead = 16;
-  void prefetch(const ReadyLine& line) const {
-    if (line.shortLength != 0) shortLabels_.prefetch(line.bucket);
+  // A longer piece's look-up waits on three misses one after another (its
+  // slot, its label's start, its bytes), so each is asked for in turn, a
+  // few lines apart: the slot prefetchAhead lines before the line's
+  // rewrite, its label's start and first pair guessAhead lines before,
+  // the label's bytes bytesAhead lines before.
+  static constexpr std::size_t guessAhead = 10, bytesAhead = 5;
+  // Before the first of a buffer's readied lines is rewritten, the slots of
+  // the first prefetchAhead lines; before lines[k] is, the asks for the
+  // lines after it.
+  void startLookAhead(std::span<ReadyLine> lines) const {
+    for (std::size_t k = 0; k < std::min(lines.size(), prefetchAhead); ++k) {
+      prefetch(lines[k]);
+      if (longPieces_ && lines[k].longPiece) labels_.prefetchSlot(lines[k].placed);
+    }
+  }
+  void lookAhead(std::span<ReadyLine> lines, std::size_t k) const {
+    if (k + prefetchAhead < lines.size()) prefetch(lines[k + prefetchAhead]);
+    if (!longPieces_) return;
+    if (k + prefetchAhead < lines.size() && lines[k + prefetchAhead].longPiece)
+      labels_.prefetchSlot(lines[k + prefetchAhead].placed);
+    if (k + guessAhead < lines.size()) {
+      ReadyLine& line = lines[k + guessAhead];
+      if (line.longPiece) {
+        line.guess = labels_.guess(line.placed);
+        if (line.guess != LabelSet::none) {
+          labels_.prefetchStart(line.guess);
+          index_.order.prefetchFirstPair(line.guess);
+        }
+      }
+    }
+    if (k + bytesAhead < lines.size()) {
+      const ReadyLine& line = lines[k + bytesAhead];
+      if (line.longPiece && line.guess != LabelSet::none) labels_.prefetchBytes(line.guess);
+    }
   }
 
   // Forces `route` wherever it applies (Route above).
@@ -162,10 +204,34 @@ class Renamer {
   // piece that came out wrong took.
   const std::array<std::uint64_t, routeCount>& forcedPieces() const { return forcedPieces_; }
   // The readied lines whose short piece rewrite decided from its readied
-  // slot: what shows a test that the second pass's own way was taken.
+  // slot, and those whose longer piece it decided from its readied key
+  // (readyLong): what shows a test that the second pass's own ways were
+  // taken.
   std::uint64_t readiedPieces() const { return readiedPieces_; }
+  std::uint64_t readiedLongPieces() const { return readiedLongPieces_; }
 
  private:
+  void prefetch(const ReadyLine& line) const {
+    if (line.shortLength != 0) shortLabels_.prefetch(line.bucket);
+  }
+
+  // For ready(): where the line's one 'L' begins a piece that the short
+  // labels do not take, whose end is its only boundary that may end a
+  // label (OneLPiece), the placed key of its one look-up.  Out of line, so
+  // that ready's short way keeps its registers.
+  [[gnu::noinline]] void readyLong(ReadyLine& line) const {
+    const std::string_view text = line.text;
+    const std::size_t from = line.firstL;
+    std::uint8_t seen = 0;
+    const std::size_t to = index_.byteClasses.pieceEnd(text.data(), from, text.size(), seen);
+    if ((seen & ByteClasses::classOtherInLabels) != 0 && OneLPiece::innerMayEndLabel(index_, text, from, to)) return;
+    if (!isBoundary(text, to) || to - from > longestPiece) return;
+    line.longLength = static_cast<std::uint32_t>(to - from);
+    line.placed = labels_.placed(OneLPiece::keyOf(labels_, text, from, to), to - from);
+    line.guess = LabelSet::none;
+    line.longPiece = true;
+  }
+
   // The first pair of the short label that is text[from .. to), or none.
   std::uint32_t shortPair(std::string_view text, std::size_t from, std::size_t to) const {
     if (shortLabels_.empty()) return LabelSet::none;
@@ -196,9 +262,12 @@ class Renamer {
   ManyLPiece manyL_;
   CompletingPiece completing_;
   std::vector<PieceMark> marks_;  // the sink's work space
+  // Whether the source has labels the short labels do not hold: only
+  // then can a longer piece be a label, and its look-up miss.
+  bool longPieces_ = false;
   Route forced_ = Route::chosen;
   std::array<std::uint64_t, routeCount> forcedPieces_{};
-  std::uint64_t readiedPieces_ = 0;
+  std::uint64_t readiedPieces_ = 0, readiedLongPieces_ = 0;
 };
 
 // How rewrite hands out its text.  Every emit takes emit(bytes).  One that
@@ -258,6 +327,25 @@ void Renamer::rewrite(const ReadyLine& line, Emit&& emit) {
     }
     emitMarked(emit, before, index_.order.numberOf(shortLabels_.pairOf(found)));
     emitRest(emit, line.text.substr(shortEnd));
+    return;
+  }
+  if (line.longPiece) {
+    // The piece's end is the only boundary where a label may end: the
+    // label there, the one guessed where it is (labels are distinct).
+    ++readiedLongPieces_;
+    const char* piece = line.text.data() + line.firstL;
+    const std::size_t count = line.longLength;
+    std::uint32_t found = line.guess;
+    if (found == LabelSet::none || labels_.length(found) != count ||
+        std::memcmp(labels_.label(found).data(), piece, count) != 0)
+      found = labels_.findPlaced(piece, count, line.placed);
+    if (found == LabelSet::none) {
+      emitRest(emit, line.text);
+      return;
+    }
+    const std::size_t to = line.firstL + count;
+    emitMarked(emit, line.text.substr(0, to), index_.order.numberOf(index_.order.firstPair(found)));
+    emitRest(emit, line.text.substr(to));
     return;
   }
   if (line.firstL == 0 && forced_ == Route::chosen && labels_.size() != 0) {
@@ -358,7 +446,10 @@ template <typename Emit>
       std::uint32_t defined = LabelSet::none;
       if (hint_.takeIfDefinesNext(labels_, text, defined)) {
         const std::size_t length = labels_.length(defined);
-        if (!inner && to == length && (ls == 1 || !index_.holders.any())) {
+        // A non-word byte inside a piece of one 'L' is no boundary to look
+        // at where no label's length and second byte fit it (OneLPiece).
+        if (to == length && ((!inner && (ls == 1 || !index_.holders.any())) ||
+                             (inner && ls == 1 && !OneLPiece::innerMayEndLabel(index_, text, from, to)))) {
           writeMark(to, index_.order.firstPair(defined));
           continue;
         }

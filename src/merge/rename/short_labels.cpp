@@ -19,6 +19,7 @@ void ShortLabels::build(const LabelSet& labels, const TableOrder& order, const B
     isShortLabel[id] = isShort(labels.label(id));
     count += isShortLabel[id] ? 1 : 0;
   }
+  count_ = count;
   first_ = order.firstNumber();
   decimal_ = order.numberOf(static_cast<std::uint32_t>(order.pairCount())) <= 99999999;
   // A bucket for every three labels leaves a quarter of the slots free.

@@ -76,6 +76,7 @@ class ShortLabels {
   void build(const LabelSet& labels, const TableOrder& order, const ByteClasses& classes,
              const LabelLengths& lengths);
   bool empty() const { return bucketCount_ == 0; }
+  std::size_t size() const { return count_; }  // the short labels
 
   // The bucket a short string's probe begins at, under the set's keyed
   // placement.
@@ -284,6 +285,7 @@ class ShortLabels {
 
   std::vector<Bucket> buckets_;  // at most three quarters full, so a probe ends
   std::uint32_t bucketCount_ = 0;
+  std::size_t count_ = 0;
   std::array<bool, 256> held_{};  // the bytes labels hold
   const LabelLengths* lengths_ = nullptr;
   bool decimal_ = false;    // whether the marks are digits (Slot)

@@ -7,6 +7,7 @@
 // up to 12 for its slots, and 4 per definition.
 #pragma once
 
+#include <algorithm>
 #include <bit>
 #include <cassert>
 #include <cstddef>
@@ -82,6 +83,43 @@ class LabelSet {
   // are the tag (Slot), its top bits pick the home slot (LabelHash::placed,
   // whose bounds label_hash.h states).
   std::uint64_t placed(std::uint64_t key, std::size_t count) const { return hash_.placed(key, count); }
+
+  // For a look-up to come, of a string whose placed key is `h`: asks for
+  // its home slot; then, that slot come, for the start and the first pair
+  // of the label there with its tag (guess, none where there is none);
+  // then, those come, for its bytes.  Only a guess, which the look-up
+  // itself checks: asking for memory changes nothing but its speed.
+  void prefetchSlot(std::uint64_t h) const {
+#if defined(__GNUC__)
+    if (!slots_.empty()) __builtin_prefetch(&slots_[home(h)]);
+#else
+    (void)h;
+#endif
+  }
+  std::uint32_t guess(std::uint64_t h) const {
+    if (slots_.empty()) return none;
+    const std::uint32_t tag = tagOf(h);
+    // The slots from the home up to the next sixteenth, about a cache
+    // line, and no further: a guess.
+    const std::size_t s = home(h), end = std::min(slots_.size(), (s | 15) + 1);
+    for (std::size_t k = s; k < end && slots_[k] != 0; ++k)
+      if (const std::uint32_t id = taggedId(slots_[k], tag); id != none) return id;
+    return none;
+  }
+  void prefetchStart(std::uint32_t id) const {
+#if defined(__GNUC__)
+    __builtin_prefetch(&starts_[id]);
+#else
+    (void)id;
+#endif
+  }
+  void prefetchBytes(std::uint32_t id) const {
+#if defined(__GNUC__)
+    __builtin_prefetch(bytes_.data() + starts_[id]);
+#else
+    (void)id;
+#endif
+  }
 
   // How many slots a look-up of `text` visits, the last one included: what
   // the placement makes it cost.
