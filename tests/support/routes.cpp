@@ -12,6 +12,7 @@ const char* routeName(merge::Route route) {
     case merge::Route::shortLabel: return "shortLabel";
     case merge::Route::oneL: return "oneL";
     case merge::Route::oneBoundary: return "oneBoundary";
+    case merge::Route::fewL: return "fewL";
     case merge::Route::manyL: return "manyL";
     case merge::Route::completing: return "completing";
   }

@@ -14,8 +14,8 @@
 namespace testing_support {
 
 inline constexpr std::array<merge::Route, merge::routeCount> everyRoute = {
-    merge::Route::chosen, merge::Route::shortLabel, merge::Route::oneL, merge::Route::oneBoundary,
-    merge::Route::manyL,  merge::Route::completing};
+    merge::Route::chosen, merge::Route::shortLabel, merge::Route::oneL,      merge::Route::oneBoundary,
+    merge::Route::fewL,   merge::Route::manyL,      merge::Route::completing};
 
 const char* routeName(merge::Route route);
 

@@ -12,11 +12,15 @@ void Renamer::prepareSecondPass(std::int64_t first) {
 }
 
 Route Renamer::routeOf(std::string_view text, std::size_t from, std::size_t to, std::size_t ls, bool inner) const {
-  // A piece of several 'L's may hold a label at every 'L': the sweep finds
-  // the longest at each boundary in O(log) a boundary.  Where the piece's
-  // end is its only boundary and no mark completes a label, the longest
-  // label ending there is all: one look-up an 'L'.
-  if (ls > 1) return !inner && !index_.holders.any() ? Route::oneBoundary : Route::manyL;
+  // A piece of several 'L's may hold a label at every 'L'.  Where the
+  // piece's end is its only boundary and no mark completes a label, the
+  // longest label ending there is all: one look-up an 'L'.  Else, with a
+  // few 'L's, each boundary takes at most a look-up an 'L'; with more, the
+  // sweep finds the longest at each boundary in O(log) a boundary.
+  if (ls > 1) {
+    if (!inner && !index_.holders.any()) return Route::oneBoundary;
+    return ls <= FewLPiece::mostLs ? Route::fewL : Route::manyL;
+  }
   // With one 'L', every stretch begins there; where no inner boundary may
   // end a label (LabelLengths::mayBe), the piece's end is its only boundary
   // that may, and a short piece is found in one slot there.
@@ -31,8 +35,12 @@ Route Renamer::decideSweep(Route route, std::string_view own, std::size_t to, Ma
   const bool completable = index_.holders.any();
   sink.hold(completable);
   const std::size_t start = sink.position();
-  manyL_.decide(labels_, index_, longest_, own, 0, to, sink);
-  Route decided = Route::manyL;
+  Route decided = route == Route::fewL ? Route::fewL : Route::manyL;
+  if (decided == Route::fewL) {
+    fewL_.decide(labels_, index_, own, 0, to, sink);
+  } else {
+    manyL_.decide(labels_, index_, longest_, own, 0, to, sink);
+  }
   // The sweep of point 4 is exact unless a mark it wrote is held by some
   // label: only then can a stretch that holds a mark be a label (point 5).
   if (completable) {

@@ -13,6 +13,9 @@
 //   one boundary several 'L's and no non-word byte, where no new name
 //                completes a label: one look-up an 'L' at most
 //                (routes/one_boundary_piece.h);
+//   few 'L's     at most FewLPiece::mostLs 'L's: at most a look-up an 'L'
+//                a boundary (routes/few_l_piece.h), then the completing
+//                piece where a mark it wrote is held by a label;
 //   many 'L's    any piece, in one sweep (routes/many_l_piece.h), then the
 //                completing piece where a mark it wrote is held by a label;
 //   completing   any piece (routes/completing_piece.h).
@@ -44,6 +47,7 @@
 #include "merge/rename/rename_rule.h"
 #include "merge/rename/routes/completing_piece.h"
 #include "merge/rename/routes/definition_hint.h"
+#include "merge/rename/routes/few_l_piece.h"
 #include "merge/rename/routes/longest_labels.h"
 #include "merge/rename/routes/many_l_piece.h"
 #include "merge/rename/routes/one_boundary_piece.h"
@@ -63,8 +67,8 @@ inline constexpr std::size_t longestPiece = 0xfffffffeu;
 // force a route wherever it applies, and a piece it does not apply to takes
 // the chosen one, without the definitions' order (a test switch: every
 // route must give what the rule gives, on every piece it can decide).
-enum class Route : std::uint8_t { chosen, shortLabel, oneL, oneBoundary, manyL, completing };
-inline constexpr std::size_t routeCount = 6;
+enum class Route : std::uint8_t { chosen, shortLabel, oneL, oneBoundary, fewL, manyL, completing };
+inline constexpr std::size_t routeCount = 7;
 
 // A line of the second pass between ready() and rewrite(): its text, and
 // what ready() found of its short piece.  Small, as every line of a
@@ -113,6 +117,7 @@ class Renamer {
     shortLabels_ = ShortLabels{};
     oneL_ = OneLPiece{};
     oneBoundary_ = OneBoundaryPiece{};
+    fewL_ = FewLPiece{};
     longest_ = LongestLabels{};
     manyL_ = ManyLPiece{};
     completing_ = CompletingPiece{};
@@ -258,6 +263,7 @@ class Renamer {
   DefinitionHint hint_;
   OneLPiece oneL_;
   OneBoundaryPiece oneBoundary_;
+  FewLPiece fewL_;
   LongestLabels longest_;
   ManyLPiece manyL_;
   CompletingPiece completing_;
@@ -380,6 +386,7 @@ Route Renamer::decide(Route route, std::string_view text, std::size_t from, std:
       oneBoundary_.decide(labels_, index_, text, from, to, mark);
       return route;
     case Route::chosen:
+    case Route::fewL:
     case Route::manyL:
     case Route::completing:
       break;
@@ -465,6 +472,7 @@ template <typename Emit>
     if (forced_ != Route::chosen) [[unlikely]] {
       const bool applies = forced_ == Route::manyL || forced_ == Route::completing ||
                            (forced_ == Route::oneL && ls == 1) || (forced_ == Route::shortLabel && chosen == forced_) ||
+                           (forced_ == Route::fewL && ls <= FewLPiece::mostLs) ||
                            (forced_ == Route::oneBoundary && !inner && !index_.holders.any());
       if (applies) route = forced_;
     }
