@@ -162,6 +162,9 @@ class Renamer {
   }
   template <typename Emit>
   void rewrite(const ReadyLine& line, Emit&& emit);
+  // rewrite() of a line whose longer piece ready() keyed (readyLong).
+  template <typename Emit>
+  void rewriteLong(const ReadyLine& line, Emit& emit);
   // The look-ahead: the slot a readied line's rewrite will read is asked
   // for a few lines ahead of its rewrite, not a whole buffer at once: the
   // processor holds only so many misses, and drops the asks beyond them.
@@ -335,25 +338,7 @@ void Renamer::rewrite(const ReadyLine& line, Emit&& emit) {
     emitRest(emit, line.text.substr(shortEnd));
     return;
   }
-  if (line.longPiece) {
-    // The piece's end is the only boundary where a label may end: the
-    // label there, the one guessed where it is (labels are distinct).
-    ++readiedLongPieces_;
-    const char* piece = line.text.data() + line.firstL;
-    const std::size_t count = line.longLength;
-    std::uint32_t found = line.guess;
-    if (found == LabelSet::none || labels_.length(found) != count ||
-        std::memcmp(labels_.label(found).data(), piece, count) != 0)
-      found = labels_.findPlaced(piece, count, line.placed);
-    if (found == LabelSet::none) {
-      emitRest(emit, line.text);
-      return;
-    }
-    const std::size_t to = line.firstL + count;
-    emitMarked(emit, line.text.substr(0, to), index_.order.numberOf(index_.order.firstPair(found)));
-    emitRest(emit, line.text.substr(to));
-    return;
-  }
+  if (line.longPiece) return rewriteLong(line, emit);
   if (line.firstL == 0 && forced_ == Route::chosen && labels_.size() != 0) {
     // A definition of a short label, its piece that label alone: the mark
     // of the label defined next, found without a look-up.
@@ -370,6 +355,28 @@ void Renamer::rewrite(const ReadyLine& line, Emit&& emit) {
     }
   }
   rewrite(line.text, emit, line.firstL);
+}
+
+// Out of line, as the longer piece's way is rare where lines are short
+// pieces, whose loop would otherwise keep this way's values in registers.
+template <typename Emit>
+[[gnu::noinline]] void Renamer::rewriteLong(const ReadyLine& line, Emit& emit) {
+  // The piece's end is the only boundary where a label may end: the
+  // label there, the one guessed where it is (labels are distinct).
+  ++readiedLongPieces_;
+  const char* piece = line.text.data() + line.firstL;
+  const std::size_t count = line.longLength;
+  std::uint32_t found = line.guess;
+  if (found == LabelSet::none || labels_.length(found) != count ||
+      std::memcmp(labels_.label(found).data(), piece, count) != 0)
+    found = labels_.findPlaced(piece, count, line.placed);
+  if (found == LabelSet::none) {
+    emitRest(emit, line.text);
+    return;
+  }
+  const std::size_t to = line.firstL + count;
+  emitMarked(emit, line.text.substr(0, to), index_.order.numberOf(index_.order.firstPair(found)));
+  emitRest(emit, line.text.substr(to));
 }
 
 template <typename Mark>
