@@ -27,6 +27,7 @@
 #include "merge/rename/index/label_lengths.h"
 #include "merge/rename/labels/label_hash.h"
 #include "merge/rename/labels/label_set.h"
+#include "merge/rename/prefetch.h"
 #include "merge/rename/rename_rule.h"
 
 namespace merge {
@@ -149,13 +150,7 @@ class ShortLabels {
   }
 
   // Asks for the home bucket ahead of its look-up.
-  void prefetch(std::uint32_t bucket) const {
-#if defined(__GNUC__)
-    __builtin_prefetch(&buckets_[bucket]);
-#else
-    (void)bucket;
-#endif
-  }
+  void prefetch(std::uint32_t bucket) const { merge::prefetch(&buckets_[bucket]); }
   // The mark of the short label whose key is `key`, its probe begun at
   // `bucket`, as putMark and pairOf take it; or none.
   std::uint32_t find(const Key& key, std::uint32_t bucket) const {

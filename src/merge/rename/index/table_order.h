@@ -10,6 +10,7 @@
 
 #include "merge/rename/index/label_lengths.h"
 #include "merge/rename/labels/label_set.h"
+#include "merge/rename/prefetch.h"
 
 namespace merge {
 
@@ -25,13 +26,7 @@ class TableOrder {
   std::int64_t numberOf(std::uint32_t pair) const { return first_ + pair; }
   std::size_t pairCount() const { return pairCount_; }
   std::uint32_t firstPair(std::uint32_t label) const { return firstPair_[label]; }
-  void prefetchFirstPair(std::uint32_t label) const {
-#if defined(__GNUC__)
-    __builtin_prefetch(&firstPair_[label]);
-#else
-    (void)label;
-#endif
-  }
+  void prefetchFirstPair(std::uint32_t label) const { prefetch(&firstPair_[label]); }
   // The first pair among the labels of `length`, which one of them has:
   // every label of that length or shorter has a pair at least this one.
   std::uint32_t firstPairOfLength(const LabelLengths& lengths, std::size_t length) const {

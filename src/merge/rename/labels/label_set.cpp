@@ -65,9 +65,7 @@ void LabelSet::defineAll(std::span<const std::string_view> labels) {
   keys_.resize(labels.size());
   for (std::size_t k = 0; k < labels.size(); ++k) {
     keys_[k] = hash_.of(labels[k]);
-#if defined(__GNUC__)
-    if (!slots_.empty()) __builtin_prefetch(&slots_[home(placed(keys_[k], labels[k].size()))]);
-#endif
+    if (!slots_.empty()) prefetch(&slots_[home(placed(keys_[k], labels[k].size()))]);
   }
   for (std::size_t k = 0; k < labels.size(); ++k) define(labels[k], keys_[k]);
 }

@@ -19,6 +19,7 @@
 #include <vector>
 
 #include "merge/rename/labels/label_hash.h"
+#include "merge/rename/prefetch.h"
 
 namespace merge {
 
@@ -90,11 +91,7 @@ class LabelSet {
   // then, those come, for its bytes.  Only a guess, which the look-up
   // itself checks: asking for memory changes nothing but its speed.
   void prefetchSlot(std::uint64_t h) const {
-#if defined(__GNUC__)
-    if (!slots_.empty()) __builtin_prefetch(&slots_[home(h)]);
-#else
-    (void)h;
-#endif
+    if (!slots_.empty()) prefetch(&slots_[home(h)]);
   }
   std::uint32_t guess(std::uint64_t h) const {
     if (slots_.empty()) return none;
@@ -106,20 +103,8 @@ class LabelSet {
       if (const std::uint32_t id = taggedId(slots_[k], tag); id != none) return id;
     return none;
   }
-  void prefetchStart(std::uint32_t id) const {
-#if defined(__GNUC__)
-    __builtin_prefetch(&starts_[id]);
-#else
-    (void)id;
-#endif
-  }
-  void prefetchBytes(std::uint32_t id) const {
-#if defined(__GNUC__)
-    __builtin_prefetch(bytes_.data() + starts_[id]);
-#else
-    (void)id;
-#endif
-  }
+  void prefetchStart(std::uint32_t id) const { prefetch(&starts_[id]); }
+  void prefetchBytes(std::uint32_t id) const { prefetch(bytes_.data() + starts_[id]); }
 
   // How many slots a look-up of `text` visits, the last one included: what
   // the placement makes it cost.
