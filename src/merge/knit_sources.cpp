@@ -82,9 +82,8 @@ void copyRewritten(textio::Reader& input, const std::string& path, Renamer& rena
     }
     void operator()(std::string_view plainLines) {
       ReadyLine& line = next();
+      line = ReadyLine{};
       line.text = plainLines;
-      line.firstL = std::string_view::npos;
-      line.shortLength = 0;
       line.plain = true;
     }
   } take{renamer};

@@ -181,7 +181,7 @@ class Renamer {
   void startLookAhead(std::span<ReadyLine> lines) const {
     for (std::size_t k = 0; k < std::min(lines.size(), prefetchAhead); ++k) {
       prefetch(lines[k]);
-      if (longPieces_ && lines[k].longPiece) labels_.prefetchSlot(lines[k].placed);
+      if (lines[k].longPiece) labels_.prefetchSlot(lines[k].placed);
     }
   }
   void lookAhead(std::span<ReadyLine> lines, std::size_t k) const {

@@ -221,24 +221,19 @@ class ShortLabels {
   }
 
  private:
-  static std::uint64_t load64(const char* at) {
-    std::uint64_t word = 0;
+  // The sizeof(Word) bytes at `at`, the first the lowest, on any machine.
+  template <typename Word>
+  static Word load(const char* at) {
+    Word word = 0;
     if constexpr (std::endian::native == std::endian::little) {
-      std::memcpy(&word, at, 8);
+      std::memcpy(&word, at, sizeof(Word));
     } else {
-      for (int i = 0; i < 8; ++i) word |= std::uint64_t{static_cast<unsigned char>(at[i])} << (8 * i);
+      for (std::size_t i = 0; i < sizeof(Word); ++i) word |= Word{static_cast<unsigned char>(at[i])} << (8 * i);
     }
     return word;
   }
-  static std::uint32_t load32(const char* at) {
-    std::uint32_t word = 0;
-    if constexpr (std::endian::native == std::endian::little) {
-      std::memcpy(&word, at, 4);
-    } else {
-      for (int i = 0; i < 4; ++i) word |= std::uint32_t{static_cast<unsigned char>(at[i])} << (8 * i);
-    }
-    return word;
-  }
+  static std::uint64_t load64(const char* at) { return load<std::uint64_t>(at); }
+  static std::uint32_t load32(const char* at) { return load<std::uint32_t>(at); }
 
   std::uint32_t markOf(std::uint32_t pair) const {
     if (!decimal_) return pair;

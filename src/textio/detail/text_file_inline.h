@@ -171,9 +171,9 @@ class BufferedLines {
 
   // The next line, and the indices in it of its first and its second
   // sought byte, or npos.  With `plain`, a line without a sought byte
-  // comes with the whole lines after it that have none, as `plainLines`
-  // with their line ends (*plain set), where the buffer's bytes are found
-  // as bits; elsewhere each line comes alone.
+  // comes with the whole lines after it that have none, all as `body` with
+  // their line ends (*plain set), where the buffer's bytes are found as
+  // bits; elsewhere each line comes alone.
   bool next(std::string_view& body, std::size_t& firstSought, std::size_t& secondSought, bool* plain = nullptr) {
 #if defined(__SSE2__)
     // The buffer's LFs and sought bytes found at once, sixteen bytes a

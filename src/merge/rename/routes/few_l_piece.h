@@ -1,7 +1,8 @@
-// A piece with two to four 'L's, in a source where no new name completes a
-// label: every label that ends at a boundary begins at one of those 'L's,
-// so each boundary is decided by at most that many look-ups, longest
-// first.
+// A piece with two to four 'L's: every label that ends at a boundary begins
+// at one of those 'L's, so each boundary is decided by at most that many
+// look-ups, longest first.  Exact where no mark it writes is held by a
+// label; elsewhere the dispatch hands the piece on to the completing
+// piece (Renamer::decideSweep).
 #pragma once
 
 #include <cstddef>
