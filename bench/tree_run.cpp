@@ -152,23 +152,21 @@ std::vector<TreeAim> treeAims(const std::vector<TreeFigures>& trees) {
     const DenseTarget* dense = denseTargetFor(f.layout);
     const std::string tree =
         std::string(shapeName(f.layout.shape)) + ", " + grouped(f.layout.labels) + " labels a source";
-    char target[192];
-    if (const double bound = boundFor(f.layout); bound > 0) {
+    // A dense tree's aims are also given as ratios to a floor written
+    // straight on the system calls.
+    const auto add = [&](const char* kind, double most, double straight) {
+      char target[192];
       if (dense != nullptr)
-        std::snprintf(target, sizeof target, "merge at most %.3g x the design floor, %.3g x straight (%s)", bound,
-                      dense->straightBound, tree.c_str());
+        std::snprintf(target, sizeof target, "%s %.3g x the design floor, %.3g x straight (%s)", kind, most, straight,
+                      tree.c_str());
       else
-        std::snprintf(target, sizeof target, "merge at most %.3g x the design floor (%s)", bound, tree.c_str());
-      aims.push_back({target, f.completed && ratio <= bound});
-    }
-    if (const double aim = aimFor(f.layout); aim > 0) {
-      if (dense != nullptr)
-        std::snprintf(target, sizeof target, "aim: at most %.3g x the design floor, %.3g x straight (%s)", aim,
-                      dense->straightAim, tree.c_str());
-      else
-        std::snprintf(target, sizeof target, "merge at most %.3g x the design floor (%s)", aim, tree.c_str());
-      aims.push_back({target, f.completed && ratio <= aim});
-    }
+        std::snprintf(target, sizeof target, "%s %.3g x the design floor (%s)", kind, most, tree.c_str());
+      aims.push_back({target, f.completed && ratio <= most});
+    };
+    if (const double bound = boundFor(f.layout); bound > 0)
+      add("merge at most", bound, dense != nullptr ? dense->straightBound : 0);
+    if (const double aim = aimFor(f.layout); aim > 0)
+      add(dense != nullptr ? "aim: at most" : "merge at most", aim, dense != nullptr ? dense->straightAim : 0);
   }
   return aims;
 }
